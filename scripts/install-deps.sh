@@ -1,0 +1,28 @@
+#!/bin/sh
+# Installs the Debian packages Durivo needs to build, run and test. Quiet and quick when all are present.
+set -eu
+
+PKGS="build-essential cmake pkg-config
+qt6-base-dev qt6-base-dev-tools libqt6dbus6 libqt6network6 qt6-qpa-plugins
+libgl-dev libxkbcommon-dev
+libzip-dev libmediainfo0v5
+ffmpeg libavformat-dev libavcodec-dev libavutil-dev
+mplayer mencoder imagemagick yt-dlp
+fontconfig fonts-dejavu-core
+xvfb xauth x11-utils"
+
+missing=""
+for p in $PKGS; do
+    if ! dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
+        missing="$missing $p"
+    fi
+done
+[ -z "$missing" ] && exit 0
+
+echo "Installing:$missing"
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+# shellcheck disable=SC2086
+$SUDO apt-get install -y -qq --no-install-recommends $missing >/dev/null

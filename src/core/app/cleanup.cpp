@@ -1,0 +1,78 @@
+#include "cleanup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <zip.h>
+
+namespace durivo {
+
+bool ClearTempFolder(const QString& appDataFolder, QString* error)
+{
+    QDir dir(appDataFolder);
+    if (!dir.exists()) {
+        if (error)
+            *error = QStringLiteral("folder %1 does not exist").arg(appDataFolder);
+        return false;
+    }
+    static const QStringList kExtensions = {QStringLiteral("log"), QStringLiteral("mbtree"),
+                                            QStringLiteral("temp"), QStringLiteral("tmp")};
+    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& fi : entries)
+        if (kExtensions.contains(fi.suffix().toLower()))
+            QFile::remove(fi.absoluteFilePath());
+    return true;
+}
+
+int DeleteFilesByMask(const QString& folder, const QString& mask)
+{
+    QDir dir(folder);
+    int n = 0;
+    for (const QFileInfo& fi : dir.entryInfoList({mask}, QDir::Files | QDir::Hidden))
+        if (QFile::remove(fi.absoluteFilePath()))
+            ++n;
+    return n;
+}
+
+bool WriteZipArchive(const QString& zipPath, const QList<QPair<QString, QString>>& entries, QString* error)
+{
+    QFile::remove(zipPath);
+    const QByteArray path = QFile::encodeName(zipPath);
+    int code = 0;
+    zip_t* zip = zip_open(path.constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!zip) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, code);
+        if (error)
+            *error = QString::fromUtf8(zip_error_strerror(&ze));
+        zip_error_fini(&ze);
+        return false;
+    }
+    const auto fail = [&](const QString& why) {
+        zip_discard(zip);
+        QFile::remove(zipPath);
+        if (error)
+            *error = why;
+        return false;
+    };
+    for (const auto& [name, file] : entries) {
+        const QByteArray filePath = QFile::encodeName(file);
+        zip_source_t* src = zip_source_file(zip, filePath.constData(), 0, ZIP_LENGTH_TO_END);
+        if (!src)
+            return fail(QStringLiteral("%1: %2").arg(file, QString::fromUtf8(zip_strerror(zip))));
+        const zip_int64_t idx = zip_file_add(zip, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        if (idx < 0) {
+            zip_source_free(src);
+            return fail(QStringLiteral("%1: %2").arg(name, QString::fromUtf8(zip_strerror(zip))));
+        }
+        zip_set_file_compression(zip, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 0);
+    }
+    if (zip_close(zip) != 0) {
+        const QString why = QString::fromUtf8(zip_strerror(zip));
+        return fail(why);
+    }
+    return true;
+}
+
+} // namespace durivo

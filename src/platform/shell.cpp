@@ -1,0 +1,70 @@
+#include "shell.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTextStream>
+#include <QUrl>
+
+namespace durivo {
+
+namespace {
+
+QString ValueOf(const QString& file, const QRegularExpression& re)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QTextStream in(&f);
+    while (!in.atEnd()) {
+        const auto m = re.match(in.readLine());
+        if (m.hasMatch())
+            return m.captured(1).trimmed();
+    }
+    return {};
+}
+
+} // namespace
+
+bool OpenWithShell(const QString& target, const QString& baseFolder)
+{
+    QUrl url(target);
+    if (url.scheme().isEmpty() || url.scheme().length() == 1) {
+        QString path = target;
+        if (QFileInfo(path).isRelative() && !baseFolder.isEmpty())
+            path = QDir(baseFolder).filePath(path);
+        url = QUrl::fromLocalFile(path);
+    }
+    return QDesktopServices::openUrl(url);
+}
+
+bool ShowInFileManager(const QString& filePath)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(filePath).toString()} << QString();
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return true;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(filePath).absolutePath()));
+}
+
+QString OperatingSystemName()
+{
+    QString name = ValueOf(QStringLiteral("/etc/os-release"), QRegularExpression(QStringLiteral("^PRETTY_NAME=(.*)$")));
+    if (name.size() >= 2 && name.startsWith(u'"') && name.endsWith(u'"'))
+        name = name.mid(1, name.size() - 2);
+    return name.trimmed();
+}
+
+QString ProcessorName()
+{
+    return ValueOf(QStringLiteral("/proc/cpuinfo"), QRegularExpression(QStringLiteral("^model name\\s*:(.*)$")));
+}
+
+} // namespace durivo

@@ -1,0 +1,17 @@
+#pragma once
+#include <QString>
+
+namespace durivo {
+
+// Opens a link, file or folder with the desktop's default handler. Relative paths are taken
+// from baseFolder. False when nothing could handle it.
+bool OpenWithShell(const QString& target, const QString& baseFolder = {});
+// Shows a file selected in the file manager, or opens its folder when no file manager answers.
+bool ShowInFileManager(const QString& filePath);
+
+// "PRETTY_NAME" of /etc/os-release, trimmed.
+QString OperatingSystemName();
+// "model name" of /proc/cpuinfo, trimmed.
+QString ProcessorName();
+
+} // namespace durivo
