@@ -58,7 +58,7 @@ bool WriteZipArchive(const QString& zipPath, const QList<QPair<QString, QString>
     };
     for (const auto& [name, file] : entries) {
         const QByteArray filePath = QFile::encodeName(file);
-        zip_source_t* src = zip_source_file(zip, filePath.constData(), 0, ZIP_LENGTH_TO_END);
+        zip_source_t* src = zip_source_file(zip, filePath.constData(), 0, -1);
         if (!src)
             return fail(QStringLiteral("%1: %2").arg(file, QString::fromUtf8(zip_strerror(zip))));
         const zip_int64_t idx = zip_file_add(zip, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
