@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTextStream>
 #include <QUrl>
 
 namespace durivo {
@@ -19,9 +18,10 @@ QString ValueOf(const QString& file, const QRegularExpression& re)
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
-    QTextStream in(&f);
-    while (!in.atEnd()) {
-        const auto m = re.match(in.readLine());
+    // Files in /proc report size 0, so read to the end instead of asking atEnd().
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
+    for (const QString& line : lines) {
+        const auto m = re.match(line);
         if (m.hasMatch())
             return m.captured(1).trimmed();
     }

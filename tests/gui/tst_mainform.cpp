@@ -1,0 +1,321 @@
+// The main window's shell rules: function pages, command-line arguments, the small windows,
+// the busy cursor and the start-up log lines.
+#include "core/app/branding.h"
+#include "core/app/log.h"
+#include "gui/addform.h"
+#include "gui/mainform.h"
+#include "gui/messages.h"
+#include "gui/shellservices.h"
+#include "gui/videoaddingform.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <memory>
+
+using namespace durivo;
+
+class TMainFormTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir FHome;
+    QList<TMessageRecord> FBoxes;
+    std::unique_ptr<TMainForm> FForm;
+
+    static TMainFormEnvironment Environment(const QStringList& arguments = {})
+    {
+        TMainFormEnvironment env;
+        env.ProgramFolder = QStringLiteral(DURIVO_PROGRAM_DIR);
+        QString error;
+        if (!LoadBranding(BrandingFilePath(env.ProgramFolder), &env.Branding, &error))
+            qFatal("%s", qPrintable(error));
+        env.Arguments = QStringList{env.ProgramFolder + QStringLiteral("/durivo")} + arguments;
+        env.Quit = [](int) {};
+        return env;
+    }
+    template <typename T>
+    T* Control(const char* name) const
+    {
+        T* c = FForm->findChild<T*>(QLatin1String(name));
+        if (!c)
+            qFatal("no control %s", name);
+        return c;
+    }
+    QString WriteFile(const QString& name)
+    {
+        const QString path = FHome.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(path));
+        f.write("/no/such/file.mkv\n");
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(FHome.isValid());
+        for (const char* sub : {"tmp", "data", "config"})
+            QVERIFY(QDir().mkpath(FHome.filePath(QLatin1String(sub))));
+        qputenv("HOME", FHome.path().toUtf8());
+        qputenv("TMPDIR", FHome.filePath(QStringLiteral("tmp")).toUtf8());
+        qputenv("XDG_DATA_HOME", FHome.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", FHome.filePath(QStringLiteral("config")).toUtf8());
+        SetMessageHandler([this](const TMessageRecord& r) {
+            FBoxes << r;
+            return QMessageBox::Ok;
+        });
+        FForm = std::make_unique<TMainForm>(Environment());
+        FForm->show();
+        QVERIFY(FBoxes.isEmpty());
+        QVERIFY(!FForm->TerminationRequested());
+    }
+    void cleanupTestCase()
+    {
+        FForm.reset();
+        SetMessageHandler(nullptr);
+    }
+
+    void pageRules_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::newRow("converter") << 0;
+        QTest::newRow("downloader") << 1;
+        QTest::newRow("DVD ripper") << 2;
+        QTest::newRow("back to converter") << 0;
+    }
+    void pageRules()
+    {
+        QFETCH(int, page);
+        FForm->FuncPages()->setCurrentIndex(page);
+        const bool converter = page == 0;
+        for (const char* name : {"UseSourceChkBtn", "ExportScriptBtn", "EnableSubBtn", "EncoderList"})
+            QVERIFY2(Control<QWidget>(name)->isEnabled() == converter, name);
+        QCOMPARE(FForm->PlayerArea()->isHidden(), !converter);
+        QCOMPARE(Control<QWidget>("StartBtn")->isHidden(), !converter);
+        QCOMPARE(Control<QWidget>("StartDownloadBtn")->isHidden(), page != 1);
+        QCOMPARE(Control<QWidget>("StopDownloadBtn")->isHidden(), page != 1);
+        QCOMPARE(Control<QWidget>("DVDBatchStartBtn")->isHidden(), page != 2);
+        QCOMPARE(Control<QWidget>("DVDBatchStopBtn")->isHidden(), page != 2);
+        // A command that does not exist yet is never switched on by the rules.
+        QVERIFY(!Control<QWidget>("SubOptionsBtn")->isEnabled());
+        QVERIFY(!Control<QWidget>("StartBtn")->isEnabled());
+        QCOMPARE(Control<QWidget>("StartBtn")->toolTip(), QLatin1String(kNotAvailableText));
+    }
+
+    void pageRulesWaitWhileWorkRuns_data()
+    {
+        QTest::addColumn<QString>("timer");
+        QTest::newRow("conversion") << QStringLiteral("PositionTimer");
+        QTest::newRow("download") << QStringLiteral("VideoDownloaderPosTimer");
+        QTest::newRow("DVD rip") << QStringLiteral("DVDPosTimer");
+    }
+    void pageRulesWaitWhileWorkRuns()
+    {
+        QFETCH(QString, timer);
+        FForm->FuncPages()->setCurrentIndex(0);
+        auto* t = FForm->findChild<QTimer*>(timer);
+        QVERIFY(t);
+        t->start();
+        const auto stop = qScopeGuard([t] { t->stop(); });
+        FForm->FuncPages()->setCurrentIndex(2);
+        QVERIFY(!Control<QWidget>("StartBtn")->isHidden());
+        QVERIFY(Control<QWidget>("DVDBatchStartBtn")->isHidden());
+        QVERIFY(Control<QWidget>("EnableSubBtn")->isEnabled());
+    }
+
+    void brandingPages_data()
+    {
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<QList<bool>>("visible");
+        QTest::addColumn<QStringList>("captions");
+        QTest::newRow("downloader hidden")
+            << QStringLiteral("[SYSTEM]\nName=Durivo\n2Checked=0\n1Checked_Caption=Convert\n"
+                              "2Checked_Caption=Download\n3Checked_Caption=Rip")
+            << QList<bool>{true, false, true}
+            << QStringList{QStringLiteral("Convert"), QStringLiteral("Download"), QStringLiteral("Rip")};
+        QTest::newRow("missing caption is empty")
+            << QStringLiteral("[SYSTEM]\nName=Durivo\n2Checked_Caption=Download\n3Checked_Caption=Rip")
+            << QList<bool>{true, true, true} << QStringList{QString(), QStringLiteral("Download"), QStringLiteral("Rip")};
+        QTest::newRow("only the DVD ripper")
+            << QStringLiteral("[SYSTEM]\nName=Durivo\n1Checked=0\n2Checked=0\n3Checked_Caption=Rip")
+            << QList<bool>{false, false, true} << QStringList{QString(), QString(), QStringLiteral("Rip")};
+    }
+    void brandingPages()
+    {
+        QFETCH(QString, ini);
+        QFETCH(QList<bool>, visible);
+        QFETCH(QStringList, captions);
+        TMainFormEnvironment env = Environment();
+        env.Branding = BrandingFromIni(ini);
+        TMainForm form(env);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(form.FuncPages()->isTabVisible(i), visible[i]);
+            QCOMPARE(form.FuncPages()->tabText(i), captions[i]);
+        }
+    }
+
+    void startArguments_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("listAccepted");
+        QTest::addColumn<bool>("runAsap");
+        const QString upper = WriteFile(QStringLiteral("list.TXT"));
+        const QString lower = WriteFile(QStringLiteral("list.txt"));
+        const QString media = WriteFile(QStringLiteral("clip.mkv"));
+        QTest::newRow("list with capital extension, RunAsap") << QStringList{upper, QStringLiteral("RunAsap")} << true << true;
+        QTest::newRow("list, runasap") << QStringList{lower, QStringLiteral("runasap")} << true << true;
+        QTest::newRow("list alone") << QStringList{lower} << true << false;
+        QTest::newRow("media file ignored") << QStringList{media, QStringLiteral("RUNASAP")} << false << true;
+        QTest::newRow("missing list ignored") << QStringList{FHome.filePath(QStringLiteral("gone.txt"))} << false << false;
+        QDir().mkpath(FHome.filePath(QStringLiteral("folder.txt")));
+        QTest::newRow("folder named .txt ignored")
+            << QStringList{FHome.filePath(QStringLiteral("folder.txt"))} << false << false;
+        QTest::newRow("other second argument") << QStringList{lower, QStringLiteral("run")} << true << false;
+        QTest::newRow("none") << QStringList{} << false << false;
+    }
+    void startArguments()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, listAccepted);
+        QFETCH(bool, runAsap);
+        TMainForm form(Environment(arguments));
+        form.show();  // arguments are read on the first showing
+        QCOMPARE(form.StartArguments().ListFile, listAccepted ? QFileInfo(arguments[0]).absoluteFilePath() : QString());
+        QCOMPARE(form.StartArguments().RunAsap, runAsap);
+    }
+
+    void startupLogLines()
+    {
+        TMainForm form(Environment());
+        form.LogSink()->TakeBacklog(liMain);
+        form.show();
+        const QStringList lines = form.LogSink()->TakeBacklog(liMain);
+        QCOMPARE(lines.size(), 4);
+        QVERIFY2(lines[0].endsWith(QStringLiteral("] Version: ") + form.Branding().Version), qPrintable(lines[0]));
+        QVERIFY2(lines[1].contains(QStringLiteral("] OS: ")), qPrintable(lines[1]));
+        QVERIFY2(lines[2].contains(QStringLiteral("] CPU: ")), qPrintable(lines[2]));
+        QCOMPARE(lines[3], QString());
+        form.hide();
+        form.show();
+        QVERIFY2(form.LogSink()->TakeBacklog(liMain).isEmpty(), "only the first showing writes them");
+    }
+
+    void fileListHintAndColumns()
+    {
+        QTreeWidget* list = FForm->FileList();
+        QCOMPARE(list->toolTip(), QStringLiteral("List of files (0 files)"));
+        list->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("a.mkv")}));
+        list->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("b.mkv")}));
+        QCOMPARE(list->toolTip(), QStringLiteral("List of files (2 files)"));
+        list->clear();
+        QCOMPARE(list->toolTip(), QStringLiteral("List of files (0 files)"));
+
+        FForm->FuncPages()->setCurrentIndex(0);
+        FForm->resize(1200, 760);
+        QCoreApplication::processEvents();
+        int total = 0;
+        for (int i = 0; i < list->columnCount(); ++i)
+            total += list->columnWidth(i);
+        QCOMPARE(total, list->viewport()->width());
+    }
+
+    void sameAsSource()
+    {
+        auto* box = Control<QCheckBox>("UseSourceChkBtn");
+        FForm->FuncPages()->setCurrentIndex(0);
+        box->click();
+        QVERIFY(box->isChecked());
+        for (const char* name : {"DirectoryEdit", "SelectBtn", "OpenOutDirBtn"})
+            QVERIFY2(!Control<QWidget>(name)->isEnabled(), name);
+        box->click();
+        for (const char* name : {"DirectoryEdit", "SelectBtn", "OpenOutDirBtn"})
+            QVERIFY2(Control<QWidget>(name)->isEnabled(), name);
+    }
+
+    void openMissingOutputFolder()
+    {
+        FBoxes.clear();
+        Control<QLineEdit>("DirectoryEdit")->setText(FHome.filePath(QStringLiteral("no-such-folder")));
+        FForm->OpenOutDirBtnClick();
+        QCOMPARE(FBoxes.size(), 1);
+        QCOMPARE(FBoxes[0].Caption, QStringLiteral("Error"));
+        QCOMPARE(FBoxes[0].Text, QStringLiteral("Cannot open output folder because it does not exist!"));
+    }
+
+    void menuStateAndWaitWindows()
+    {
+        TAddForm add(FForm.get());
+        TVideoAddingForm adding(FForm.get());
+        FForm->SetAddForm(&add);
+        FForm->SetVideoAddingForm(&adding);
+        const auto detach = qScopeGuard([this] {
+            FForm->SetAddForm(nullptr);
+            FForm->SetVideoAddingForm(nullptr);
+        });
+
+        FForm->MenuState(false);
+        for (QAction* a : FForm->menuBar()->actions())
+            QVERIFY2(!a->isEnabled(), qPrintable(a->text()));
+        QVERIFY(adding.IsMarquee());
+        FForm->MenuState(true);
+        for (QAction* a : FForm->menuBar()->actions())
+            QVERIFY2(a->isEnabled(), qPrintable(a->text()));
+        QVERIFY(!adding.IsMarquee());
+
+        // "Please wait": Abort stops the add loop; closing restores the text and the main window.
+        FForm->FFileAddingStoppedByUser = false;
+        FForm->setEnabled(false);
+        add.StatusLabel()->setText(QStringLiteral("clip.mkv"));
+        add.show();
+        add.AbortBtn()->click();
+        QVERIFY(FForm->FFileAddingStoppedByUser);
+        add.close();
+        QCOMPARE(add.StatusLabel()->text(), QStringLiteral("Adding files, please wait..."));
+        QVERIFY(FForm->isEnabled());
+
+        // "Please wait...": Abort stops link adding; closing enables the main window.
+        FForm->FStopAddingLink = false;
+        FForm->setEnabled(false);
+        adding.show();
+        QVERIFY2(adding.AbortBtn()->isEnabled(), "a disabled main window must not disable it");
+        adding.AbortBtn()->click();
+        QVERIFY(FForm->FStopAddingLink);
+        adding.close();
+        QVERIFY(FForm->isEnabled());
+    }
+
+    void nestedBusyCursor()
+    {
+        QVERIFY(!QApplication::overrideCursor());
+        BeginBusyCursor();
+        BeginBusyCursor();
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        EndBusyCursor();
+        QVERIFY2(QApplication::overrideCursor(), "the outer level still holds the wait cursor");
+        EndBusyCursor();
+        QVERIFY(!QApplication::overrideCursor());
+        EndBusyCursor();  // unbalanced: ignored
+        QCOMPARE(BusyCursorDepth(), 0);
+        QVERIFY(!OpenLink(QStringLiteral("  "), QString()));
+        QCOMPARE(BusyCursorDepth(), 0);
+    }
+};
+
+QTEST_MAIN(TMainFormTest)
+#include "tst_mainform.moc"

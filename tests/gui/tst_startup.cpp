@@ -1,0 +1,329 @@
+// Start-up and shut-down of the main window against real program folders: the tool checks,
+// the working folders, the player volume in info.dat, and the program entry's refusals.
+#include "core/app/branding.h"
+#include "core/app/folders.h"
+#include "core/app/inifile.h"
+#include "gui/mainform.h"
+#include "gui/messages.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace durivo;
+
+namespace {
+
+const QString kProgramDir = QStringLiteral(DURIVO_PROGRAM_DIR);
+
+// A program folder laid out like the built one, entry by entry (folders one level deep), with links
+// to the real files; `removed` are relative paths left out. The executable itself is copied when
+// asked, because it finds its folder through its own resolved path.
+bool LayOutProgramFolder(const QString& target, const QStringList& removed, bool withExecutable)
+{
+    const QDir source(kProgramDir);
+    for (const QFileInfo& fi : source.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
+        const QString name = fi.fileName();
+        if (name == u"durivo")
+            continue;
+        if (fi.isDir() && !fi.isSymLink()) {
+            if (!QDir().mkpath(target + u'/' + name))
+                return false;
+            for (const QFileInfo& inner : QDir(fi.filePath()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
+                if (!QFile::link(inner.absoluteFilePath(), target + u'/' + name + u'/' + inner.fileName()))
+                    return false;
+        } else if (!QFile::link(fi.absoluteFilePath(), target + u'/' + name)) {
+            return false;
+        }
+    }
+    if (withExecutable && !QFile::copy(kProgramDir + QStringLiteral("/durivo"), target + QStringLiteral("/durivo")))
+        return false;
+    for (const QString& r : removed) {
+        const QString path = target + u'/' + r;
+        if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink() ? !QDir(path).removeRecursively()
+                                                                     : !QFile::remove(path))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+class TStartupTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir FHome;
+    QList<TMessageRecord> FBoxes;
+    QList<int> FQuitCodes;
+    QMessageBox::StandardButton FAnswer = QMessageBox::Ok;
+
+    TMainFormEnvironment Environment(const QString& programFolder)
+    {
+        TMainFormEnvironment env;
+        env.ProgramFolder = programFolder;
+        QString error;
+        if (!LoadBranding(BrandingFilePath(kProgramDir), &env.Branding, &error))
+            qFatal("%s", qPrintable(error));
+        env.Arguments = QStringList{programFolder + QStringLiteral("/durivo")};
+        env.Quit = [this](int code) { FQuitCodes << code; };
+        return env;
+    }
+    QStringList BoxTexts() const
+    {
+        QStringList out;
+        for (const TMessageRecord& r : FBoxes)
+            out << r.Caption + QStringLiteral(": ") + r.Text;
+        return out;
+    }
+    QString AppDataFolder() const { return TWorkingFolders::ForTitle(QStringLiteral("Durivo")).AppDataFolder; }
+    QString InfoFile() const { return AppDataFolder() + QStringLiteral("info.dat"); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(FHome.isValid());
+        // Every folder the window touches lives under this test's own home.
+        for (const char* sub : {"tmp", "data", "config"})
+            QVERIFY(QDir().mkpath(FHome.filePath(QLatin1String(sub))));
+        qputenv("HOME", FHome.path().toUtf8());
+        qputenv("TMPDIR", FHome.filePath(QStringLiteral("tmp")).toUtf8());
+        qputenv("XDG_DATA_HOME", FHome.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", FHome.filePath(QStringLiteral("config")).toUtf8());
+        SetMessageHandler([this](const TMessageRecord& r) {
+            FBoxes << r;
+            return FAnswer;
+        });
+    }
+    void cleanupTestCase() { SetMessageHandler(nullptr); }
+
+    void init()
+    {
+        FBoxes.clear();
+        FQuitCodes.clear();
+        FAnswer = QMessageBox::Ok;
+        QFile::remove(InfoFile());
+    }
+
+    void missingTools_data()
+    {
+        QTest::addColumn<QStringList>("removed");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("all present") << QStringList{} << QStringList{};
+        QTest::newRow("only convert missing")
+            << QStringList{QStringLiteral("convert")} << QStringList{QStringLiteral("Cannot find convert.exe!")};
+        QTest::newRow("several missing, reported in check order")
+            << QStringList{QStringLiteral("convert"), QStringLiteral("youtube-dl/youtube-dl"),
+                           QStringLiteral("MEncoder/mplayer"), QStringLiteral("dvdrenametool")}
+            << QStringList{QStringLiteral("Cannot find Mplayer.exe!"), QStringLiteral("Cannot find youtube-dl.exe!"),
+                           QStringLiteral("Cannot find dvdrenametool.exe!"), QStringLiteral("Cannot find convert.exe!")};
+        QTest::newRow("whole FFmpeg folder missing")
+            << QStringList{QStringLiteral("FFmpeg")} << QStringList{QStringLiteral("Cannot find FFMpeg.exe!")};
+        QTest::newRow("everything missing")
+            << QStringList{QStringLiteral("MEncoder"), QStringLiteral("FFmpeg"), QStringLiteral("MP4Box"),
+                           QStringLiteral("youtube-dl"), QStringLiteral("renametool"),
+                           QStringLiteral("dvdrenametool"), QStringLiteral("convert")}
+            << QStringList{QStringLiteral("Cannot find Mencoder.exe!"), QStringLiteral("Cannot find Mplayer.exe!"),
+                           QStringLiteral("Cannot find FFMpeg.exe!"), QStringLiteral("Cannot find Mp4Box.exe!"),
+                           QStringLiteral("Cannot find youtube-dl.exe!"), QStringLiteral("Cannot find renametool.exe!"),
+                           QStringLiteral("Cannot find dvdrenametool.exe!"), QStringLiteral("Cannot find convert.exe!")};
+    }
+    void missingTools()
+    {
+        QFETCH(QStringList, removed);
+        QFETCH(QStringList, expected);
+        QTemporaryDir folder;
+        QVERIFY(LayOutProgramFolder(folder.path(), removed, false));
+
+        TMainForm form(Environment(folder.path()));
+
+        QStringList wanted;
+        for (const QString& e : expected)
+            wanted << QStringLiteral("Fatal Error: ") + e;
+        QCOMPARE(BoxTexts(), wanted);
+        for (const TMessageRecord& r : FBoxes)
+            QCOMPARE(r.Icon, QMessageBox::Critical);
+        QCOMPARE(form.TerminationRequested(), !expected.isEmpty());
+        // Termination is asked for once, and only then; the rest of start-up still ran.
+        QCOMPARE(FQuitCodes, expected.isEmpty() ? QList<int>{} : QList<int>{1});
+        QCOMPARE(form.FEncoders.size(), 16);
+        QCOMPARE(form.FVideoDownloadProcesses.size(), 8);
+        QVERIFY(form.FDVDRipperProcess);
+        QVERIFY(QDir(form.FLogFolder).exists());
+        QVERIFY(QDir(form.FMyDocFolder).exists());
+        QVERIFY(QDir(form.FTempFolder).exists());
+        QVERIFY(QDir(form.FAppDataFolder + QStringLiteral("Script")).exists());
+    }
+
+    void uncreatableAppDataFolder()
+    {
+        // A regular file where a parent folder should be: no one, root included, can create below it.
+        const QString blocker = FHome.filePath(QStringLiteral("blocker"));
+        QFile f(blocker);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        const QByteArray saved = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", (blocker + QStringLiteral("/share")).toUtf8());
+        const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", saved); });
+
+        TMainForm form(Environment(kProgramDir));
+
+        QCOMPARE(BoxTexts(), (QStringList{QStringLiteral("Fatal Error: Creating application data folder failed!"),
+                                          QStringLiteral("Error: Creating script folder failed!")}));
+        QVERIFY(form.TerminationRequested());
+        QCOMPARE(form.VolumeBar()->value(), 20);
+    }
+
+    void volumeFromInfoFile_data()
+    {
+        QTest::addColumn<QString>("info");  // null: no file
+        QTest::addColumn<int>("volume");
+        QTest::newRow("saved 35") << QStringLiteral("[Options]\nPlayer=35\n") << 35;
+        QTest::newRow("no settings file") << QString() << 20;
+        QTest::newRow("key missing") << QStringLiteral("[Options]\nVEncoder=4\n") << 20;
+        QTest::newRow("not a number") << QStringLiteral("[Options]\nPlayer=loud\n") << 20;
+    }
+    void volumeFromInfoFile()
+    {
+        QFETCH(QString, info);
+        QFETCH(int, volume);
+        if (!info.isNull()) {
+            QVERIFY(QDir().mkpath(AppDataFolder()));
+            QFile f(InfoFile());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(info.toUtf8());
+        }
+        TMainForm form(Environment(kProgramDir));
+        QCOMPARE(form.VolumeBar()->value(), volume);
+        QVERIFY(FBoxes.isEmpty());
+    }
+
+    // File > Exit leaves info.dat alone; closing the window (also through the tray's "Exit") writes it.
+    void exitVersusClose_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("File > Exit") << QStringLiteral("exit") << false;
+        QTest::newRow("close the window") << QStringLiteral("close") << true;
+        QTest::newRow("tray Exit, answered Yes") << QStringLiteral("tray-yes") << true;
+        QTest::newRow("tray Exit, answered No") << QStringLiteral("tray-no") << false;
+    }
+    void exitVersusClose()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, written);
+        {
+            TMainForm form(Environment(kProgramDir));
+            form.show();
+            form.VolumeBar()->setValue(42);
+            if (how == u"exit") {
+                form.ExitAction()->trigger();
+                QCOMPARE(FQuitCodes, QList<int>{0});
+                form.close();  // the quit is already under way; nothing may run the close handlers now
+            } else if (how == u"close") {
+                QVERIFY(form.close());
+            } else {
+                FAnswer = how == u"tray-yes" ? QMessageBox::Yes : QMessageBox::No;
+                form.TrayExitClick();
+                QCOMPARE(BoxTexts(), QStringList{QStringLiteral("Warning: Are you sure you want to exit Durivo")});
+                QCOMPARE(FBoxes.first().Icon, QMessageBox::Warning);
+                QCOMPARE(form.isVisible(), !written);
+            }
+        }
+        QCOMPARE(QFileInfo::exists(InfoFile()), written);
+        if (written) {
+            QCOMPARE(TIniFile(InfoFile()).ReadInteger(QStringLiteral("Options"), QStringLiteral("Player"), -1), 42);
+            QCOMPARE(FQuitCodes, QList<int>{0});
+        }
+    }
+
+    void closeReportsUnwritableSettings()
+    {
+        QVERIFY(QDir().mkpath(InfoFile()));  // a folder where the settings file belongs
+        const auto cleanup = qScopeGuard([&] { QDir(InfoFile()).removeRecursively(); });
+        TMainForm form(Environment(kProgramDir));
+        form.show();
+        QVERIFY(form.close());
+        QCOMPARE(FBoxes.size(), 1);
+        QCOMPARE(FBoxes.first().Caption, QStringLiteral("Error"));
+        QVERIFY2(FBoxes.first().Text.startsWith(QStringLiteral("Saving the player volume failed")),
+                 qPrintable(FBoxes.first().Text));
+    }
+
+    void closeRemovesWorkingFiles()
+    {
+        TMainForm form(Environment(kProgramDir));
+        form.show();
+        const QString pic = form.FTempFolder + QStringLiteral("thumb.jpg");
+        const QString passLog = form.FAppDataFolder + QStringLiteral("pass-0.log");
+        const QString keep = form.FAppDataFolder + QStringLiteral("keep.pdo");
+        for (const QString& p : {pic, passLog, keep}) {
+            QFile f(p);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(form.close());
+        QVERIFY(!QFileInfo::exists(pic));
+        QVERIFY(!QFileInfo::exists(passLog));
+        QVERIFY(QFileInfo::exists(keep));
+        QVERIFY2(!QFileInfo::exists(form.FTempFolder), "the emptied temp folder is removed");
+        QFile::remove(keep);
+    }
+
+    // The program itself, started from a copied program folder: each refusal ends it with exit code 1
+    // before any window, naming the cause on standard error.
+    void programEntryRefuses_data()
+    {
+        QTest::addColumn<QStringList>("removed");
+        QTest::addColumn<QByteArray>("branding");  // null: keep the real one
+        QTest::addColumn<QString>("expected");     // %1: the program folder
+        QTest::newRow("branding file missing")
+            << QStringList{QStringLiteral("durivo.dll")} << QByteArray() << QStringLiteral("%1/durivo.dll");
+        QTest::newRow("branding file not hexadecimal")
+            << QStringList{QStringLiteral("durivo.dll")} << QByteArray("5B53Z9\nnot a branding file\n")
+            << QStringLiteral("%1/durivo.dll");
+        QTest::newRow("branding without a name")
+            << QStringList{QStringLiteral("durivo.dll")} << ScrambleLine(QStringLiteral("[SYSTEM]")).toLatin1()
+            << QStringLiteral("%1/durivo.dll");
+        // The library is loaded once per process, so its absence is seen in a process of its own.
+        QTest::newRow("media information library missing")
+            << QStringList{QStringLiteral("libmediainfo.so.0")} << QByteArray()
+            << QStringLiteral("Fatal Error: Cannot load MediaInfo.dll!");
+        QTest::newRow("a tool missing")
+            << QStringList{QStringLiteral("convert")} << QByteArray()
+            << QStringLiteral("Fatal Error: Cannot find convert.exe!");
+    }
+    void programEntryRefuses()
+    {
+        QFETCH(QStringList, removed);
+        QFETCH(QByteArray, branding);
+        QFETCH(QString, expected);
+        QTemporaryDir folder;
+        QVERIFY(LayOutProgramFolder(folder.path(), removed, true));
+        if (!branding.isNull()) {
+            QFile f(folder.filePath(QStringLiteral("durivo.dll")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(branding);
+        }
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("DURIVO_NONINTERACTIVE"), QStringLiteral("1"));
+        p.setProcessEnvironment(env);
+        p.start(folder.filePath(QStringLiteral("durivo")), {});
+        QVERIFY2(p.waitForFinished(120000), "the program must end by itself");
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);
+        const QString folderPath = QFileInfo(folder.path()).canonicalFilePath();
+        const QString want = expected.contains(QStringLiteral("%1")) ? expected.arg(folderPath) : expected;
+        QVERIFY2(err.contains(want), qPrintable(err));
+    }
+};
+
+QTEST_MAIN(TStartupTest)
+#include "tst_startup.moc"
