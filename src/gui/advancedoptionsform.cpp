@@ -1,0 +1,593 @@
+#include "advancedoptionsform.h"
+
+#include "gui/messages.h"
+#include "gui/profileform.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QShortcut>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace durivo {
+
+namespace {
+
+QComboBox* Combo(const char* name, const QStringList& items, int index, bool editable = false)
+{
+    auto* combo = new QComboBox;
+    combo->setObjectName(QLatin1String(name));
+    combo->setEditable(editable);
+    if (editable)
+        combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->addItems(items);
+    combo->setCurrentIndex(index);
+    if (editable) {
+        // Room for a typed value, not only for the longest item.
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(6);
+    } else {
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    }
+    return combo;
+}
+
+QCheckBox* Check(const QString& text, const char* name, const QString& hint = {})
+{
+    auto* box = new QCheckBox(text);
+    box->setObjectName(QLatin1String(name));
+    box->setToolTip(hint);
+    return box;
+}
+
+QLineEdit* Edit(const char* name)
+{
+    auto* edit = new QLineEdit;
+    edit->setObjectName(QLatin1String(name));
+    return edit;
+}
+
+QLineEdit* NumberEdit(const char* name, const QString& text)
+{
+    QLineEdit* edit = Edit(name);
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
+    edit->setText(text);
+    return edit;
+}
+
+QLineEdit* ValueEdit(const char* name)
+{
+    QLineEdit* edit = Edit(name);
+    edit->setReadOnly(true);
+    edit->setAlignment(Qt::AlignRight);
+    edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 16);
+    return edit;
+}
+
+QSlider* Bar(const char* name, int min, int max, int value)
+{
+    auto* bar = new QSlider(Qt::Horizontal);
+    bar->setObjectName(QLatin1String(name));
+    bar->setRange(min, max);
+    bar->setValue(value);
+    bar->setPageStep(1);
+    bar->setTickPosition(QSlider::TicksBelow);
+    return bar;
+}
+
+QHBoxLayout* Row(std::initializer_list<QWidget*> widgets)
+{
+    auto* row = new QHBoxLayout;
+    for (QWidget* w : widgets)
+        row->addWidget(w);
+    row->addStretch(1);
+    return row;
+}
+
+// An item of the list when the text names one, otherwise no selection and the text as typed.
+void SetComboText(QComboBox* combo, const QString& text)
+{
+    const int index = combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    combo->setCurrentIndex(index);
+    if (index < 0)
+        combo->setEditText(text);
+}
+
+void SetComboIndex(QComboBox* combo, int index)
+{
+    combo->setCurrentIndex(IndexOrNone(index, combo->count()));
+}
+
+void CopyList(QComboBox* to, const QStringList& items, int index)
+{
+    to->clear();
+    to->addItems(items);
+    to->setCurrentIndex(IndexOrNone(index, to->count()));
+}
+
+QStringList Items(const QComboBox* combo)
+{
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    return items;
+}
+
+void CentreOnParent(QWidget* w)
+{
+    if (QWidget* p = w->parentWidget()) {
+        const QRect r = p->window()->frameGeometry();
+        w->move(r.center() - w->rect().center());
+    }
+}
+
+} // namespace
+
+TAdvancedOptionsForm::TAdvancedOptionsForm(const QString& infoFile, TProfileForm* profileForm,
+                                           const TMainOptions& mainChoices, QWidget* parent)
+    : QWidget(parent, Qt::Dialog)
+    , FInfoFile(infoFile)
+{
+    setObjectName(QStringLiteral("AdvancedOptionsForm"));
+    setWindowTitle(QStringLiteral("Codec Options"));
+    setWindowModality(Qt::WindowModal);
+
+    auto* groups = new QHBoxLayout;
+    groups->addWidget(BuildVideoGroup(), 3);
+    groups->addWidget(BuildAudioGroup(), 2);
+
+    FOptionPages = new QTabWidget;
+    FOptionPages->setObjectName(QStringLiteral("OptionPages"));
+    FOptionPages->addTab(BuildGeneralPage(), QStringLiteral("General"));
+    FOptionPages->addTab(BuildX264Page(), QStringLiteral("x264"));
+    FOptionPages->addTab(BuildProResPage(), QStringLiteral("ProRes"));
+    FOptionPages->addTab(BuildFlacPage(), QStringLiteral("FLAC"));
+    FOptionPages->addTab(BuildX265Page(), QStringLiteral("x265"));
+    FOptionPages->addTab(BuildCustomPage(), QStringLiteral("Custom Options"));
+
+    FCloseBtn = new QPushButton(QStringLiteral("Close"));
+    FCloseBtn->setObjectName(QStringLiteral("CloseBtn"));
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    bottom->addWidget(FCloseBtn);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(groups);
+    layout->addWidget(FOptionPages, 1);
+    layout->addLayout(bottom);
+
+    connect(FVideoSizeList, &QComboBox::activated, this, [this] { VideoSizeListChange(); });
+    connect(FWidthEdit, &QLineEdit::textChanged, this, &TAdvancedOptionsForm::WidthEditChange);
+    connect(FHeightEdit, &QLineEdit::textChanged, this, &TAdvancedOptionsForm::WidthEditChange);
+    connect(FX264Btn, &QCheckBox::toggled, this, &TAdvancedOptionsForm::X264BtnClick);
+    connect(FX264CRFBtn, &QCheckBox::toggled, this, &TAdvancedOptionsForm::X264CRFBtnClick);
+    connect(FX265Btn, &QCheckBox::toggled, this, &TAdvancedOptionsForm::X265BtnClick);
+    connect(FProresQualityBar, &QSlider::valueChanged, this,
+            [this](int value) { FProresQualityEdit->setText(QString::number(value)); });
+    connect(FFlacCompBar, &QSlider::valueChanged, this,
+            [this](int value) { FFlacCompEdit->setText(QString::number(value)); });
+    const std::pair<QCheckBox*, QLineEdit*> customs[] = {
+        {FCustomFFmpegVideoBtn, FCustomFFMpegVideoEdit},
+        {FCustomFFmpegAudioBtn, FCustomFFMpegAudioEdit},
+        {FCustomMEncoderVideoBtn, FCustomMEncoderVideoEdit},
+        {FCustomMEncoderAudioBtn, FCustomMEncoderAudioEdit},
+    };
+    for (const auto& [box, edit] : customs) {
+        edit->setEnabled(false);
+        connect(box, &QCheckBox::toggled, edit, &QWidget::setEnabled);
+    }
+    connect(FCloseBtn, &QPushButton::clicked, this, &QWidget::close);
+    new QShortcut(QKeySequence::Cancel, this, this, &QWidget::close);
+
+    if (profileForm)
+        CopyItemsTo(profileForm, mainChoices);
+    LoadSettings();
+    adjustSize();
+}
+
+QGroupBox* TAdvancedOptionsForm::BuildVideoGroup()
+{
+    FVideobitrateList = Combo("VideobitrateList", VideoBitrateItems, VideoBitrateDesignIndex, true);
+    FVideoCBrBtn = Check(QStringLiteral("CBR"), "VideoCBrBtn", QStringLiteral("Encoder will be force to use CBR encoding"));
+    FVideoSizeList = Combo("VideoSizeList", VideoSizeItems, VideoSizeDesignIndex);
+    FWidthEdit = NumberEdit("WidthEdit", QString::number(WidthDesignValue));
+    FHeightEdit = NumberEdit("HeightEdit", QString::number(HeightDesignValue));
+    FVideoFPSList = Combo("VideoFPSList", FrameRateItems, FrameRateDesignIndex);
+    FVideoAspectRatioList = Combo("VideoAspectRatioList", AspectRatioItems, AspectRatioDesignIndex);
+    FForceASRBtn = Check(QStringLiteral("Force"), "ForceASRBtn",
+                         QStringLiteral("Width will be calculated according to given aspect ratio with respect to height"));
+
+    auto* group = new QGroupBox(QStringLiteral("Video Options"));
+    group->setObjectName(QStringLiteral("VideoOptionsGroup"));
+    auto* form = new QFormLayout(group);
+    form->addRow(QStringLiteral("Video Bitrate:"), Row({FVideobitrateList, FVideoCBrBtn}));
+    form->addRow(QStringLiteral("Common sizes:"), Row({FVideoSizeList}));
+    auto* size = Row({FWidthEdit, new QLabel(QStringLiteral("X")), FHeightEdit});
+    form->addRow(QStringLiteral("Size:"), size);
+    form->addRow(QStringLiteral("FPS:"), Row({FVideoFPSList}));
+    form->addRow(QStringLiteral("Aspect Ratio:"), Row({FVideoAspectRatioList, FForceASRBtn}));
+    return group;
+}
+
+QGroupBox* TAdvancedOptionsForm::BuildAudioGroup()
+{
+    FAudioBitrateList = Combo("AudioBitrateList", AudioBitrateItems, AudioBitrateDesignIndex, true);
+    FAudioChannelsList = Combo("AudioChannelsList", ChannelItems, ChannelsDesignIndex);
+    FAudioSampleRateList = Combo("AudioSampleRateList", SampleRateItems, SampleRateDesignIndex);
+
+    auto* group = new QGroupBox(QStringLiteral("Audio Options"));
+    group->setObjectName(QStringLiteral("AudioOptionsGroup"));
+    auto* form = new QFormLayout(group);
+    form->addRow(QStringLiteral("Audio Bitrate:"), Row({FAudioBitrateList}));
+    form->addRow(QStringLiteral("Channels:"), Row({FAudioChannelsList}));
+    form->addRow(QStringLiteral("S. Rate (Hz):"), Row({FAudioSampleRateList}));
+    return group;
+}
+
+QWidget* TAdvancedOptionsForm::BuildGeneralPage()
+{
+    FMPEGAudioIDBtn = Check(QStringLiteral("No audio id option when converting from mpeg sources (mpeg, vob, dat)"),
+                            "MPEGAudioIDBtn");
+    FMPEGAudioIDBtn->setChecked(true);
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(FMPEGAudioIDBtn);
+    layout->addStretch(1);
+    return page;
+}
+
+QWidget* TAdvancedOptionsForm::BuildX264Page()
+{
+    FX264Btn = Check(QStringLiteral("Use advanced x264 options"), "x264Btn");
+    FX264ProfileList = Combo("x264ProfileList", X264ProfileItems, X264DesignIndex);
+    FX264PresetList = Combo("x264PresetList", X264PresetItems, X264DesignIndex);
+    FX264LevelList = Combo("x264LevelList", X264LevelItems, X264DesignIndex);
+    FX264TuneList = Combo("x264TuneList", X264TuneItems, X264DesignIndex);
+    FX264CRFBtn = Check(QStringLiteral("Use CRF instead of bitrate"), "x264CRFBtn");
+    FX264CRFEdit = new QSpinBox;
+    FX264CRFEdit->setObjectName(QStringLiteral("x264CRFEdit"));
+    FX264CRFEdit->setRange(X264CrfMin, X264CrfMax);
+    FX264CRFEdit->setValue(X264CrfDesignValue);
+    for (QWidget* w : std::initializer_list<QWidget*>{FX264ProfileList, FX264PresetList, FX264LevelList,
+                                                     FX264TuneList, FX264CRFBtn, FX264CRFEdit})
+        w->setEnabled(false);
+
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(FX264Btn);
+    auto* grid = new QGridLayout;
+    grid->addWidget(new QLabel(QStringLiteral("Profile:")), 0, 0);
+    grid->addWidget(FX264ProfileList, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Preset:")), 0, 3);
+    grid->addWidget(FX264PresetList, 0, 4);
+    grid->addWidget(new QLabel(QStringLiteral("Level:")), 1, 0);
+    grid->addWidget(FX264LevelList, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Tune:")), 1, 3);
+    grid->addWidget(FX264TuneList, 1, 4);
+    grid->setColumnMinimumWidth(2, 16);
+    grid->setColumnStretch(5, 1);
+    layout->addLayout(grid);
+    layout->addLayout(Row({FX264CRFBtn, FX264CRFEdit}));
+    layout->addStretch(1);
+    return page;
+}
+
+QWidget* TAdvancedOptionsForm::BuildProResPage()
+{
+    FProresProfileList = Combo("ProresProfileList", ProresProfileItems, ProresProfileDesignIndex);
+    FProresQualityBar = Bar("ProresQualityBar", ProresQualityMin, ProresQualityMax, 13);
+    FProresQualityEdit = ValueEdit("ProresQualityEdit");
+
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Profile:"), Row({FProresProfileList}));
+    auto* quality = new QGridLayout;
+    quality->addWidget(FProresQualityBar, 0, 0, 1, 2);
+    quality->addWidget(FProresQualityEdit, 0, 2);
+    quality->addWidget(new QLabel(QStringLiteral("0 (Best quality)")), 1, 0, Qt::AlignLeft);
+    quality->addWidget(new QLabel(QStringLiteral("32 (Worst quality)")), 1, 1, Qt::AlignRight);
+    form->addRow(QStringLiteral("Quality:"), quality);
+    layout->addLayout(form);
+    layout->addStretch(1);
+    return page;
+}
+
+QWidget* TAdvancedOptionsForm::BuildFlacPage()
+{
+    FFlacCompBar = Bar("FlacCompBar", FlacCompressionMin, FlacCompressionMax, FlacCompressionDesignValue);
+    FFlacCompEdit = ValueEdit("FlacCompEdit");
+
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Compression level:"), Row({FFlacCompEdit}));
+    layout->addLayout(form);
+    layout->addWidget(FFlacCompBar);
+    layout->addStretch(1);
+    return page;
+}
+
+QWidget* TAdvancedOptionsForm::BuildX265Page()
+{
+    FX265Btn = Check(QStringLiteral("Use advanced x265 options"), "x265Btn");
+    FX265PresetsList = Combo("x265PresetsList", X265PresetItems, X264DesignIndex);
+    FX265PresetsList->setEnabled(false);
+
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(FX265Btn);
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Preset:"), Row({FX265PresetsList}));
+    layout->addLayout(form);
+    layout->addStretch(1);
+    return page;
+}
+
+QWidget* TAdvancedOptionsForm::BuildCustomPage()
+{
+    FCustomFFmpegVideoBtn = Check(QStringLiteral("FFmpeg custom video options:"), "CustomFFmpegVideoBtn");
+    FCustomFFMpegVideoEdit = Edit("CustomFFMpegVideoEdit");
+    FCustomFFmpegAudioBtn = Check(QStringLiteral("FFmpeg custom audio options"), "CustomFFmpegAudioBtn");
+    FCustomFFMpegAudioEdit = Edit("CustomFFMpegAudioEdit");
+    FCustomMEncoderVideoBtn = Check(QStringLiteral("MEncoder custom video options:"), "CustomMEncoderVideoBtn");
+    FCustomMEncoderVideoEdit = Edit("CustomMEncoderVideoEdit");
+    FCustomMEncoderAudioBtn = Check(QStringLiteral("MEncoder custom audio options:"), "CustomMEncoderAudioBtn");
+    FCustomMEncoderAudioEdit = Edit("CustomMEncoderAudioEdit");
+    FCustomFFmpegEdit = Edit("CustomFFmpegEdit");
+    FCustomMencoderEdit = Edit("CustomMencoderEdit");
+
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("CustomOptionsGroup"));
+    auto* layout = new QVBoxLayout(page);
+    auto* grid = new QGridLayout;
+    int row = 0;
+    for (const auto& [box, edit] : {std::pair<QCheckBox*, QLineEdit*>{FCustomFFmpegVideoBtn, FCustomFFMpegVideoEdit},
+                                    {FCustomFFmpegAudioBtn, FCustomFFMpegAudioEdit},
+                                    {FCustomMEncoderVideoBtn, FCustomMEncoderVideoEdit},
+                                    {FCustomMEncoderAudioBtn, FCustomMEncoderAudioEdit}}) {
+        grid->addWidget(box, row, 0);
+        grid->addWidget(edit, row, 1);
+        ++row;
+    }
+    grid->addWidget(new QLabel(QStringLiteral("FFMpeg:")), row, 0);
+    grid->addWidget(FCustomFFmpegEdit, row++, 1);
+    grid->addWidget(new QLabel(QStringLiteral("MEncoder:")), row, 0);
+    grid->addWidget(FCustomMencoderEdit, row++, 1);
+    grid->setColumnStretch(1, 1);
+    layout->addLayout(grid);
+    auto* note = new QLabel(QStringLiteral("Please note that arguments above will not be checked!"));
+    note->setObjectName(QStringLiteral("CustomNoteLabel"));
+    layout->addWidget(note);
+    layout->addStretch(1);
+    return page;
+}
+
+void TAdvancedOptionsForm::CopyItemsTo(TProfileForm* form, const TMainOptions& main) const
+{
+    CopyList(form->VCodecList(), VideoEncoderItems, main.VideoCodec);
+    CopyList(form->ACodecList(), AudioEncoderItems, main.AudioCodec);
+    CopyList(form->EncoderList(), EncoderItems, main.Encoder);
+    CopyList(form->LContainerList(), ContainerItems, main.Container);
+    CopyList(form->VBitrateList(), Items(FVideobitrateList), FVideobitrateList->currentIndex());
+    CopyList(form->VSizeList(), Items(FVideoSizeList), FVideoSizeList->currentIndex());
+    CopyList(form->VFPSList(), Items(FVideoFPSList), FVideoFPSList->currentIndex());
+    CopyList(form->VASRList(), Items(FVideoAspectRatioList), FVideoAspectRatioList->currentIndex());
+    CopyList(form->ABitrateList(), Items(FAudioBitrateList), FAudioBitrateList->currentIndex());
+    CopyList(form->ASampleRateList(), Items(FAudioSampleRateList), FAudioSampleRateList->currentIndex());
+    CopyList(form->AChanList(), Items(FAudioChannelsList), FAudioChannelsList->currentIndex());
+}
+
+void TAdvancedOptionsForm::LoadSettings()
+{
+    Apply(LoadCodecOptions(TIniFile(FInfoFile).Load()));
+}
+
+TCodecOptions TAdvancedOptionsForm::Gather() const
+{
+    TCodecOptions c;
+    c.VideoBitrate = FVideobitrateList->currentText();
+    c.VideoSize = FVideoSizeList->currentIndex();
+    c.Width = FWidthEdit->text();
+    c.Height = FHeightEdit->text();
+    c.FrameRate = FVideoFPSList->currentIndex();
+    c.AspectRatio = FVideoAspectRatioList->currentIndex();
+    c.ForceAspect = FForceASRBtn->isChecked();
+    c.VideoCBR = FVideoCBrBtn->isChecked();
+    c.AudioBitrate = FAudioBitrateList->currentText();
+    c.SampleRate = FAudioSampleRateList->currentIndex();
+    c.Channels = FAudioChannelsList->currentIndex();
+    c.X264Enabled = FX264Btn->isChecked();
+    c.X264Profile = FX264ProfileList->currentIndex();
+    c.X264Preset = FX264PresetList->currentIndex();
+    c.X264Level = FX264LevelList->currentIndex();
+    c.X264Tune = FX264TuneList->currentIndex();
+    c.X264Crf = FX264CRFBtn->isChecked();
+    c.X264CrfValue = QString::number(FX264CRFEdit->value());
+    c.X265Enabled = FX265Btn->isChecked();
+    c.X265Preset = FX265PresetsList->currentIndex();
+    c.ProresProfile = FProresProfileList->currentIndex();
+    c.ProresQuality = FProresQualityBar->value();
+    c.MpegNoAudioId = FMPEGAudioIDBtn->isChecked();
+    c.FFmpegCustomVideo = FCustomFFmpegVideoBtn->isChecked();
+    c.FFmpegCustomVideoText = FCustomFFMpegVideoEdit->text();
+    c.FFmpegCustomAudio = FCustomFFmpegAudioBtn->isChecked();
+    c.FFmpegCustomAudioText = FCustomFFMpegAudioEdit->text();
+    c.MEncoderCustomVideo = FCustomMEncoderVideoBtn->isChecked();
+    c.MEncoderCustomVideoText = FCustomMEncoderVideoEdit->text();
+    c.MEncoderCustomAudio = FCustomMEncoderAudioBtn->isChecked();
+    c.MEncoderCustomAudioText = FCustomMEncoderAudioEdit->text();
+    c.MEncoderGlobal = FCustomMencoderEdit->text();
+    c.FFmpegGlobal = FCustomFFmpegEdit->text();
+    c.FlacCompression = FFlacCompBar->value();
+    return c;
+}
+
+void TAdvancedOptionsForm::Apply(const TCodecOptions& c)
+{
+    SetComboText(FVideobitrateList, c.VideoBitrate);
+    SetComboIndex(FVideoSizeList, c.VideoSize);
+    VideoSizeListChange();
+    SetComboIndex(FVideoFPSList, c.FrameRate);
+    SetComboIndex(FVideoAspectRatioList, c.AspectRatio);
+    SetSize(c.Width, c.Height);
+    FForceASRBtn->setChecked(c.ForceAspect);
+    SetComboText(FAudioBitrateList, c.AudioBitrate);
+    SetComboIndex(FAudioSampleRateList, c.SampleRate);
+    SetComboIndex(FAudioChannelsList, c.Channels);
+    FVideoCBrBtn->setChecked(c.VideoCBR);
+
+    SetComboIndex(FX264ProfileList, c.X264Profile);
+    SetComboIndex(FX264PresetList, c.X264Preset);
+    SetComboIndex(FX264LevelList, c.X264Level);
+    SetComboIndex(FX264TuneList, c.X264Tune);
+    FX264Btn->setChecked(c.X264Enabled);
+    FX264CRFBtn->setChecked(c.X264Crf);
+    bool number = false;
+    const int crf = c.X264CrfValue.trimmed().toInt(&number);
+    FX264CRFEdit->setValue(number ? crf : X264CrfDesignValue);
+    FX265Btn->setChecked(c.X265Enabled);
+    SetComboIndex(FX265PresetsList, c.X265Preset);
+    SetComboIndex(FProresProfileList, c.ProresProfile);
+    FProresQualityBar->setValue(c.ProresQuality);
+    FMPEGAudioIDBtn->setChecked(c.MpegNoAudioId);
+
+    FCustomFFmpegVideoBtn->setChecked(c.FFmpegCustomVideo);
+    FCustomFFMpegVideoEdit->setText(c.FFmpegCustomVideoText);
+    FCustomFFmpegAudioBtn->setChecked(c.FFmpegCustomAudio);
+    FCustomFFMpegAudioEdit->setText(c.FFmpegCustomAudioText);
+    FCustomMEncoderVideoBtn->setChecked(c.MEncoderCustomVideo);
+    FCustomMEncoderVideoEdit->setText(c.MEncoderCustomVideoText);
+    FCustomMEncoderAudioBtn->setChecked(c.MEncoderCustomAudio);
+    FCustomMEncoderAudioEdit->setText(c.MEncoderCustomAudioText);
+    FCustomMencoderEdit->setText(c.MEncoderGlobal);
+    FCustomFFmpegEdit->setText(c.FFmpegGlobal);
+    FFlacCompBar->setValue(c.FlacCompression);
+
+    X264BtnClick();
+    X265BtnClick();
+    FProresQualityEdit->setText(QString::number(FProresQualityBar->value()));
+    FFlacCompEdit->setText(QString::number(FFlacCompBar->value()));
+}
+
+void TAdvancedOptionsForm::ApplyEnabling(const TCodecOptionsEnabling& e)
+{
+    FVideoEnabled = e.VideoSize;
+    FVideobitrateList->setEnabled(e.VideoBitrate);
+    FVideoSizeList->setEnabled(e.VideoSize);
+    FVideoFPSList->setEnabled(e.FrameRate);
+    FVideoAspectRatioList->setEnabled(e.AspectRatio);
+    FWidthEdit->setEnabled(e.Width);
+    FHeightEdit->setEnabled(e.Height);
+    FForceASRBtn->setEnabled(e.ForceAspect);
+    FVideoCBrBtn->setEnabled(e.VideoCBR);
+    FAudioBitrateList->setEnabled(e.AudioBitrate);
+    FAudioSampleRateList->setEnabled(e.SampleRate);
+    FAudioChannelsList->setEnabled(e.Channels);
+    for (QWidget* w : std::initializer_list<QWidget*>{FX264ProfileList, FX264PresetList, FX264LevelList,
+                                                     FX264TuneList, FX264CRFBtn})
+        w->setEnabled(e.X264Lists);
+    FX264CRFEdit->setEnabled(e.X264CrfEdit);
+    FX265PresetsList->setEnabled(e.X265Preset);
+    FCustomFFMpegVideoEdit->setEnabled(e.FFmpegCustomVideo);
+    FCustomFFMpegAudioEdit->setEnabled(e.FFmpegCustomAudio);
+    FCustomMEncoderVideoEdit->setEnabled(e.MEncoderCustomVideo);
+    FCustomMEncoderAudioEdit->setEnabled(e.MEncoderCustomAudio);
+}
+
+bool TAdvancedOptionsForm::SaveSettings()
+{
+    TIniFile file(FInfoFile);
+    if (SaveCodecOptions(file, Gather()))
+        return true;
+    ShowMessage(isVisible() ? this : nullptr, QStringLiteral("Error"), file.LastError(), QMessageBox::Critical);
+    return false;
+}
+
+void TAdvancedOptionsForm::ShowPage(TOptionPage page)
+{
+    FOptionPages->setCurrentIndex(page);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TAdvancedOptionsForm::SetSize(const QString& width, const QString& height)
+{
+    FSizeListChanging = true;
+    FWidthEdit->setText(width);
+    FHeightEdit->setText(height);
+    FSizeListChanging = false;
+}
+
+void TAdvancedOptionsForm::VideoSizeListChange()
+{
+    const int index = FVideoSizeList->currentIndex();
+    TVideoSize size;
+    if (index == vsOriginal) {
+        FWidthEdit->setEnabled(false);
+        FHeightEdit->setEnabled(false);
+    } else if (VideoSizeOfItem(index, &size)) {
+        // A codec that encodes no video keeps them disabled.
+        FWidthEdit->setEnabled(FVideoEnabled);
+        FHeightEdit->setEnabled(FVideoEnabled);
+        SetSize(QString::number(size.Width), QString::number(size.Height));
+    }
+}
+
+void TAdvancedOptionsForm::WidthEditChange()
+{
+    if (!FSizeListChanging)
+        FVideoSizeList->setCurrentIndex(VideoSizeItemOf(FWidthEdit->text(), FHeightEdit->text()));
+}
+
+void TAdvancedOptionsForm::X264BtnClick()
+{
+    const bool on = FX264Btn->isChecked();
+    for (QWidget* w : std::initializer_list<QWidget*>{FX264ProfileList, FX264PresetList, FX264LevelList,
+                                                     FX264TuneList, FX264CRFBtn})
+        w->setEnabled(on);
+    X264CRFBtnClick();
+}
+
+void TAdvancedOptionsForm::X264CRFBtnClick()
+{
+    FX264CRFEdit->setEnabled(FX264Btn->isChecked() && FX264CRFBtn->isChecked());
+}
+
+void TAdvancedOptionsForm::X265BtnClick()
+{
+    FX265PresetsList->setEnabled(FX265Btn->isChecked());
+}
+
+void TAdvancedOptionsForm::showEvent(QShowEvent* event)
+{
+    VideoSizeListChange();
+    if (!FPlaced) {
+        FPlaced = true;
+        CentreOnParent(this);
+    }
+    QWidget::showEvent(event);
+}
+
+void TAdvancedOptionsForm::closeEvent(QCloseEvent* event)
+{
+    SaveSettings();
+    event->accept();
+    emit Closed();
+}
+
+} // namespace durivo

@@ -1,0 +1,129 @@
+#pragma once
+#include "core/options/optionrules.h"
+#include "core/options/optionsnapshot.h"
+
+#include <QString>
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QSpinBox;
+class QTabWidget;
+
+namespace durivo {
+
+class TProfileForm;
+
+// The "Codec Options" window: bitrates, size, frame rate, aspect ratio, channels, sample rate, the
+// x264, x265, ProRes and FLAC pages and the custom option texts. Created once; loads info.dat at
+// creation and saves on close and when SaveSettings is called (the main window does at exit).
+class TAdvancedOptionsForm : public QWidget {
+    Q_OBJECT
+public:
+    enum TOptionPage { opGeneral, opX264, opProRes, opFlac, opX265, opCustom };
+
+    // `profileForm` (may be null) receives the item lists of the main window and of this window with
+    // the current indices: the main ones from `mainChoices`, this window's before info.dat is read.
+    TAdvancedOptionsForm(const QString& infoFile, TProfileForm* profileForm, const TMainOptions& mainChoices,
+                         QWidget* parent = nullptr);
+
+    // The values of the controls.
+    TCodecOptions Gather() const;
+    // Writes the values into the controls in the order of a load: the size item sets width and
+    // height, then the stored width and height replace them without touching the size list.
+    void Apply(const TCodecOptions& options);
+    // Enabled state of the controls (CodecOptionsEnabling of the current options).
+    void ApplyEnabling(const TCodecOptionsEnabling& enabling);
+
+    // Writes every key of the window; a failed write is shown in an "Error" box.
+    bool SaveSettings();
+
+    // Shows the window on the given page ("Custom Options" for Tools > "Custom Options").
+    void ShowPage(TOptionPage page);
+
+    // Copies the item lists and indices into the Profile Editor's lists.
+    void CopyItemsTo(TProfileForm* profileForm, const TMainOptions& mainChoices) const;
+
+    bool SizeListChanging() const { return FSizeListChanging; }
+    QTabWidget* OptionPages() const { return FOptionPages; }
+
+    // Handlers, public for the main window and for tests.
+    void VideoSizeListChange();
+    void WidthEditChange();
+    void X264BtnClick();
+    void X264CRFBtnClick();
+    void X265BtnClick();
+
+signals:
+    // The window was closed (and saved): the main window refreshes the option summary.
+    void Closed();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QGroupBox* BuildVideoGroup();
+    QGroupBox* BuildAudioGroup();
+    QWidget* BuildGeneralPage();
+    QWidget* BuildX264Page();
+    QWidget* BuildProResPage();
+    QWidget* BuildFlacPage();
+    QWidget* BuildX265Page();
+    QWidget* BuildCustomPage();
+    void LoadSettings();
+    void SetSize(const QString& width, const QString& height);
+
+    QString FInfoFile;
+    bool FSizeListChanging = false;
+    bool FVideoEnabled = true; // video size controls enabled by the codec
+    bool FPlaced = false;
+
+    QComboBox* FVideobitrateList = nullptr;
+    QCheckBox* FVideoCBrBtn = nullptr;
+    QComboBox* FVideoSizeList = nullptr;
+    QLineEdit* FWidthEdit = nullptr;
+    QLineEdit* FHeightEdit = nullptr;
+    QComboBox* FVideoFPSList = nullptr;
+    QComboBox* FVideoAspectRatioList = nullptr;
+    QCheckBox* FForceASRBtn = nullptr;
+    QComboBox* FAudioBitrateList = nullptr;
+    QComboBox* FAudioChannelsList = nullptr;
+    QComboBox* FAudioSampleRateList = nullptr;
+
+    QTabWidget* FOptionPages = nullptr;
+    QCheckBox* FMPEGAudioIDBtn = nullptr;
+    QCheckBox* FX264Btn = nullptr;
+    QComboBox* FX264ProfileList = nullptr;
+    QComboBox* FX264PresetList = nullptr;
+    QComboBox* FX264LevelList = nullptr;
+    QComboBox* FX264TuneList = nullptr;
+    QCheckBox* FX264CRFBtn = nullptr;
+    QSpinBox* FX264CRFEdit = nullptr;
+    QComboBox* FProresProfileList = nullptr;
+    QSlider* FProresQualityBar = nullptr;
+    QLineEdit* FProresQualityEdit = nullptr;
+    QSlider* FFlacCompBar = nullptr;
+    QLineEdit* FFlacCompEdit = nullptr;
+    QCheckBox* FX265Btn = nullptr;
+    QComboBox* FX265PresetsList = nullptr;
+
+    QCheckBox* FCustomFFmpegVideoBtn = nullptr;
+    QLineEdit* FCustomFFMpegVideoEdit = nullptr;
+    QCheckBox* FCustomFFmpegAudioBtn = nullptr;
+    QLineEdit* FCustomFFMpegAudioEdit = nullptr;
+    QCheckBox* FCustomMEncoderVideoBtn = nullptr;
+    QLineEdit* FCustomMEncoderVideoEdit = nullptr;
+    QCheckBox* FCustomMEncoderAudioBtn = nullptr;
+    QLineEdit* FCustomMEncoderAudioEdit = nullptr;
+    QLineEdit* FCustomFFmpegEdit = nullptr;
+    QLineEdit* FCustomMencoderEdit = nullptr;
+
+    QPushButton* FCloseBtn = nullptr;
+};
+
+} // namespace durivo

@@ -1,0 +1,419 @@
+#include "settingsform.h"
+
+#include "core/app/cleanup.h"
+#include "gui/messages.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSlider>
+#include <QTabWidget>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace durivo {
+
+namespace {
+
+const QString kErrorCaption = QStringLiteral("Error");
+
+QCheckBox* Check(const QString& text, const char* name, bool checked = false)
+{
+    auto* box = new QCheckBox(text);
+    box->setObjectName(QLatin1String(name));
+    box->setChecked(checked);
+    return box;
+}
+
+QComboBox* Combo(const char* name, const QStringList& items)
+{
+    auto* combo = new QComboBox;
+    combo->setObjectName(QLatin1String(name));
+    combo->addItems(items);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    return combo;
+}
+
+QLineEdit* Edit(const char* name, bool readOnly = false)
+{
+    auto* edit = new QLineEdit;
+    edit->setObjectName(QLatin1String(name));
+    edit->setReadOnly(readOnly);
+    return edit;
+}
+
+QPushButton* Button(const QString& text, const char* name)
+{
+    auto* button = new QPushButton(text);
+    button->setObjectName(QLatin1String(name));
+    return button;
+}
+
+QSlider* Bar(const char* name, int min, int max)
+{
+    auto* bar = new QSlider(Qt::Horizontal);
+    bar->setObjectName(QLatin1String(name));
+    bar->setRange(min, max);
+    return bar;
+}
+
+// A read-only edit beside a track bar, wide enough for the bar's longest value.
+QLineEdit* ValueEdit(const char* name)
+{
+    QLineEdit* edit = Edit(name, true);
+    edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 16);
+    edit->setAlignment(Qt::AlignRight);
+    return edit;
+}
+
+QHBoxLayout* Row(std::initializer_list<QWidget*> widgets, bool stretch = true)
+{
+    auto* row = new QHBoxLayout;
+    for (QWidget* w : widgets)
+        row->addWidget(w);
+    if (stretch)
+        row->addStretch(1);
+    return row;
+}
+
+void CentreOnParent(QWidget* w)
+{
+    if (QWidget* p = w->parentWidget()) {
+        const QRect r = p->window()->frameGeometry();
+        w->move(r.center() - w->rect().center());
+    }
+}
+
+} // namespace
+
+TSettingsForm::TSettingsForm(TSettingsFormEnvironment environment, QWidget* parent)
+    : QWidget(parent, Qt::Dialog)
+    , FEnv(std::move(environment))
+{
+    if (FEnv.LogicalProcessors <= 0)
+        FEnv.LogicalProcessors = std::max(1, QThread::idealThreadCount());
+    setObjectName(QStringLiteral("SettingsForm"));
+    setWindowTitle(QStringLiteral("Settings"));
+    setWindowModality(Qt::WindowModal);
+
+    FPages = new QTabWidget;
+    FPages->setObjectName(QStringLiteral("SettingsPages"));
+    FPages->addTab(BuildGeneralPage(), QStringLiteral("General"));
+    FPages->addTab(BuildSubtitlePage(), QStringLiteral("Subtitle"));
+    FPages->addTab(BuildEncodingPage(), QStringLiteral("Encoding"));
+    FPages->addTab(BuildDownloaderPage(), QStringLiteral("Video Downloader"));
+
+    FResetBtn = Button(QStringLiteral("Reset"), "ResetBtn");
+    FCloseBtn = Button(QStringLiteral("Close"), "CloseBtn");
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(FResetBtn);
+    bottom->addStretch(1);
+    bottom->addWidget(FCloseBtn);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(FPages);
+    layout->addLayout(bottom);
+
+    connect(FResetBtn, &QPushButton::clicked, this, &TSettingsForm::ResetBtnClick);
+    connect(FCloseBtn, &QPushButton::clicked, this, &QWidget::close);
+    new QShortcut(QKeySequence::Cancel, this, this, &QWidget::close);
+
+    FFontInfos = FEnv.Fonts ? FEnv.Fonts() : InstalledFonts();
+    for (const TFontInfoPair& font : FFontInfos)
+        FFontList->addItem(font.FontName);
+    FFontList->setCurrentIndex(FFontInfos.isEmpty() ? -1 : 0);
+
+    LoadSettings();
+    FPages->setCurrentIndex(spGeneral);
+    adjustSize();
+}
+
+TSettingsForm::~TSettingsForm()
+{
+    // Program end: the last save. No signals: the receivers may be going away too.
+    blockSignals(true);
+    SaveSettings();
+}
+
+QWidget* TSettingsForm::BuildGeneralPage()
+{
+    FCheckUpdatesChckBtn = Check(QStringLiteral("Check updates on startup"), "CheckUpdatesChckBtn", true);
+    FPlaySoundBtn = Check(QStringLiteral("Play a sound after encoding"), "PlaySoundBtn", true);
+    FCopyDateBtn = Check(QStringLiteral("Copy date info from source"), "CopyDateBtn");
+    FDeleteUnfinishedBtn = Check(QStringLiteral("Delete unfinished files"), "DeleteUnfinishedBtn", true);
+    FDefAudEdit = Edit("DefAudEdit");
+    FDefSubEdit = Edit("DefSubEdit");
+    FClearTempBtn = Button(QStringLiteral("Clear temporary files folder"), "ClearTempBtn");
+    connect(FClearTempBtn, &QPushButton::clicked, this, &TSettingsForm::ClearTempBtnClick);
+
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(FCheckUpdatesChckBtn);
+    layout->addWidget(FPlaySoundBtn);
+    layout->addWidget(FCopyDateBtn);
+    layout->addWidget(FDeleteUnfinishedBtn);
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Default audio track language:"), FDefAudEdit);
+    form->addRow(QStringLiteral("Default subtitle track language:"), FDefSubEdit);
+    layout->addLayout(form);
+    layout->addLayout(Row({FClearTempBtn}));
+    layout->addStretch(1);
+    return page;
+}
+
+QWidget* TSettingsForm::BuildSubtitlePage()
+{
+    FLangIdList = Combo("LangIdList", LanguageItems);
+    FFontList = Combo("FontList", {});
+    FFontList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    FFontList->setMinimumContentsLength(28);
+    FAutoScaleList = Combo("AutoScaleList", AutoScaleItems);
+    FDefScaleEdit = Edit("DefScaleEdit");
+    FDefScaleEdit->setMaximumWidth(80);
+    FSubposBar = Bar("SubposBar", SubPosMin, SubPosMax);
+    FSubposEdit = ValueEdit("SubposEdit");
+    FSubSSABtn = Check(QStringLiteral("Don't override SSA or ASS subtitle styles"), "SubSSABtn", true);
+    connect(FSubposBar, &QSlider::valueChanged, this,
+            [this](int value) { FSubposEdit->setText(QString::number(value)); });
+    FSubposEdit->setText(QString::number(FSubposBar->value()));
+
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Language:"), FLangIdList);
+    form->addRow(QStringLiteral("Fonts:"), FFontList);
+    form->addRow(QStringLiteral("Auto-scale method:"), FAutoScaleList);
+    form->addRow(QStringLiteral("Default scale:"), FDefScaleEdit);
+    auto* position = new QHBoxLayout;
+    position->addWidget(FSubposBar, 1);
+    position->addWidget(FSubposEdit);
+    form->addRow(QStringLiteral("Subtitle position:"), position);
+    layout->addLayout(form);
+    layout->addWidget(FSubSSABtn);
+    layout->addStretch(1);
+    return page;
+}
+
+QWidget* TSettingsForm::BuildEncodingPage()
+{
+    FNumberOfThreadsList = Combo("NumberOfThreadsList", ProcessNumberItems());
+    FResetProcessBtn = Button(QStringLiteral("Reset"), "ResetProcessBtn");
+    FHelpLabel = new QLabel(QStringLiteral("<a href=\"help\">?</a>"));
+    FHelpLabel->setObjectName(QStringLiteral("HelpLabel"));
+    FHelpLabel->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    FHelpLabel->setCursor(Qt::PointingHandCursor);
+    FSingleX264Btn = Check(QStringLiteral("Use single process for x264 (recommended)"), "SingleX264Btn", true);
+    FUseThreadsBtn = Check(QStringLiteral("Use extra threads options"), "UseThreadsBtn");
+    FFolderStructBtn = Check(QStringLiteral("Do not create folder structure in output"), "FolderStructBtn");
+    FDontTrimBtn = Check(QStringLiteral("Do not use trimming"), "DontTrimBtn");
+    FPostEncodeList = Combo("PostEncodeList", SettingsPostEncodeItems);
+    FPostEncodeList->setCurrentIndex(paNothing);
+    FExistingFileList = Combo("ExistingFileList", ExistingOutputItems);
+    FExistingFileList->setCurrentIndex(0);
+    connect(FResetProcessBtn, &QPushButton::clicked, this, &TSettingsForm::ResetProcessBtnClick);
+    connect(FHelpLabel, &QLabel::linkActivated, this, [this] { HelpLabelClick(); });
+    connect(FDontTrimBtn, &QCheckBox::toggled, this, &TSettingsForm::DontTrimChanged);
+    connect(FPostEncodeList, &QComboBox::activated, this, &TSettingsForm::PostEncodeActionChanged);
+
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Number of processes:"), Row({FNumberOfThreadsList, FResetProcessBtn, FHelpLabel}));
+    layout->addLayout(form);
+    layout->addWidget(FSingleX264Btn);
+    layout->addWidget(FUseThreadsBtn);
+    layout->addWidget(FFolderStructBtn);
+    layout->addWidget(FDontTrimBtn);
+    auto* after = new QFormLayout;
+    after->addRow(QStringLiteral("Post-encode action:"), Row({FPostEncodeList}));
+    after->addRow(QStringLiteral("If output file already exists:"), Row({FExistingFileList}));
+    layout->addLayout(after);
+    layout->addStretch(1);
+    return page;
+}
+
+QWidget* TSettingsForm::BuildDownloaderPage()
+{
+    FPreferedFormatEdit = Edit("PreferedFormatEdit");
+    FProcessCountBar = Bar("ProcessCountBar", MinDownloadCount, MaxDownloadCount);
+    FProcessCountBar->setPageStep(1);
+    FProcessCountBar->setTickPosition(QSlider::TicksBelow);
+    FProcessCountEdit = ValueEdit("ProcessCountEdit");
+    FDontDoubleDownloadBtn =
+        Check(QStringLiteral("Don't download again if local file contains audio"), "DontDoubleDownloadBtn", true);
+    FDontPreviewImgBtn = Check(QStringLiteral("Don't load thumbs"), "DontPreviewImgBtn");
+    FDashVideoBtn = Check(QStringLiteral("When a \"DASH\" video is selected download audio too"), "DashVideoBtn", true);
+    connect(FProcessCountBar, &QSlider::valueChanged, this,
+            [this](int value) { FProcessCountEdit->setText(QString::number(value)); });
+
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Preferred format:"), FPreferedFormatEdit);
+    auto* count = new QHBoxLayout;
+    count->addWidget(FProcessCountBar, 1);
+    count->addWidget(FProcessCountEdit);
+    form->addRow(QStringLiteral("Parallel download count:"), count);
+    layout->addLayout(form);
+    layout->addWidget(FDontDoubleDownloadBtn);
+    layout->addWidget(FDontPreviewImgBtn);
+    layout->addWidget(FDashVideoBtn);
+    layout->addStretch(1);
+    return page;
+}
+
+void TSettingsForm::LoadSettings()
+{
+    const TIniDocument ini = TIniFile(FEnv.InfoFile).Load();
+    Apply(LoadSettingsOptions(ini, DefaultSettingsOptions(FEnv.LogicalProcessors)));
+}
+
+TSettingsOptions TSettingsForm::Gather() const
+{
+    TSettingsOptions o;
+    o.ProcessNumber = FNumberOfThreadsList->currentIndex();
+    o.LangID = FLangIdList->currentIndex();
+    o.FontIndex = FFontList->currentIndex();
+    if (o.FontIndex >= 0 && o.FontIndex < FFontInfos.size()) {
+        o.FontName = FFontInfos[o.FontIndex].FontName;
+        o.FontFilePath = FFontInfos[o.FontIndex].FontFilePath;
+    }
+    o.AutoScale = FAutoScaleList->currentIndex();
+    o.DefaultScale = FDefScaleEdit->text();
+    o.SubPos = FSubposBar->value();
+    o.KeepSsaStyles = FSubSSABtn->isChecked();
+    o.SingleProcessX264 = FSingleX264Btn->isChecked();
+    o.CheckUpdates = FCheckUpdatesChckBtn->isChecked();
+    o.UseThreads = FUseThreadsBtn->isChecked();
+    o.DeleteUnfinished = FDeleteUnfinishedBtn->isChecked();
+    o.NoFolderStructure = FFolderStructBtn->isChecked();
+    o.CopyDate = FCopyDateBtn->isChecked();
+    o.DontTrim = FDontTrimBtn->isChecked();
+    o.PlaySound = FPlaySoundBtn->isChecked();
+    o.DownloadFormat = FPreferedFormatEdit->text();
+    o.DownloadCount = FProcessCountBar->value();
+    o.DontDownloadAgain = FDontDoubleDownloadBtn->isChecked();
+    o.NoThumbnails = FDontPreviewImgBtn->isChecked();
+    o.DefaultAudioLanguage = FDefAudEdit->text();
+    o.DefaultSubtitleLanguage = FDefSubEdit->text();
+    return o;
+}
+
+void TSettingsForm::Apply(const TSettingsOptions& o)
+{
+    FNumberOfThreadsList->setCurrentIndex(IndexOrNone(o.ProcessNumber, FNumberOfThreadsList->count()));
+    FLangIdList->setCurrentIndex(IndexOrNone(o.LangID, FLangIdList->count()));
+    FFontList->setCurrentIndex(IndexOrNone(o.FontIndex, FFontList->count()));
+    FAutoScaleList->setCurrentIndex(IndexOrNone(o.AutoScale, FAutoScaleList->count()));
+    FDefScaleEdit->setText(o.DefaultScale);
+    FSubposBar->setValue(o.SubPos);
+    FSubposEdit->setText(QString::number(FSubposBar->value()));
+    FSubSSABtn->setChecked(o.KeepSsaStyles);
+    FSingleX264Btn->setChecked(o.SingleProcessX264);
+    FCheckUpdatesChckBtn->setChecked(o.CheckUpdates);
+    FUseThreadsBtn->setChecked(o.UseThreads);
+    FDeleteUnfinishedBtn->setChecked(o.DeleteUnfinished);
+    FFolderStructBtn->setChecked(o.NoFolderStructure);
+    FCopyDateBtn->setChecked(o.CopyDate);
+    FDontTrimBtn->setChecked(o.DontTrim);
+    FPlaySoundBtn->setChecked(o.PlaySound);
+    FPreferedFormatEdit->setText(o.DownloadFormat);
+    FProcessCountBar->setValue(o.DownloadCount);
+    FDontDoubleDownloadBtn->setChecked(o.DontDownloadAgain);
+    FDontPreviewImgBtn->setChecked(o.NoThumbnails);
+    FDefAudEdit->setText(o.DefaultAudioLanguage);
+    FDefSubEdit->setText(o.DefaultSubtitleLanguage);
+    FProcessCountEdit->setText(QString::number(FProcessCountBar->value()));
+}
+
+bool TSettingsForm::SaveSettings()
+{
+    TIniFile file(FEnv.InfoFile);
+    const bool ok = SaveSettingsOptions(file, Gather());
+    if (!ok)
+        ShowMessage(isVisible() ? this : nullptr, kErrorCaption, file.LastError(), QMessageBox::Critical);
+    emit DontTrimChanged(FDontTrimBtn->isChecked());
+    return ok;
+}
+
+void TSettingsForm::SetPostEncodeAction(int index)
+{
+    FPostEncodeList->setCurrentIndex(IndexOrNone(index, FPostEncodeList->count()));
+}
+
+int TSettingsForm::PostEncodeAction() const
+{
+    return FPostEncodeList->currentIndex();
+}
+
+bool TSettingsForm::DashPairing() const
+{
+    return FDashVideoBtn->isChecked();
+}
+
+void TSettingsForm::ResetProcessBtnClick()
+{
+    FNumberOfThreadsList->setCurrentIndex(std::clamp(FEnv.LogicalProcessors, 1, MaxProcesses) - 1);
+}
+
+void TSettingsForm::ResetBtnClick()
+{
+    if (ShowMessage(this, QStringLiteral("Reset"), QStringLiteral("Reset all settings to their default values?"),
+                    QMessageBox::Question, QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    ResetProcessBtnClick();
+    FUseThreadsBtn->setChecked(false);
+    FCheckUpdatesChckBtn->setChecked(true);
+    FLangIdList->setCurrentIndex(0);
+    FFontList->setCurrentIndex(IndexOrNone(0, FFontList->count()));
+    FDefScaleEdit->setText(QStringLiteral("15"));
+    FSubposBar->setValue(SubPosMax);
+    FSubposEdit->setText(QString::number(FSubposBar->value()));
+    // Only this list: the conversion view keeps its own choice.
+    FPostEncodeList->setCurrentIndex(paNothing);
+    SaveSettings();
+}
+
+void TSettingsForm::HelpLabelClick()
+{
+    ShowMessage(this, QStringLiteral("Info"),
+                QStringLiteral("If you select this, ") + FEnv.Title
+                    + QStringLiteral(" will try to use your PC's all CPU power."),
+                QMessageBox::Information);
+}
+
+void TSettingsForm::ClearTempBtnClick()
+{
+    QString error;
+    if (!ClearTempFolder(FEnv.AppDataFolder, &error))
+        ShowMessage(this, kErrorCaption, QStringLiteral("Error while clearing temp folder: ") + error,
+                    QMessageBox::Critical);
+}
+
+void TSettingsForm::showEvent(QShowEvent* event)
+{
+    if (!FPlaced) {
+        FPlaced = true;
+        CentreOnParent(this);
+    }
+    QWidget::showEvent(event);
+}
+
+void TSettingsForm::closeEvent(QCloseEvent* event)
+{
+    SaveSettings();
+    event->accept();
+    emit Closed();
+}
+
+} // namespace durivo
