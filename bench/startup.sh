@@ -10,7 +10,7 @@ BARE=build/bench/bench_barewindow
 [ -x "$BIN" ] && [ -x "$BARE" ] || { echo "build first: cmake --build build" >&2; exit 1; }
 
 if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
+    exec xvfb-run -a -s "-screen 0 1280x800x24 -noreset" "$0" "$@"
 fi
 
 HOME_DIR=$(mktemp -d)
@@ -19,14 +19,20 @@ mkdir -p "$HOME_DIR/Desktop" "$HOME_DIR/Documents"
 
 now_ms() { date +%s%3N; }
 
+# The top-level window with this title and a window class is mapped.
+shown() {
+    id=$(xwininfo -root -tree 2>/dev/null | awk -v t="\"$1\": (\"" 'index($0, t) {print $1; exit}')
+    [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q IsViewable
+}
+
 # one_run CMD TITLE -> prints "ms rss_kb"
 one_run() {
     cmd=$1; title=$2
     t0=$(now_ms)
-    HOME=$HOME_DIR XDG_DATA_HOME=$HOME_DIR/.local/share $cmd >/dev/null 2>&1 &
+    HOME=$HOME_DIR XDG_DATA_HOME=$HOME_DIR/.local/share $cmd >/dev/null 2>/tmp/durivo_bench_err &
     pid=$!
-    until xwininfo -name "$title" 2>/dev/null | grep -q IsViewable; do
-        kill -0 $pid 2>/dev/null || { echo "$cmd exited early" >&2; exit 1; }
+    until shown "$title"; do
+        kill -0 $pid 2>/dev/null || { rc=0; wait $pid || rc=$?; echo "$cmd exited early ($rc): $(tail -3 /tmp/durivo_bench_err)" >&2; exit 1; }
         sleep 0.005
     done
     t1=$(now_ms)

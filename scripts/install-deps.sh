@@ -5,7 +5,7 @@ set -eu
 PKGS="build-essential cmake pkg-config
 qt6-base-dev qt6-base-dev-tools libqt6dbus6 libqt6network6 qt6-qpa-plugins
 libgl-dev libxkbcommon-dev
-libzip-dev libmediainfo0v5
+libzip-dev libfontconfig-dev libmediainfo0v5
 ffmpeg libavformat-dev libavcodec-dev libavutil-dev
 mplayer mencoder imagemagick yt-dlp
 fontconfig fonts-dejavu-core

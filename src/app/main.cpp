@@ -11,6 +11,9 @@
 
 #include <cstdio>
 #include <memory>
+#include <thread>
+
+#include <fontconfig/fontconfig.h>
 
 using namespace durivo;
 
@@ -33,7 +36,10 @@ void PrintMessage(const QString& caption, const QString& text)
 
 int main(int argc, char* argv[])
 {
+    // Reading the font configuration costs about as much as starting the toolkit: do both at once.
+    std::thread fonts([] { FcInit(); });
     QApplication app(argc, argv);
+    fonts.join();
     // The tray icon keeps the program alive while its window is hidden; closing the main window ends it.
     QApplication::setQuitOnLastWindowClosed(false);
     QGuiApplication::setDesktopFileName(QStringLiteral("durivo"));
@@ -66,16 +72,31 @@ int main(int argc, char* argv[])
         return 1;
 
     // Declared after the main window, so they go before it.
-    auto about = std::make_unique<TAboutForm>(branding, icon, programFolder, &mainForm);
     auto add = std::make_unique<TAddForm>(&mainForm);
-    auto logs = std::make_unique<TLogForm>(mainForm.LogSink(), mainForm.Folders(), mainForm.FEncoders,
-                                           mainForm.FVideoDownloadProcesses, mainForm.FDVDRipperProcess, &mainForm);
     auto videoAdding = std::make_unique<TVideoAddingForm>(&mainForm);
-    mainForm.SetAboutForm(about.get());
     mainForm.SetAddForm(add.get());
-    mainForm.SetLogForm(logs.get());
     mainForm.SetVideoAddingForm(videoAdding.get());
 
+    // The About box and the log window are made while the main window paints for the first time;
+    // nothing can ask for them before the event loop runs, and log lines wait in the sink until then.
+    std::unique_ptr<TAboutForm> about;
+    std::unique_ptr<TLogForm> logs;
+    QMetaObject::invokeMethod(
+        &mainForm,
+        [&] {
+            about = std::make_unique<TAboutForm>(branding, icon, programFolder, &mainForm);
+            logs = std::make_unique<TLogForm>(mainForm.LogSink(), mainForm.Folders(), mainForm.FEncoders,
+                                              mainForm.FVideoDownloadProcesses, mainForm.FDVDRipperProcess,
+                                              &mainForm);
+            mainForm.SetAboutForm(about.get());
+            mainForm.SetLogForm(logs.get());
+        },
+        Qt::QueuedConnection);
+
     mainForm.show();
-    return app.exec();
+    const int code = app.exec();
+    // The windows go before the main window they point to.
+    logs.reset();
+    about.reset();
+    return code;
 }

@@ -2,6 +2,7 @@
 
 #include "aboutform.h"
 #include "addform.h"
+#include "icons.h"
 #include "logform.h"
 #include "messages.h"
 #include "shellservices.h"
@@ -90,10 +91,10 @@ QPushButton* Button(const QString& text, const char* name, const QString& hint =
     return b;
 }
 
-QToolButton* ToolButton(QStyle::StandardPixmap icon, const char* name, const QString& hint)
+QToolButton* ToolButton(TDrawnIcon icon, const char* name, const QString& hint)
 {
     auto* b = Named(new QToolButton, name);
-    b->setIcon(QApplication::style()->standardIcon(icon));
+    b->setIcon(DrawnIcon(icon));
     b->setToolTip(hint);
     b->setAutoRaise(true);
     return b;
@@ -342,16 +343,16 @@ QWidget* TMainForm::BuildConverterPage()
     auto* page = Named(new QWidget, "ConverterPage");
 
     auto* addBtn = Button(QStringLiteral("Add"), "AddBtn");
-    addBtn->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+    addBtn->setIcon(DrawnIcon(TDrawnIcon::Add));
     auto* addMenu = Named(new QMenu(addBtn), "AddMenu");
     addMenu->addAction(QStringLiteral("Add File"))->setObjectName(QStringLiteral("AddFileBtnMenu"));
     addMenu->addAction(QStringLiteral("Add Folder"))->setObjectName(QStringLiteral("AddFolderBtnMenu"));
     addMenu->addAction(QStringLiteral("Add Folder Tree"))->setObjectName(QStringLiteral("AddFolderTreeBtnMenu"));
     addBtn->setMenu(addMenu);
     auto* removeBtn = Button(QStringLiteral("Remove"), "RemoveBtn");
-    removeBtn->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+    removeBtn->setIcon(DrawnIcon(TDrawnIcon::Remove));
     auto* previewBtn = Button(QStringLiteral("Preview"), "PreviewBtn");
-    previewBtn->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    previewBtn->setIcon(DrawnIcon(TDrawnIcon::Play));
     auto* delaysBtn = Button(QStringLiteral("Delays"), "DelaysBtn");
     auto* effectsBtn = Button(QStringLiteral("Effects"), "EffectsBtn");
     auto* trimBtn = Button(QStringLiteral("Trim"), "ButtonTrim");
@@ -591,15 +592,15 @@ QWidget* TMainForm::BuildRightColumn()
     auto* position = Named(new QSlider(Qt::Horizontal), "PositionBar");
     position->setToolTip(QStringLiteral("Position"));
     auto* controls = Named(new QWidget, "sPanelPlayControl");
-    auto* play = ToolButton(QStyle::SP_MediaPlay, "PlayBtn", QStringLiteral("Play"));
-    auto* stop = ToolButton(QStyle::SP_MediaStop, "PlayStopBtn", QStringLiteral("Stop"));
-    auto* mute = ToolButton(QStyle::SP_MediaVolume, "VolumeDownBtn", QStringLiteral("Volume"));
+    auto* play = ToolButton(TDrawnIcon::Play, "PlayBtn", QStringLiteral("Play"));
+    auto* stop = ToolButton(TDrawnIcon::Stop, "PlayStopBtn", QStringLiteral("Stop"));
+    auto* mute = ToolButton(TDrawnIcon::Volume, "VolumeDownBtn", QStringLiteral("Volume"));
     FVolumeBar = Named(new QSlider(Qt::Horizontal), "VolumeBar");
     FVolumeBar->setRange(0, 100);
     FVolumeBar->setToolTip(QStringLiteral("Volume Level"));
-    auto* full = ToolButton(QStyle::SP_TitleBarMaxButton, "FullscreenBtn", QStringLiteral("Go fullscreen"));
-    auto* cut = ToolButton(QStyle::SP_DialogResetButton, "CutBtn", QStringLiteral("Clip this item"));
-    auto* effects = ToolButton(QStyle::SP_FileDialogDetailedView, "AddEffectsBtn", QStringLiteral("Add effects"));
+    auto* full = ToolButton(TDrawnIcon::Fullscreen, "FullscreenBtn", QStringLiteral("Go fullscreen"));
+    auto* cut = ToolButton(TDrawnIcon::Cut, "CutBtn", QStringLiteral("Clip this item"));
+    auto* effects = ToolButton(TDrawnIcon::Effects, "AddEffectsBtn", QStringLiteral("Add effects"));
     auto* controlsLayout = new QHBoxLayout(controls);
     controlsLayout->setContentsMargins(0, 0, 0, 0);
     controlsLayout->setSpacing(2);
@@ -928,9 +929,21 @@ void TMainForm::FormCreate()
     if (!QDir(scriptFolder).exists() && !QDir().mkdir(scriptFolder))
         ShowMessage(nullptr, kErrorCaption, QStringLiteral("Creating script folder failed!"), QMessageBox::Critical);
 
-    // 9. Media information library.
-    if (!TMediaInfoLibrary::Load(FPaths.MediaInfoPath))
+    // 9. Media information library. It pulls in dozens of other libraries, so it loads on a worker
+    // thread while the window comes up; a missing file is fatal here, a library that will not load
+    // as soon as the event loop runs.
+    if (!QFileInfo(FPaths.MediaInfoPath).isFile()) {
         Fatal(QStringLiteral("Cannot load MediaInfo.dll!"));
+    } else {
+        TMediaInfoLibrary::Preload(FPaths.MediaInfoPath);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!FTerminationRequested && !TMediaInfoLibrary::Load(FPaths.MediaInfoPath))
+                    Fatal(QStringLiteral("Cannot load MediaInfo.dll!"));
+            },
+            Qt::QueuedConnection);
+    }
 
     // 10. Workers and lists.
     FFileAddingStoppedByUser = false;

@@ -1,5 +1,6 @@
 #include "profileform.h"
 
+#include "icons.h"
 #include "gui/messages.h"
 
 #include <QCloseEvent>
@@ -93,7 +94,7 @@ TProfileForm::TProfileForm(const TWorkingFolders& folders, const QString& progra
     FProfileList->setMinimumContentsLength(32);
     FRefreshBtn = new QToolButton;
     FRefreshBtn->setObjectName(QStringLiteral("RefreshBtn"));
-    FRefreshBtn->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    FRefreshBtn->setIcon(DrawnIcon(TDrawnIcon::Refresh));
     FRefreshBtn->setToolTip(QStringLiteral("Refresh"));
 
     FVCodecList = Combo("VCodecList");

@@ -53,12 +53,15 @@ void SetFont(QWidget* form, const QString& fontName)
 {
     if (!form || fontName.isEmpty())
         return;
-    QFont f = form->font();
-    f.setFamily(fontName);
-    form->setFont(f);
+    // Setting a font sends change events through the whole tree: only where the family differs.
+    if (form->font().family() != fontName) {
+        QFont f = form->font();
+        f.setFamily(fontName);
+        form->setFont(f);
+    }
     // Controls without a font of their own inherit it; those with one keep their size and weight.
     for (QWidget* w : form->findChildren<QWidget*>()) {
-        if (!w->testAttribute(Qt::WA_SetFont))
+        if (!w->testAttribute(Qt::WA_SetFont) || w->font().family() == fontName)
             continue;
         QFont cf = w->font();
         cf.setFamily(fontName);
@@ -77,6 +80,9 @@ bool ApplySkin(const QString& skinName)
         styleName = name.left(name.length() - 5).trimmed();
         dark = true;
     }
+    // Replacing a style with one of the same kind re-polishes every widget for nothing.
+    if (!dark && QApplication::style()->name().compare(styleName, Qt::CaseInsensitive) == 0)
+        return true;
     QStyle* style = QStyleFactory::create(styleName);
     if (!style)
         return false;

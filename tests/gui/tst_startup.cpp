@@ -280,32 +280,39 @@ private slots:
     {
         QTest::addColumn<QStringList>("removed");
         QTest::addColumn<QByteArray>("branding");  // null: keep the real one
+        QTest::addColumn<QString>("written");      // the file that gets the "branding" bytes
         QTest::addColumn<QString>("expected");     // %1: the program folder
+        const QString dll = QStringLiteral("durivo.dll");
         QTest::newRow("branding file missing")
-            << QStringList{QStringLiteral("durivo.dll")} << QByteArray() << QStringLiteral("%1/durivo.dll");
+            << QStringList{dll} << QByteArray() << dll << QStringLiteral("%1/durivo.dll");
         QTest::newRow("branding file not hexadecimal")
-            << QStringList{QStringLiteral("durivo.dll")} << QByteArray("5B53Z9\nnot a branding file\n")
+            << QStringList{dll} << QByteArray("5B53Z9\nnot a branding file\n") << dll
             << QStringLiteral("%1/durivo.dll");
         QTest::newRow("branding without a name")
-            << QStringList{QStringLiteral("durivo.dll")} << ScrambleLine(QStringLiteral("[SYSTEM]")).toLatin1()
+            << QStringList{dll} << ScrambleLine(QStringLiteral("[SYSTEM]")).toLatin1() << dll
             << QStringLiteral("%1/durivo.dll");
         // The library is loaded once per process, so its absence is seen in a process of its own.
+        const QString lib = QStringLiteral("libmediainfo.so.0");
         QTest::newRow("media information library missing")
-            << QStringList{QStringLiteral("libmediainfo.so.0")} << QByteArray()
+            << QStringList{lib} << QByteArray() << lib << QStringLiteral("Fatal Error: Cannot load MediaInfo.dll!");
+        // Present but no library: found out once the event loop runs, still before anything else.
+        QTest::newRow("media information library damaged")
+            << QStringList{lib} << QByteArray("not a library\n") << lib
             << QStringLiteral("Fatal Error: Cannot load MediaInfo.dll!");
         QTest::newRow("a tool missing")
-            << QStringList{QStringLiteral("convert")} << QByteArray()
+            << QStringList{QStringLiteral("convert")} << QByteArray() << dll
             << QStringLiteral("Fatal Error: Cannot find convert.exe!");
     }
     void programEntryRefuses()
     {
         QFETCH(QStringList, removed);
         QFETCH(QByteArray, branding);
+        QFETCH(QString, written);
         QFETCH(QString, expected);
         QTemporaryDir folder;
         QVERIFY(LayOutProgramFolder(folder.path(), removed, true));
         if (!branding.isNull()) {
-            QFile f(folder.filePath(QStringLiteral("durivo.dll")));
+            QFile f(folder.filePath(written));
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(branding);
         }

@@ -3,6 +3,8 @@
 #include <QFile>
 
 #include <dlfcn.h>
+#include <future>
+#include <mutex>
 #include <string>
 
 namespace durivo {
@@ -10,6 +12,8 @@ namespace durivo {
 namespace {
 
 struct TLibState {
+    std::mutex Lock;
+    std::future<void> Pending;
     bool Tried = false;
     bool Loaded = false;
     QString Error;
@@ -44,9 +48,9 @@ std::wstring ToWide(const QString& s)
 
 } // namespace
 
-bool TMediaInfoLibrary::Load(const QString& path, QString* error)
+// Runs once, under the state's lock.
+static void LoadOnce(TLibState& s, const QString& path)
 {
-    TLibState& s = State();
     if (!s.Tried) {
         s.Tried = true;
         s.Handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
@@ -78,6 +82,40 @@ bool TMediaInfoLibrary::Load(const QString& path, QString* error)
             Bind(s.Handle, "MediaInfoA_Count_Get", f.MediaInfoA_Count_Get, n);
         }
     }
+}
+
+void TMediaInfoLibrary::Preload(const QString& path)
+{
+    TLibState& s = State();
+    std::lock_guard guard(s.Lock);
+    if (s.Tried || s.Pending.valid())
+        return;
+    s.Pending = std::async(std::launch::async, [&s, path] {
+        std::lock_guard inner(s.Lock);
+        LoadOnce(s, path);
+    });
+}
+
+// Waits for a load started by Preload.
+static void WaitPending(TLibState& s)
+{
+    std::future<void> pending;
+    {
+        std::lock_guard guard(s.Lock);
+        pending = std::move(s.Pending);
+    }
+    if (pending.valid())
+        pending.wait();
+}
+
+bool TMediaInfoLibrary::Load(const QString& path, QString* error)
+{
+    TLibState& s = State();
+    WaitPending(s);
+    {
+        std::lock_guard guard(s.Lock);
+        LoadOnce(s, path);
+    }
     if (!s.Loaded && error)
         *error = s.Error;
     return s.Loaded;
@@ -85,16 +123,19 @@ bool TMediaInfoLibrary::Load(const QString& path, QString* error)
 
 bool TMediaInfoLibrary::IsLoaded()
 {
+    WaitPending(State());
     return State().Loaded;
 }
 
 const TMediaInfoLibrary::TFunctions& TMediaInfoLibrary::Functions()
 {
+    WaitPending(State());
     return State().Fn;
 }
 
 int TMediaInfoLibrary::BoundCount()
 {
+    WaitPending(State());
     return State().Bound;
 }
 

@@ -58,6 +58,8 @@ public:
 
     // Loads the library once; later calls return the first outcome.
     static bool Load(const QString& path, QString* error = nullptr);
+    // Starts loading on a worker thread (the library pulls in many others); Load() then waits for it.
+    static void Preload(const QString& path);
     static bool IsLoaded();
     static const TFunctions& Functions();
     // How many of the 20 functions were found.
