@@ -3,5 +3,9 @@
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
-[ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" >/dev/null
+mkdir -p build
+if [ ! -f build/CMakeCache.txt ]; then
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo > build/configure.log 2>&1 \
+        || { cat build/configure.log; exit 1; }
+fi
+cmake --build build -j"$(nproc)" > build/build.log 2>&1 || { tail -n 60 build/build.log; exit 1; }
