@@ -1,15 +1,22 @@
 #include "core/app/branding.h"
 #include "gui/aboutform.h"
 #include "gui/addform.h"
+#include "gui/infoform.h"
+#include "gui/advancedoptionsform.h"
+#include "gui/effectform.h"
+#include "gui/fontlist.h"
 #include "gui/logform.h"
 #include "gui/mainform.h"
 #include "gui/messages.h"
+#include "gui/profileform.h"
+#include "gui/settingsform.h"
 #include "gui/videoaddingform.h"
 
 #include <QApplication>
 #include <QIcon>
 
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -40,6 +47,8 @@ int main(int argc, char* argv[])
     std::thread fonts([] { FcInit(); });
     QApplication app(argc, argv);
     fonts.join();
+    // The Settings window's font list comes from a child process: read it while the windows are built.
+    auto fontList = std::async(std::launch::async, InstalledFonts);
     // The tray icon keeps the program alive while its window is hidden; closing the main window ends it.
     QApplication::setQuitOnLastWindowClosed(false);
     QGuiApplication::setDesktopFileName(QStringLiteral("durivo"));
@@ -73,6 +82,18 @@ int main(int argc, char* argv[])
 
     // Declared after the main window, so they go before it.
     auto add = std::make_unique<TAddForm>(&mainForm);
+    // The option windows come before the first show: its settings load and summary read them.
+    auto profileEditor = std::make_unique<TProfileForm>(mainForm.Folders(), programFolder, &mainForm);
+    TSettingsFormEnvironment settingsEnv;
+    settingsEnv.InfoFile = mainForm.InfoFile();
+    settingsEnv.AppDataFolder = mainForm.FAppDataFolder;
+    settingsEnv.Title = mainForm.Title();
+    settingsEnv.Fonts = [&fontList] { return fontList.get(); };
+    auto settings = std::make_unique<TSettingsForm>(std::move(settingsEnv), &mainForm);
+    auto filters = std::make_unique<TEffectForm>(mainForm.InfoFile(), &mainForm);
+    auto codecOptions = std::make_unique<TAdvancedOptionsForm>(mainForm.InfoFile(), profileEditor.get(),
+                                                               mainForm.GatherMainOptions(), &mainForm);
+    mainForm.SetOptionWindows(profileEditor.get(), settings.get(), filters.get(), codecOptions.get());
     auto videoAdding = std::make_unique<TVideoAddingForm>(&mainForm);
     mainForm.SetAddForm(add.get());
     mainForm.SetVideoAddingForm(videoAdding.get());
@@ -80,11 +101,14 @@ int main(int argc, char* argv[])
     // The About box and the log window are made while the main window paints for the first time;
     // nothing can ask for them before the event loop runs, and log lines wait in the sink until then.
     std::unique_ptr<TAboutForm> about;
+    std::unique_ptr<TInfoForm> info;
     std::unique_ptr<TLogForm> logs;
     QMetaObject::invokeMethod(
         &mainForm,
         [&] {
             about = std::make_unique<TAboutForm>(branding, icon, programFolder, &mainForm);
+            info = std::make_unique<TInfoForm>(&mainForm);
+            mainForm.SetInfoForm(info.get());
             logs = std::make_unique<TLogForm>(mainForm.LogSink(), mainForm.Folders(), mainForm.FEncoders,
                                               mainForm.FVideoDownloadProcesses, mainForm.FDVDRipperProcess,
                                               &mainForm);
@@ -97,6 +121,7 @@ int main(int argc, char* argv[])
     const int code = app.exec();
     // The windows go before the main window they point to.
     logs.reset();
+    info.reset();
     about.reset();
     return code;
 }

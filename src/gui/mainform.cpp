@@ -139,12 +139,12 @@ QTreeWidget* ReportList(const char* name, const QStringList& columns, const QLis
 }
 
 // Column 0 takes what the other columns leave of the visible width.
-void FitFirstColumn(QTreeWidget* list)
+void FitFirstColumn(QTreeView* list)
 {
     if (!list)
         return;
     int w = list->viewport()->width();
-    for (int i = 1; i < list->columnCount(); ++i)
+    for (int i = 1; i < list->header()->count(); ++i)
         w -= list->columnWidth(i);
     list->setColumnWidth(0, qMax(w, 120));
 }
@@ -183,7 +183,9 @@ TMainForm::TMainForm(TMainFormEnvironment environment, QWidget* parent)
     }
     FLogSink = new TLogSink(this);
     BuildUi();
+    BuildSourceCommands();
     FormCreate();
+    CreateOptions();
 }
 
 TMainForm::~TMainForm() = default;
@@ -253,7 +255,7 @@ void TMainForm::BuildUi()
     BuildTray();
     MarkPendingControls();
 
-    for (QTreeWidget* list : {FFileList, FProgressList, FDVDJobList})
+    for (QTreeView* list : std::initializer_list<QTreeView*>{FFileList, FProgressList, FDVDJobList})
         list->viewport()->installEventFilter(this);
     connect(FFuncPages, &QTabWidget::currentChanged, this, [this] { FuncPagesChange(); });
     connect(FUseSourceChkBtn, &QCheckBox::clicked, this, [this] { UseSourceChkBtnClick(); });
@@ -375,12 +377,7 @@ QWidget* TMainForm::BuildConverterPage()
     toolbar->addWidget(toolsBtn);
     toolbar->addStretch();
 
-    FFileList = ReportList("FileList",
-                           {QStringLiteral("File Name"), QStringLiteral("Duration"), QStringLiteral("Audio Delay"),
-                            QStringLiteral("Subtitle Delay")},
-                           {80, 90, 100});
-    FFileList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    FFileList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FFileList = BuildFileList();
 
     auto* audioTracks = Combo("AudioTracksList");
     audioTracks->setToolTip(QStringLiteral("Select audio track to encode"));
@@ -814,28 +811,25 @@ void TMainForm::MarkPendingControls()
 {
     static const char* const kWidgets[] = {
         // converter page
-        "AddBtn", "RemoveBtn", "PreviewBtn", "DelaysBtn", "EffectsBtn", "ButtonTrim", "ToolsBtn",
+        "PreviewBtn", "DelaysBtn", "ButtonTrim",
         // player
         "PositionBar", "PlayBtn", "PlayStopBtn", "VolumeDownBtn", "VolumeBar", "FullscreenBtn", "CutBtn",
         "AddEffectsBtn",
-        // options
-        "ApplyProfileBtn", "NewProfileBtn", "VideoSettingsBtn", "SubOptionsBtn",
         // downloader page
         "LinkEdit", "AddSingleLinkBtn", "AddLinkBtn", "ClearLinksBtn", "PassBtn", "DownloadSettingsBtn",
         // DVD page
         "OpenDVDBtn", "ReadDVDBtn", "DVDPreTitleBtn", "DVDNextTitleBtn", "DVDFilterBtn", "DVDAddtoBatchBtn",
         "DVDBatchRemoveBtn", "DVDBatchClearBtn",
         // bottom and conversion view
-        "SettingsBtn", "StartBtn", "StartDownloadBtn", "StopDownloadBtn", "DVDBatchStartBtn", "DVDBatchStopBtn",
+        "StartBtn", "StartDownloadBtn", "StopDownloadBtn", "DVDBatchStartBtn", "DVDBatchStopBtn",
         "ConvertStopBtn"};
     for (const char* name : kWidgets)
         if (auto* w = findChild<QWidget*>(QLatin1String(name)))
             MarkNotAvailable(w);
 
     static const char* const kActions[] = {
-        "AddFileMenu",   "AddFolderMenu",  "AddFolderTreeMenu",   "RemoveMenu",   "RemoveAllMenu",
-        "UpMenu",        "DownMenu",       "SelectAllMenu",       "SelectNoneMenu", "ReverseSelectionMenu",
-        "SettingsMenu",  "FileInfoMenu",   "CustomOptionsMenu",   "EffectsMenu",  "DelaysMenu",
+        "DubVideoToolsMenu", "VideoToGIFToolsMenu", "WatermarkToolsMenu",
+        "DelaysMenu",
         "TrimMenu",      "UpdateVideoDownloaderMenu"};
     for (const char* name : kActions)
         if (auto* a = findChild<QAction*>(QLatin1String(name)))
@@ -989,9 +983,9 @@ void TMainForm::showEvent(QShowEvent* event)
 
 void TMainForm::LoadProfilesAndSettings()
 {
-    // The profile list and the settings load arrive with profiles and the settings store;
-    // the load ends with the page rules, which run here on their own until then.
-    FuncPagesChange();
+    LoadProfiles();
+    // Ends with the page rules.
+    LoadMainSettings();
 }
 
 void TMainForm::FormShow()
@@ -999,10 +993,12 @@ void TMainForm::FormShow()
     LoadProfilesAndSettings();
     DeleteFilesByMask(FTempFolder, QStringLiteral("*.jpg"));
     UseSourceChkBtnClick();
-    // The codec-dependent enabling of the Codec Options window arrives with that window.
+    ApplyCodecOptionsEnabling();
     FStartArguments = ParseStartArguments(FEnv.Arguments);
-    // Adding the listed files and starting at once arrive with the source list and the batch;
-    // the summary with the option summary.
+    if (!FStartArguments.ListFile.isEmpty())
+        AddListFile(FStartArguments.ListFile);
+    // Starting at once (runasap) arrives with the batch, once AddingFinished has come.
+    UpdateSummary();
     AddToLog(liMain, QStringLiteral("Version: ") + FEnv.Branding.Version);
     AddToLog(liMain, QStringLiteral("OS: ") + OperatingSystemName().trimmed());
     AddToLog(liMain, QStringLiteral("CPU: ") + ProcessorName().trimmed());
@@ -1069,7 +1065,7 @@ void TMainForm::resizeEvent(QResizeEvent* event)
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Resize) {
-        for (QTreeWidget* list : {FFileList, FProgressList, FDVDJobList})
+        for (QTreeView* list : std::initializer_list<QTreeView*>{FFileList, FProgressList, FDVDJobList})
             if (list && watched == list->viewport()) {
                 try {
                     FitFirstColumn(list);
@@ -1083,7 +1079,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 
 void TMainForm::UpdateFileListHint()
 {
-    FFileList->setToolTip(QStringLiteral("List of files (%1 files)").arg(FFileList->topLevelItemCount()));
+    FFileList->setToolTip(QStringLiteral("List of files (%1 files)").arg(FFileList->model()->rowCount()));
 }
 
 // ---------------------------------------------------------------- output folder
@@ -1185,8 +1181,8 @@ void TMainForm::SetAddForm(TAddForm* form)
     FAddForm = form;
     if (form)
         connect(form, &TAddForm::AbortRequested, this, [this] {
-            // The folder-tree search arrives with the source list; until then only the add loop stops.
             FFileAddingStoppedByUser = true;
+            AbortAdding();
         });
 }
 
@@ -1261,14 +1257,15 @@ void TMainForm::SetFont(QWidget* form, const QString& fontName)
 
 void TMainForm::SaveSettings()
 {
-    // The settings store arrives with the settings dialog; the player volume is written by FormClose.
+    // The player volume is written by FormClose.
+    SaveMainSettings();
 }
 
 // ---------------------------------------------------------------- shut-down
 
 bool TMainForm::FormCloseQuery()
 {
-    // The Codec Options settings are saved here once that window exists.
+    OptionsCloseQuery();
     FStopAddingLink = true;
     return true;
 }
@@ -1286,6 +1283,7 @@ void TMainForm::FormClose()
         AddToLog(liMain, QStringLiteral("Saving the player volume failed: ") + info.LastError());
         ShowMessage(this, kErrorCaption, QStringLiteral("Saving the player volume failed: ") + info.LastError(),
                     QMessageBox::Critical);
+        FSettingsErrorShown = true;
     }
     // 2-4. Player and every running process.
     StopMainPlayer();

@@ -1,6 +1,8 @@
 #pragma once
 #include "core/app/branding.h"
 #include "core/app/folders.h"
+#include "core/media/fileinfoitem.h"
+#include "core/options/profiles.h"
 #include "core/tools/toolpaths.h"
 
 #include <QIcon>
@@ -14,6 +16,8 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -24,17 +28,26 @@ class QSystemTrayIcon;
 class QTabWidget;
 class QTimer;
 class QToolButton;
+class QTreeView;
 class QTreeWidget;
 
 namespace durivo {
 
 class TAboutForm;
 class TAddForm;
+class TAdvancedOptionsForm;
 class TDVDRipProcess;
 class TDownloadProcess;
+class TEffectForm;
+class TInfoForm;
 class TLogForm;
 class TLogSink;
+class TMediaFolderSearch;
 class TMyProcess;
+class TProfileForm;
+class TProbeQueue;
+class TSettingsForm;
+class TSourceListModel;
 class TTaskbarProgress;
 class TVideoAddingForm;
 
@@ -143,7 +156,7 @@ public:
 
     QTabWidget* FuncPages() const { return FFuncPages; }
     QSlider* VolumeBar() const { return FVolumeBar; }
-    QTreeWidget* FileList() const { return FFileList; }
+    QTreeView* FileList() const { return FFileList; }
     QWidget* PlayerArea() const { return FPlayerArea; }
     QWidget* NormalPanel() const { return FNormalPanel; }
     QWidget* ConvertingPanel() const { return FConvertingPanel; }
@@ -210,7 +223,7 @@ private:
     QTabWidget* FFuncPages = nullptr;
     QWidget* FPlayerArea = nullptr;
     QSlider* FVolumeBar = nullptr;
-    QTreeWidget* FFileList = nullptr;
+    QTreeView* FFileList = nullptr;
     QTreeWidget* FProgressList = nullptr;
     QTreeWidget* FDVDJobList = nullptr;
     QCheckBox* FUseSourceChkBtn = nullptr;
@@ -233,6 +246,171 @@ private:
     QSystemTrayIcon* FTrayIcon = nullptr;
     QMenu* FPopupMenuTray = nullptr;
     QAction* FTrayOpenAction = nullptr;
+
+    // ---- sources
+public:
+    // The source list: row i of FileList shows item i of FMasterFileInfoList.
+    TSourceListModel* SourceList() const { return FSourceList; }
+    const TFileInfoList& FMasterFileInfoList() const;
+    void SetInfoForm(TInfoForm* form) { FInfoForm = form; }
+    TInfoForm* InfoForm() const { return FInfoForm; }
+
+    // Ways into the list. The three commands ask for the paths; the others add what they are given.
+    // Adding runs while the event loop does: the "Please wait" window shows the file being probed, its
+    // "Abort" ends the add, and AddingFinished follows. Paths given while an add runs join it.
+    void AddFileClick();
+    void AddFolderClick();
+    void AddFolderTreeClick();
+    void AddFiles(const QStringList& paths);
+    void AddFolder(const QString& folder);
+    void AddFolderTree(const QString& folder);
+    void AddListFile(const QString& listFile);
+    bool IsAddingFiles() const { return FAdding; }
+    // Stops the folder search and the probes; the files added so far stay.
+    void AbortAdding();
+
+    // List commands.
+    void RemoveClick();
+    void RemoveAllClick();
+    void UpClick();
+    void DownClick();
+    void SelectAllClick();
+    void SelectNoneClick();
+    void ReverseSelectionClick();
+    void OpenDirectoryClick();
+    void PropertiesClick();
+
+    // The row the pickers, Properties and Open Directory act on (the first selected), -1 when none.
+    int SelectedFileIndex() const;
+    // The three pickers show the selected row's item; their handlers change it.
+    void RefreshTrackPickers();
+    void AudioTracksListChange();
+    void SubtitleTypesListChange();
+    void SubtitleTracksListChange();
+    QComboBox* AudioTracksList() const { return FAudioTracksList; }
+    QComboBox* SubtitleTypesList() const { return FSubtitleTypesList; }
+    QComboBox* SubtitleTracksList() const { return FSubtitleTracksList; }
+
+    // "Default audio/subtitle track language" as the Settings window last saved them in info.dat.
+    TDefaultLanguages DefaultLanguages() const;
+
+signals:
+    // An add ended; aborted: by the user, or a probe tool could not be started.
+    void AddingFinished(bool aborted);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    QTreeView* BuildFileList();
+    void BuildSourceCommands();
+    TProbeQueue* ProbeQueue();
+    void BeginAdding();
+    void MaybeEndAdding();
+    void ShowAddingFile(const QString& path);
+    void FillSubtitlePicker(const QStringList& entries, int kind, int selected);
+    // Hook for the embedded player: it stops when the chosen row is not the file it shows.
+    void StopPlayerForOtherFile(const TFileInfoItem* item);
+
+    // Context of the source list's connections: it goes with the main window's members, before its children.
+    std::unique_ptr<QObject> FSourcesContext;
+    TSourceListModel* FSourceList = nullptr;
+    TProbeQueue* FProbeQueue = nullptr;
+    TMediaFolderSearch* FFolderSearch = nullptr;
+    TInfoForm* FInfoForm = nullptr;
+    QMenu* FFileListMenu = nullptr;
+    QComboBox* FAudioTracksList = nullptr;
+    QComboBox* FSubtitleTypesList = nullptr;
+    QComboBox* FSubtitleTracksList = nullptr;
+    bool FAdding = false;
+    bool FAddAborted = false;
+    QStringList FAddProblems; // shown once the add has ended
+    // ---- end sources
+
+    // ---- options
+public:
+    // The option windows, made by the program entry before the first show in the order Profile Editor,
+    // Settings, Filters, Codec Options. Without one, its values are read from info.dat.
+    void SetOptionWindows(TProfileForm* profileForm, TSettingsForm* settingsForm, TEffectForm* effectForm,
+                          TAdvancedOptionsForm* advancedOptionsForm);
+    TProfileForm* ProfileForm() const { return FProfileForm; }
+    TSettingsForm* SettingsForm() const { return FSettingsForm; }
+    TEffectForm* EffectForm() const { return FEffectForm; }
+    TAdvancedOptionsForm* AdvancedOptionsForm() const { return FAdvancedOptionsForm; }
+    QString InfoFile() const { return FAppDataFolder + QStringLiteral("info.dat"); }
+
+    // The options of the next conversion as the controls of every window show them now.
+    TOptionsSnapshot GatherOptions() const;
+    TMainOptions GatherMainOptions() const;
+    // Writes main-window choices into the controls; no option rule runs.
+    void ApplyMainOptions(const TMainOptions& options);
+
+    // Fills ProfileList with the profile names and selects none. Without the built-in folder the list
+    // stays as it is ("Cannot load profiles!" when asked to report) and the result is false.
+    bool LoadProfiles(bool reportMissingFolder = true);
+    // "Apply", "Subtitle Options" and a pick in ProfileList: applies the selected profile, then the summary.
+    void ProfileListChange();
+    // The selected profile into the main and Codec Options controls; false when its file is missing.
+    bool ApplyProfile();
+    void VideoEncoderListChange();
+    void AudioEncoderListChange();
+    void EncoderListChange();
+    void ContainerListChange();
+    void EnableSubBtnClick();
+    // Enabled state of the Codec Options controls by the current choices.
+    void ApplyCodecOptionsEnabling();
+    // Rebuilds MainSummaryList from the current options.
+    void UpdateSummary();
+    // Profile search: entering the edit remembers the profile; each change selects and applies.
+    void EditSearchEnter();
+    void EditSearchChange();
+    int ProfileIndexBeforeSearch() const { return FProfileIndexBeforeSearch; }
+    void VideoSettingsBtnClick();
+    void CustomOptionsClick();
+    void NewProfileBtnClick();
+    void EffectsBtnClick();
+    void SettingsBtnClick();
+    // "Do not use trimming" unchecked: the Trim button and Tools > "Trim" may be enabled.
+    void SetTrimAllowed(bool allowed);
+    bool TrimAllowed() const { return FTrimAllowed; }
+    // The codec compatibility checks of a conversion start, with their boxes. The options they adjust
+    // are written back to the controls, also when a check refuses. True when the start may go on.
+    bool RunCompatibilityChecks();
+
+private:
+    // Finds and wires the option controls and restores the window placement (end of construction).
+    void CreateOptions();
+    void ReloadProfiles(const QString& selectName);
+    void LoadMainSettings();
+    bool SaveMainSettings();
+    void OptionsCloseQuery();
+    void RestorePlacement();
+    bool SavePlacement();
+    TProfileFolders ProfileFolders() const;
+
+    // Context of every option connection: it goes with the main window's members, before its children.
+    std::unique_ptr<QObject> FOptionsContext;
+    TProfileForm* FProfileForm = nullptr;
+    TSettingsForm* FSettingsForm = nullptr;
+    TEffectForm* FEffectForm = nullptr;
+    TAdvancedOptionsForm* FAdvancedOptionsForm = nullptr;
+    QComboBox* FVideoEncoderList = nullptr;
+    QComboBox* FAudioEncoderList = nullptr;
+    QComboBox* FContainerList = nullptr;
+    QCheckBox* FDoTwoPassBtn = nullptr;
+    QComboBox* FProfileList = nullptr;
+    QLineEdit* FEditSearch = nullptr;
+    QCheckBox* FConvertDownloadedBtn = nullptr;
+    QComboBox* FDVDPostEncodeList = nullptr;
+    QComboBox* FPostEncodeList = nullptr;
+    QTreeWidget* FMainSummaryList = nullptr;
+    QWidget* FTrimBtn = nullptr;
+    QAction* FTrimMenu = nullptr;
+    int FProfileIndexBeforeSearch = -1;
+    bool FTrimAllowed = true;
+    bool FSettingsErrorShown = false; // an unwritable info.dat was already reported during this close
+    // ---- end options
 };
 
 } // namespace durivo

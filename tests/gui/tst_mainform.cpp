@@ -2,6 +2,7 @@
 // the busy cursor and the start-up log lines.
 #include "core/app/branding.h"
 #include "core/app/log.h"
+#include "core/media/sourcelistmodel.h"
 #include "gui/addform.h"
 #include "gui/mainform.h"
 #include "gui/messages.h"
@@ -112,8 +113,8 @@ private slots:
         QCOMPARE(Control<QWidget>("StopDownloadBtn")->isHidden(), page != 1);
         QCOMPARE(Control<QWidget>("DVDBatchStartBtn")->isHidden(), page != 2);
         QCOMPARE(Control<QWidget>("DVDBatchStopBtn")->isHidden(), page != 2);
+        QCOMPARE(Control<QWidget>("SubOptionsBtn")->isEnabled(), converter);
         // A command that does not exist yet is never switched on by the rules.
-        QVERIFY(!Control<QWidget>("SubOptionsBtn")->isEnabled());
         QVERIFY(!Control<QWidget>("StartBtn")->isEnabled());
         QCOMPARE(Control<QWidget>("StartBtn")->toolTip(), QLatin1String(kNotAvailableText));
     }
@@ -218,19 +219,22 @@ private slots:
 
     void fileListHintAndColumns()
     {
-        QTreeWidget* list = FForm->FileList();
+        QTreeView* list = FForm->FileList();
         QCOMPARE(list->toolTip(), QStringLiteral("List of files (0 files)"));
-        list->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("a.mkv")}));
-        list->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("b.mkv")}));
+        for (const char* name : {"/a.mkv", "/b.mkv"}) {
+            TFileInfoItem item;
+            item.FilePath = QLatin1String(name);
+            FForm->SourceList()->Append(item);
+        }
         QCOMPARE(list->toolTip(), QStringLiteral("List of files (2 files)"));
-        list->clear();
+        FForm->SourceList()->Clear();
         QCOMPARE(list->toolTip(), QStringLiteral("List of files (0 files)"));
 
         FForm->FuncPages()->setCurrentIndex(0);
         FForm->resize(1200, 760);
         QCoreApplication::processEvents();
         int total = 0;
-        for (int i = 0; i < list->columnCount(); ++i)
+        for (int i = 0; i < list->header()->count(); ++i)
             total += list->columnWidth(i);
         QCOMPARE(total, list->viewport()->width());
     }

@@ -82,7 +82,7 @@ inline const QStringList EncoderItems = { QStringLiteral("Mencoder"), QStringLit
 inline constexpr int EncoderDesignIndex = enMEncoder;
 
 // SubtitleTypesList ("Subtitles:")
-enum TSubtitleType : int {
+enum TSubtitleTypeIndex : int {
     stEmbedded = 0,
     stSubtitleFile = 1,
 };

@@ -1,0 +1,477 @@
+// The main window's option controls: settings load and save, profiles, the codec rules, the option
+// windows and the option summary.
+#include "mainform.h"
+
+#include "advancedoptionsform.h"
+#include "effectform.h"
+#include "messages.h"
+#include "profileform.h"
+#include "settingsform.h"
+#include "shellservices.h"
+
+#include "core/app/inifile.h"
+#include "core/app/log.h"
+#include "core/options/optionrules.h"
+#include "core/options/optionsummary.h"
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QThread>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <functional>
+
+namespace durivo {
+
+namespace {
+
+const QString kErrorCaption = QStringLiteral("Error");
+const QString kPlacementSection = QStringLiteral("FormStore");
+const QString kPlacementKey = QStringLiteral("Geometry");
+
+// Runs a function when the watched widget receives the focus.
+class TFocusInFilter : public QObject {
+public:
+    TFocusInFilter(QObject* parent, std::function<void()> onFocusIn)
+        : QObject(parent)
+        , FOnFocusIn(std::move(onFocusIn))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn)
+            FOnFocusIn();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> FOnFocusIn;
+};
+
+template <typename T>
+T* Find(QObject* root, const char* name)
+{
+    T* found = root->findChild<T*>(QLatin1String(name));
+    Q_ASSERT_X(found, "TMainForm::CreateOptions", name);
+    return found;
+}
+
+void SetIndex(QComboBox* combo, int index)
+{
+    combo->setCurrentIndex(IndexOrNone(index, combo->count()));
+}
+
+void AddSummaryNodes(QTreeWidgetItem* parent, const std::vector<TSummaryNode>& nodes)
+{
+    for (const TSummaryNode& node : nodes)
+        AddSummaryNodes(new QTreeWidgetItem(parent, QStringList{node.Caption}), node.Children);
+}
+
+QMessageBox::Icon IconOf(const TCheckMessage& message)
+{
+    return message.Kind == mkError ? QMessageBox::Critical : QMessageBox::Warning;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- controls and windows
+
+void TMainForm::CreateOptions()
+{
+    FOptionsContext = std::make_unique<QObject>();
+    QObject* ctx = FOptionsContext.get();
+    QWidget* central = centralWidget();
+
+    FVideoEncoderList = Find<QComboBox>(central, "VideoEncoderList");
+    FAudioEncoderList = Find<QComboBox>(central, "AudioEncoderList");
+    FContainerList = Find<QComboBox>(central, "ContainerList");
+    FDoTwoPassBtn = Find<QCheckBox>(central, "DoTwoPassBtn");
+    FProfileList = Find<QComboBox>(central, "ProfileList");
+    FEditSearch = Find<QLineEdit>(central, "EditSearch");
+    FConvertDownloadedBtn = Find<QCheckBox>(central, "ConvertDownloadedBtn");
+    FDVDPostEncodeList = Find<QComboBox>(central, "PostEncodeList3");
+    FPostEncodeList = Find<QComboBox>(central, "PostEncodeList");
+    FMainSummaryList = Find<QTreeWidget>(central, "MainSummaryList");
+    FTrimBtn = Find<QWidget>(central, "ButtonTrim");
+    FTrimMenu = Find<QAction>(this, "TrimMenu");
+
+    connect(FVideoEncoderList, &QComboBox::activated, ctx, [this] { VideoEncoderListChange(); });
+    connect(FAudioEncoderList, &QComboBox::activated, ctx, [this] { AudioEncoderListChange(); });
+    connect(FContainerList, &QComboBox::activated, ctx, [this] { ContainerListChange(); });
+    connect(FEncoderList, &QComboBox::activated, ctx, [this] { EncoderListChange(); });
+    connect(FEnableSubBtn, &QCheckBox::clicked, ctx, [this] { EnableSubBtnClick(); });
+    connect(FProfileList, &QComboBox::activated, ctx, [this] { ProfileListChange(); });
+    connect(FEditSearch, &QLineEdit::textChanged, ctx, [this] { EditSearchChange(); });
+    FEditSearch->installEventFilter(new TFocusInFilter(ctx, [this] { EditSearchEnter(); }));
+
+    const std::pair<const char*, void (TMainForm::*)()> buttons[] = {
+        {"ApplyProfileBtn", &TMainForm::ProfileListChange},
+        {"SubOptionsBtn", &TMainForm::ProfileListChange},
+        {"NewProfileBtn", &TMainForm::NewProfileBtnClick},
+        {"VideoSettingsBtn", &TMainForm::VideoSettingsBtnClick},
+        {"EffectsBtn", &TMainForm::EffectsBtnClick},
+        {"SettingsBtn", &TMainForm::SettingsBtnClick},
+    };
+    for (const auto& [name, handler] : buttons)
+        connect(Find<QPushButton>(central, name), &QPushButton::clicked, ctx, [this, h = handler] { (this->*h)(); });
+    const std::pair<const char*, void (TMainForm::*)()> actions[] = {
+        {"SettingsMenu", &TMainForm::SettingsBtnClick},
+        {"CustomOptionsMenu", &TMainForm::CustomOptionsClick},
+        {"EffectsMenu", &TMainForm::EffectsBtnClick},
+    };
+    for (const auto& [name, handler] : actions)
+        connect(Find<QAction>(this, name), &QAction::triggered, ctx, [this, h = handler] { (this->*h)(); });
+
+    RestorePlacement();
+}
+
+void TMainForm::SetOptionWindows(TProfileForm* profileForm, TSettingsForm* settingsForm, TEffectForm* effectForm,
+                                 TAdvancedOptionsForm* advancedOptionsForm)
+{
+    QObject* ctx = FOptionsContext.get();
+    for (QObject* old : {static_cast<QObject*>(FProfileForm), static_cast<QObject*>(FSettingsForm),
+                         static_cast<QObject*>(FAdvancedOptionsForm)})
+        if (old)
+            old->disconnect(ctx);
+    FProfileForm = profileForm;
+    FSettingsForm = settingsForm;
+    FEffectForm = effectForm;
+    FAdvancedOptionsForm = advancedOptionsForm;
+
+    if (FSettingsForm) {
+        connect(FSettingsForm, &TSettingsForm::DontTrimChanged, ctx, [this](bool dontTrim) { SetTrimAllowed(!dontTrim); });
+        connect(FSettingsForm, &TSettingsForm::PostEncodeActionChanged, ctx,
+                [this](int index) { SetIndex(FPostEncodeList, index); });
+        connect(FSettingsForm, &TSettingsForm::Closed, ctx, [this] { UpdateSummary(); });
+    }
+    if (FAdvancedOptionsForm)
+        connect(FAdvancedOptionsForm, &TAdvancedOptionsForm::Closed, ctx, [this] { UpdateSummary(); });
+    if (FProfileForm) {
+        connect(FProfileForm, &TProfileForm::ProfilesChanged, ctx,
+                [this](const QString& name) { ReloadProfiles(name); });
+        connect(FProfileForm, &TProfileForm::Closed, ctx, [this] { ProfileListChange(); });
+    }
+    if (FShown) {
+        ApplyCodecOptionsEnabling();
+        UpdateSummary();
+    }
+}
+
+TProfileFolders TMainForm::ProfileFolders() const
+{
+    return TProfileFolders{FPaths.ProgramFolder, FAppDataFolder};
+}
+
+// ---------------------------------------------------------------- snapshot
+
+TMainOptions TMainForm::GatherMainOptions() const
+{
+    TMainOptions o;
+    o.VideoCodec = FVideoEncoderList->currentIndex();
+    o.Container = FContainerList->currentIndex();
+    o.AudioCodec = FAudioEncoderList->currentIndex();
+    o.EnableSubtitles = FEnableSubBtn->isChecked();
+    o.ExportScript = FExportScriptBtn->isChecked();
+    o.TwoPass = FDoTwoPassBtn->isChecked();
+    o.OutputFolder = FDirectoryEdit->text();
+    o.LastDir = FLastOpenedDir;
+    o.Encoder = FEncoderList->currentIndex();
+    o.Profile = FProfileList->currentIndex();
+    o.SameAsSource = FUseSourceChkBtn->isChecked();
+    o.ConvertDownloaded = FConvertDownloadedBtn->isChecked();
+    o.DvdPostEncode = FDVDPostEncodeList->currentIndex();
+    return o;
+}
+
+TOptionsSnapshot TMainForm::GatherOptions() const
+{
+    TOptionsSnapshot s;
+    s.Main = GatherMainOptions();
+    // A window that is not there yet would show what info.dat holds.
+    TIniDocument ini;
+    if (!FAdvancedOptionsForm || !FEffectForm || !FSettingsForm)
+        ini = TIniFile(InfoFile()).Load();
+    s.Codec = FAdvancedOptionsForm ? FAdvancedOptionsForm->Gather() : LoadCodecOptions(ini);
+    s.Filters = FEffectForm ? FEffectForm->Gather() : LoadFilterOptions(ini);
+    s.Settings = FSettingsForm ? FSettingsForm->Gather()
+                               : LoadSettingsOptions(ini, DefaultSettingsOptions(QThread::idealThreadCount()));
+    return s;
+}
+
+void TMainForm::ApplyMainOptions(const TMainOptions& o)
+{
+    SetIndex(FVideoEncoderList, o.VideoCodec);
+    SetIndex(FContainerList, o.Container);
+    SetIndex(FAudioEncoderList, o.AudioCodec);
+    FEnableSubBtn->setChecked(o.EnableSubtitles);
+    FExportScriptBtn->setChecked(o.ExportScript);
+    FDoTwoPassBtn->setChecked(o.TwoPass);
+    FDirectoryEdit->setText(o.OutputFolder);
+    FLastOpenedDir = o.LastDir;
+    SetIndex(FEncoderList, o.Encoder);
+    SetIndex(FProfileList, o.Profile);
+    FUseSourceChkBtn->setChecked(o.SameAsSource);
+    UseSourceChkBtnClick();
+    FConvertDownloadedBtn->setChecked(o.ConvertDownloaded);
+    SetIndex(FDVDPostEncodeList, o.DvdPostEncode);
+}
+
+// ---------------------------------------------------------------- settings store
+
+void TMainForm::LoadMainSettings()
+{
+    const TIniDocument ini = TIniFile(InfoFile()).Load();
+    const QString documents = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    ApplyMainOptions(LoadMainOptions(ini, DefaultMainOptions(FMyDocFolder, documents)));
+    // The restored profile overrides the codec choices and Codec Options values just restored.
+    if (FProfileList->currentIndex() >= 0)
+        ApplyProfile();
+    SetTrimAllowed(!ini.ReadBool(QStringLiteral("options"), QStringLiteral("trim"), false));
+    // The update check arrives with its own work.
+    FuncPagesChange();
+}
+
+bool TMainForm::SaveMainSettings()
+{
+    TIniFile file(InfoFile());
+    if (SaveMainOptions(file, GatherMainOptions()))
+        return true;
+    const QString text = QStringLiteral("Saving the settings failed: ") + file.LastError();
+    AddToLog(liMain, text);
+    if (!FSettingsErrorShown)
+        ShowMessage(this, kErrorCaption, text, QMessageBox::Critical);
+    return false;
+}
+
+void TMainForm::OptionsCloseQuery()
+{
+    if (FAdvancedOptionsForm)
+        FAdvancedOptionsForm->SaveSettings();
+    SavePlacement();
+}
+
+void TMainForm::RestorePlacement()
+{
+    const QString stored = TIniFile(FPlacementFile).ReadString(kPlacementSection, kPlacementKey);
+    if (!stored.isEmpty())
+        restoreGeometry(QByteArray::fromBase64(stored.toLatin1()));
+}
+
+bool TMainForm::SavePlacement()
+{
+    TIniFile file(FPlacementFile);
+    if (file.WriteString(kPlacementSection, kPlacementKey, QString::fromLatin1(saveGeometry().toBase64())))
+        return true;
+    AddToLog(liMain, QStringLiteral("Saving the window placement failed: ") + file.LastError());
+    return false;
+}
+
+// ---------------------------------------------------------------- profiles
+
+bool TMainForm::LoadProfiles(bool reportMissingFolder)
+{
+    const TProfileListing listing = durivo::LoadProfiles(ProfileFolders());
+    if (!listing.FolderFound) {
+        if (reportMissingFolder)
+            ShowMessage(this, kErrorCaption, QStringLiteral("Cannot load profiles!"), QMessageBox::Critical);
+        return false;
+    }
+    FProfileList->clear();
+    FProfileList->addItems(listing.Names);
+    FProfileList->setCurrentIndex(-1);
+    return true;
+}
+
+void TMainForm::ReloadProfiles(const QString& selectName)
+{
+    const QString name = selectName.isEmpty() ? FProfileList->currentText() : selectName;
+    // The editor has already said so when the folder is gone.
+    if (!LoadProfiles(false))
+        return;
+    FProfileList->setCurrentIndex(
+        name.isEmpty() ? -1 : FProfileList->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
+void TMainForm::ProfileListChange()
+{
+    if (!FProfileList->currentText().isEmpty())
+        ApplyProfile();
+    UpdateSummary();
+}
+
+bool TMainForm::ApplyProfile()
+{
+    const QString file = ProfileFileName(FProfileList->currentText(), ProfileFolders());
+    TProfile profile;
+    if (file.isEmpty() || !ReadProfileFile(file, &profile)) {
+        ShowMessage(this, kErrorCaption, QStringLiteral("Cannot find profile file!"), QMessageBox::Critical);
+        return false;
+    }
+    const TOptionsSnapshot applied = durivo::ApplyProfile(GatherOptions(), profile);
+    ApplyMainOptions(applied.Main);
+    if (FAdvancedOptionsForm)
+        FAdvancedOptionsForm->Apply(applied.Codec);
+    ApplyCodecOptionsEnabling();
+    return true;
+}
+
+void TMainForm::EditSearchEnter()
+{
+    FProfileIndexBeforeSearch = FProfileList->currentIndex();
+}
+
+void TMainForm::EditSearchChange()
+{
+    QStringList names;
+    for (int i = 0; i < FProfileList->count(); ++i)
+        names << FProfileList->itemText(i);
+    const TProfileSearch found = SearchProfiles(names, FEditSearch->text(), FProfileIndexBeforeSearch);
+    if (!found.Select)
+        return;
+    FProfileList->setCurrentIndex(found.Index);
+    ProfileListChange();
+}
+
+// ---------------------------------------------------------------- option rules
+
+void TMainForm::VideoEncoderListChange()
+{
+    const TMainOptions chosen = ChooseVideoCodec(GatherMainOptions(), FVideoEncoderList->currentIndex());
+    SetIndex(FContainerList, chosen.Container);
+    SetIndex(FEncoderList, chosen.Encoder);
+    ApplyCodecOptionsEnabling();
+    UpdateSummary();
+}
+
+void TMainForm::AudioEncoderListChange()
+{
+    ApplyCodecOptionsEnabling();
+    UpdateSummary();
+}
+
+void TMainForm::EncoderListChange()
+{
+    UpdateSummary();
+}
+
+void TMainForm::ContainerListChange()
+{
+    // No rule; the summary shows the container.
+    UpdateSummary();
+}
+
+void TMainForm::EnableSubBtnClick()
+{
+    UpdateSummary();
+}
+
+void TMainForm::ApplyCodecOptionsEnabling()
+{
+    if (FAdvancedOptionsForm)
+        FAdvancedOptionsForm->ApplyEnabling(CodecOptionsEnabling(GatherOptions()));
+}
+
+void TMainForm::UpdateSummary()
+{
+    const std::vector<TSummaryNode> nodes = BuildOptionSummary(GatherOptions(), skMain);
+    FMainSummaryList->setUpdatesEnabled(false);
+    FMainSummaryList->clear();
+    AddSummaryNodes(FMainSummaryList->invisibleRootItem(), nodes);
+    FMainSummaryList->expandAll();
+    FMainSummaryList->setUpdatesEnabled(true);
+    FMainSummaryList->scrollToTop();
+}
+
+void TMainForm::SetTrimAllowed(bool allowed)
+{
+    FTrimAllowed = allowed;
+    SetEnabledUnlessPending(FTrimBtn, allowed);
+    FTrimMenu->setEnabled(allowed && !IsNotAvailable(FTrimMenu));
+}
+
+bool TMainForm::RunCompatibilityChecks()
+{
+    const TOptionsSnapshot options = GatherOptions();
+    const auto show = [this](const TCheckMessage& m) { ShowMessage(this, m.Caption(), m.Text, IconOf(m)); };
+    QList<TCheckMessage> shown;
+    const auto ask = [&](const QString& question) {
+        // The bitrate warnings come from earlier checks than the question, so they come first.
+        for (const TCheckMessage& w : CheckCompatibility(options).Warnings) {
+            show(w);
+            shown << w;
+        }
+        return ShowMessage(this, QStringLiteral("Warning"), question, QMessageBox::Warning,
+                           QMessageBox::Yes | QMessageBox::No)
+               == QMessageBox::Yes;
+    };
+    const TCompatibilityResult result = CheckCompatibility(options, ask);
+    for (const TCheckMessage& w : result.Warnings)
+        if (!shown.contains(w))
+            show(w);
+    if (result.Refused())
+        show(result.Refusal);
+    if (!(result.Options.Main == options.Main)) {
+        ApplyMainOptions(result.Options.Main);
+        UpdateSummary();
+    }
+    return !result.Refused();
+}
+
+// ---------------------------------------------------------------- option windows
+
+void TMainForm::VideoSettingsBtnClick()
+{
+    if (!FAdvancedOptionsForm)
+        return;
+    const int page = FAdvancedOptionsForm->OptionPages()->currentIndex();
+    FAdvancedOptionsForm->ShowPage(page == TAdvancedOptionsForm::opCustom || page < 0
+                                       ? TAdvancedOptionsForm::opGeneral
+                                       : static_cast<TAdvancedOptionsForm::TOptionPage>(page));
+}
+
+void TMainForm::CustomOptionsClick()
+{
+    if (FAdvancedOptionsForm)
+        FAdvancedOptionsForm->ShowPage(TAdvancedOptionsForm::opCustom);
+}
+
+void TMainForm::NewProfileBtnClick()
+{
+    if (FProfileForm)
+        FProfileForm->ShowEditor(FProfileList->currentIndex());
+}
+
+void TMainForm::EffectsBtnClick()
+{
+    if (!FEffectForm)
+        return;
+    QStringList names;
+    if (const QAbstractItemModel* model = FileList()->model())
+        for (int row = 0; row < model->rowCount(); ++row)
+            names << QFileInfo(model->index(row, 0).data().toString()).fileName();
+    FEffectForm->ShowFilters(names);
+}
+
+void TMainForm::SettingsBtnClick()
+{
+    if (!FSettingsForm)
+        return;
+    FSettingsForm->SetPostEncodeAction(FPostEncodeList->currentIndex());
+    FSettingsForm->show();
+    FSettingsForm->raise();
+    FSettingsForm->activateWindow();
+}
+
+} // namespace durivo
