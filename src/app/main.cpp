@@ -47,8 +47,6 @@ int main(int argc, char* argv[])
     std::thread fonts([] { FcInit(); });
     QApplication app(argc, argv);
     fonts.join();
-    // The Settings window's font list comes from a child process: read it while the windows are built.
-    auto fontList = std::async(std::launch::async, InstalledFonts);
     // The tray icon keeps the program alive while its window is hidden; closing the main window ends it.
     QApplication::setQuitOnLastWindowClosed(false);
     QGuiApplication::setDesktopFileName(QStringLiteral("durivo"));
@@ -82,30 +80,35 @@ int main(int argc, char* argv[])
 
     // Declared after the main window, so they go before it.
     auto add = std::make_unique<TAddForm>(&mainForm);
-    // The option windows come before the first show: its settings load and summary read them.
+    // The Profile Editor and the Codec Options window come before the first show: its settings load
+    // applies the restored profile to them. Settings and Filters are read from info.dat until they exist.
     auto profileEditor = std::make_unique<TProfileForm>(mainForm.Folders(), programFolder, &mainForm);
-    TSettingsFormEnvironment settingsEnv;
-    settingsEnv.InfoFile = mainForm.InfoFile();
-    settingsEnv.AppDataFolder = mainForm.FAppDataFolder;
-    settingsEnv.Title = mainForm.Title();
-    settingsEnv.Fonts = [&fontList] { return fontList.get(); };
-    auto settings = std::make_unique<TSettingsForm>(std::move(settingsEnv), &mainForm);
-    auto filters = std::make_unique<TEffectForm>(mainForm.InfoFile(), &mainForm);
     auto codecOptions = std::make_unique<TAdvancedOptionsForm>(mainForm.InfoFile(), profileEditor.get(),
                                                                mainForm.GatherMainOptions(), &mainForm);
-    mainForm.SetOptionWindows(profileEditor.get(), settings.get(), filters.get(), codecOptions.get());
+    mainForm.SetOptionWindows(profileEditor.get(), nullptr, nullptr, codecOptions.get());
+    std::unique_ptr<TSettingsForm> settings;
+    std::unique_ptr<TEffectForm> filters;
+    std::future<QList<TFontInfoPair>> fontList;
     auto videoAdding = std::make_unique<TVideoAddingForm>(&mainForm);
     mainForm.SetAddForm(add.get());
     mainForm.SetVideoAddingForm(videoAdding.get());
 
-    // The About box and the log window are made while the main window paints for the first time;
-    // nothing can ask for them before the event loop runs, and log lines wait in the sink until then.
+    // These windows are made while the main window paints for the first time; nothing can ask for
+    // them before the event loop runs, and log lines wait in the sink until then.
     std::unique_ptr<TAboutForm> about;
     std::unique_ptr<TInfoForm> info;
     std::unique_ptr<TLogForm> logs;
     QMetaObject::invokeMethod(
         &mainForm,
         [&] {
+            TSettingsFormEnvironment settingsEnv;
+            settingsEnv.InfoFile = mainForm.InfoFile();
+            settingsEnv.AppDataFolder = mainForm.FAppDataFolder;
+            settingsEnv.Title = mainForm.Title();
+            settingsEnv.Fonts = [&fontList] { return fontList.get(); };
+            settings = std::make_unique<TSettingsForm>(std::move(settingsEnv), &mainForm);
+            filters = std::make_unique<TEffectForm>(mainForm.InfoFile(), &mainForm);
+            mainForm.SetOptionWindows(profileEditor.get(), settings.get(), filters.get(), codecOptions.get());
             about = std::make_unique<TAboutForm>(branding, icon, programFolder, &mainForm);
             info = std::make_unique<TInfoForm>(&mainForm);
             mainForm.SetInfoForm(info.get());
@@ -118,10 +121,14 @@ int main(int argc, char* argv[])
         Qt::QueuedConnection);
 
     mainForm.show();
+    // The Settings window's font list comes from a child process: read it while the window first paints.
+    fontList = std::async(std::launch::async, InstalledFonts);
     const int code = app.exec();
     // The windows go before the main window they point to.
     logs.reset();
     info.reset();
     about.reset();
+    filters.reset();
+    settings.reset();
     return code;
 }
