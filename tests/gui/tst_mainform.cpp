@@ -1,5 +1,6 @@
 // The main window's shell rules: function pages, command-line arguments, the small windows,
 // the busy cursor and the start-up log lines.
+#include "privatehome.h"
 #include "core/app/branding.h"
 #include "core/app/log.h"
 #include "core/media/sourcelistmodel.h"
@@ -70,13 +71,8 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(FHome.isValid());
-        for (const char* sub : {"tmp", "data", "config"})
-            QVERIFY(QDir().mkpath(FHome.filePath(QLatin1String(sub))));
-        qputenv("HOME", FHome.path().toUtf8());
-        qputenv("TMPDIR", FHome.filePath(QStringLiteral("tmp")).toUtf8());
-        qputenv("XDG_DATA_HOME", FHome.filePath(QStringLiteral("data")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", FHome.filePath(QStringLiteral("config")).toUtf8());
+        // Every folder the window touches lives under this test's own home.
+        QVERIFY(UsePrivateHome(FHome));
         SetMessageHandler([this](const TMessageRecord& r) {
             FBoxes << r;
             return QMessageBox::Ok;

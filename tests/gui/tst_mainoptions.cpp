@@ -1,5 +1,6 @@
 // The main window's option wiring: settings load and save, profiles and their search, the video codec
 // rule, the option windows, the option summary and the start checks.
+#include "privatehome.h"
 #include "core/app/branding.h"
 #include "core/app/inifile.h"
 #include "core/options/optionitems.h"
@@ -174,12 +175,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(FHome.isValid());
-        for (const char* sub : {"tmp", "data", "config", "Documents"})
-            QVERIFY(QDir().mkpath(FHome.filePath(QLatin1String(sub))));
-        qputenv("HOME", FHome.path().toUtf8());
-        qputenv("TMPDIR", FHome.filePath(QStringLiteral("tmp")).toUtf8());
-        qputenv("XDG_DATA_HOME", FHome.filePath(QStringLiteral("data")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", FHome.filePath(QStringLiteral("config")).toUtf8());
+        QVERIFY(UsePrivateHome(FHome));
         SetMessageHandler([this](const TMessageRecord& r) {
             FBoxes << r;
             return FAnswer;

@@ -1,5 +1,6 @@
 // The main window's source list with the real probe tools: the ways files get in, the "Please wait"
 // window and its Abort, the list commands, the track pickers and the Properties window.
+#include "privatehome.h"
 #include "../integration/mediagen.h"
 
 #include "core/app/branding.h"
@@ -155,12 +156,7 @@ void TSourceListGuiTest::initTestCase()
 {
     QVERIFY(FHome.isValid());
     QVERIFY(FMedia.isValid());
-    for (const char* sub : {"tmp", "data", "config", "Documents"})
-        QVERIFY(QDir().mkpath(FHome.filePath(QLatin1String(sub))));
-    qputenv("HOME", FHome.path().toUtf8());
-    qputenv("TMPDIR", FHome.filePath(QStringLiteral("tmp")).toUtf8());
-    qputenv("XDG_DATA_HOME", FHome.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", FHome.filePath(QStringLiteral("config")).toUtf8());
+    QVERIFY(UsePrivateHome(FHome));
     SetMessageHandler([this](const TMessageRecord& r) {
         FBoxes << r;
         return FAnswer;

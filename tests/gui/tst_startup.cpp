@@ -1,5 +1,6 @@
 // Start-up and shut-down of the main window against real program folders: the tool checks,
 // the working folders, the player volume in info.dat, and the program entry's refusals.
+#include "privatehome.h"
 #include "core/app/branding.h"
 #include "core/app/folders.h"
 #include "core/app/inifile.h"
@@ -87,14 +88,8 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(FHome.isValid());
         // Every folder the window touches lives under this test's own home.
-        for (const char* sub : {"tmp", "data", "config"})
-            QVERIFY(QDir().mkpath(FHome.filePath(QLatin1String(sub))));
-        qputenv("HOME", FHome.path().toUtf8());
-        qputenv("TMPDIR", FHome.filePath(QStringLiteral("tmp")).toUtf8());
-        qputenv("XDG_DATA_HOME", FHome.filePath(QStringLiteral("data")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", FHome.filePath(QStringLiteral("config")).toUtf8());
+        QVERIFY(UsePrivateHome(FHome));
         SetMessageHandler([this](const TMessageRecord& r) {
             FBoxes << r;
             return FAnswer;

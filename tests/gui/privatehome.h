@@ -1,0 +1,18 @@
+#pragma once
+// Points every per-user folder of the program (home, temp, data, config) into one temporary folder.
+#include <QDir>
+#include <QTemporaryDir>
+
+inline bool UsePrivateHome(const QTemporaryDir& home)
+{
+    if (!home.isValid())
+        return false;
+    for (const char* sub : {"tmp", "data", "config", "Documents"})
+        if (!QDir().mkpath(home.filePath(QLatin1String(sub))))
+            return false;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("TMPDIR", home.filePath(QStringLiteral("tmp")).toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    return true;
+}
