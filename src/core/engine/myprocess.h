@@ -3,29 +3,83 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 namespace durivo {
 
-// Sequential runner of a conversion's jobs. This is the shell the window and the log window
-// already rely on: the job list, the captured console lines, whether a process runs, Stop.
-// Running the jobs arrives with the conversion engine.
+class TConsoleRunner;
+class TProgressListModel;
+
+// Runs the jobs of a conversion one after the other and keeps a progress row per started job.
+// Caller's order: ResetValues, fill EncodeJobs, Start; poll FilesDone/CommandCount/EncoderStatus
+// from a timer; Stop to cancel.
 class TMyProcess : public QObject {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    explicit TMyProcess(QObject* parent = nullptr);
+    ~TMyProcess() override;
+
+    // The list the rows go into (shared by several processes); none: no rows.
+    void SetProgressList(TProgressListModel* list);
+    // "Delete unfinished files": a stopped job's partial output is deleted.
+    void SetDeleteUnfinished(bool on) { FDeleteUnfinished = on; }
+
+    void ResetValues();
+    // Starts job 0. Markers left in ConsoleOutput when nothing runs: "not 0" (a process still runs),
+    // "0 cmd" (no jobs), "encoder" (job 0's executable is missing).
+    void Start();
+    // Ends the running process at once; its row turns "Stopped", later jobs never run.
+    void Stop();
 
     QList<TEncodeJob>& EncodeJobs() { return FEncodeJobs; }
     const QList<TEncodeJob>& EncodeJobs() const { return FEncodeJobs; }
-    QStringList GetConsoleOutput() const { return FConsoleLines; }
-    qint64 ProcessID() const { return 0; }
+    QStringList GetConsoleOutput() const;
+
+    QString ConsoleOutput() const { return FConsoleOutput; }
     TEncoderStatus EncoderStatus() const { return FEncoderStatus; }
-    void Stop() {}
+    int FilesDone() const { return FCommandIndex; }
+    int CommandCount() const { return int(FEncodeJobs.size()); }
+    qint64 ProcessID() const;
+    QString CurrentFile() const;
+    TProcessType CurrentProcessType() const;
+    int CurrentDuration() const;
+    QString Info() const;
+    QString ExeName() const;
+    int FileIndex() const;
+    bool StoppedByUser() const { return FStoppedByUser; }
+
+    // Exit code of each job that ended normally, in job order (128+signal for a killed tool).
+    const QList<int>& ExitCodes() const { return FExitCodes; }
+    // File-list indexes of the files one of whose jobs ended with a non-zero exit code.
+    QList<int> FailedFileIndexes() const;
+
+signals:
+    // A job ended normally (the batch advances its overall bar).
+    void JobFinished();
+    // A line for the main log ("Deleted unfinished file: clip.avi").
+    void LogLine(const QString& line);
+    // The run ended: every job done (esDone) or stopped.
+    void RunFinished();
 
 private:
+    void RunJob(int index);
+    void OnText(const QString& text, bool newLine);
+    void OnTerminated(int exitCode, bool crashed);
+    int CurrentPercentage() const;
+
+    TConsoleRunner* FProcess = nullptr;
     QList<TEncodeJob> FEncodeJobs;
-    QStringList FConsoleLines;
+    QList<int> FExitCodes;
+    int FCommandIndex = 0;
+    QString FConsoleOutput;
     TEncoderStatus FEncoderStatus = TEncoderStatus::esStopped;
+    bool FStoppedByUser = false;
+    bool FDeleteUnfinished = true;
+    int FDurationIndex = 0;
+    int FItem = -1; // row of the running job in the progress list
+    int FTerminateCounter = 0;
+    QPointer<TProgressListModel> FProgressList;
 };
 
 } // namespace durivo

@@ -85,8 +85,12 @@ QString QuoteArgument(const QString& argument)
     // Without quotes, backslashes are literal as long as no quote follows them.
     if (!needsQuotes)
         return argument;
+    return u'"' + EscapeInQuotes(argument) + u'"';
+}
 
-    QString out(u'"');
+QString EscapeInQuotes(const QString& argument)
+{
+    QString out;
     qsizetype backslashes = 0;
     for (QChar c : argument) {
         if (c == u'\\') {
@@ -101,7 +105,6 @@ QString QuoteArgument(const QString& argument)
         out.append(c);
     }
     out.append(QString(backslashes * 2, u'\\'));
-    out.append(u'"');
     return out;
 }
 

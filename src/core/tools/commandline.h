@@ -20,6 +20,8 @@ QString SplitProgramCommandLine(const QString& text, QStringList* arguments);
 
 // One argument written so that SplitCommandLine gives it back intact.
 QString QuoteArgument(const QString& argument);
+// The inside of a quoted run: "\"" + EscapeInQuotes(a) + "\"" splits back to a. Builders put paths in with it.
+QString EscapeInQuotes(const QString& argument);
 // Arguments joined with blanks, each written by QuoteArgument.
 QString JoinCommandLine(const QStringList& arguments);
 

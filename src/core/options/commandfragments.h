@@ -1,0 +1,41 @@
+#pragma once
+// Fragments and naming shared by the FFmpeg and MEncoder command-line builders.
+#include "core/options/optionsnapshot.h"
+
+#include <QString>
+
+namespace durivo {
+
+// What a builder needs to know besides the options and the source item.
+struct TBuildEnvironment {
+    QString AppDataFolder;   // ends in "/": the two-pass log prefix lives here
+    int ProcessorCount = 1;  // logical processors
+    int RowCount = 1;        // rows in the file list
+};
+
+// Thread option: MEncoder (encoderIndex enMEncoder) "" or ":threads=N"; FFmpeg " " or " " + " -threads N ".
+QString ThreadCMD(int encoderIndex, const TOptionsSnapshot& options, const TBuildEnvironment& env);
+
+// Deinterlace fragment: the MEncoder filter text with a trailing comma ("yadif=0,") when preview is true
+// or the encoder is MEncoder, else " -deinterlace " (the FFmpeg adapter turns it into a yadif filter).
+QString CreateDeintCMD(bool preview, const TOptionsSnapshot& options);
+
+// The last component of the source's folder; empty when "Do not create folder structure in output"
+// is checked or the source does not exist.
+QString SourceFolderName(const QString& sourcePath, bool noFolderStructure);
+
+// Decides the output path for a source and extension (".mp4"): beside the source when sameAsSource,
+// else outputFolder/SRCDIR/name when that folder exists or can be made (one level), else
+// outputFolder/name. An existing file gets "_1", "_2", ... before the extension. Creates the
+// SRCDIR folder as a side effect.
+QString DecideOutputFileName(const QString& sourcePath, const QString& extension, bool sameAsSource,
+                             const QString& outputFolder, bool noFolderStructure);
+
+// The name as it goes into a line: runs of three separators collapse to one; doubled separators
+// (an empty SRCDIR) collapse too, so "/" paths stay clean.
+QString OutputNameForLine(const QString& outputFileName);
+
+// The two-pass log prefix: the application-data folder + the source's file name with ".log".
+QString TwoPassLogPrefix(const QString& sourcePath, const QString& appDataFolder);
+
+} // namespace durivo

@@ -1,0 +1,36 @@
+#pragma once
+#include "core/media/fileinfoitem.h"
+#include "core/options/commandfragments.h"
+#include "core/options/optionsnapshot.h"
+
+#include <QString>
+
+namespace durivo {
+
+struct TFFMpegCommandLine {
+    QString SinglePassCMD;
+    QString FirstPassCMD;
+    QString SeconPassCMD;
+};
+
+// The argument text of one FFmpeg run for one source (the executable is not part of it).
+class TFFMpegCommandLineCreator {
+public:
+    TFFMpegCommandLineCreator(const TFileInfoItem& item, int fileIndex, const TOptionsSnapshot& options,
+                              const TBuildEnvironment& env);
+
+    // Builds the lines of the chosen mode and decides the output name (may create its folder).
+    TFFMpegCommandLine FMpegCommandLine();
+    // The output path of the last build.
+    QString OutputFile() const { return FOutputFileName; }
+
+private:
+    TFileInfoItem FItem;
+    QString FFileName;
+    QString FOutputFileName;
+    int FFileIndex = 0;
+    TOptionsSnapshot FOptions;
+    TBuildEnvironment FEnv;
+};
+
+} // namespace durivo

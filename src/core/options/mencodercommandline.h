@@ -1,0 +1,37 @@
+#pragma once
+#include "core/media/fileinfoitem.h"
+#include "core/options/commandfragments.h"
+#include "core/options/optionsnapshot.h"
+
+#include <QString>
+
+namespace durivo {
+
+struct TMencoderCommandLine {
+    QString SinglePassCMD;
+    QString FirstPassCMD;
+    QString SeconPassCMD;
+};
+
+// The argument text of one MEncoder run for one source (the executable is not part of it).
+class TMencoderCommandLineCreator {
+public:
+    TMencoderCommandLineCreator(const TFileInfoItem& item, int fileIndex, const TOptionsSnapshot& options,
+                                const TBuildEnvironment& env);
+
+    // Builds the lines of the chosen mode and decides the output name (may create its folder).
+    TMencoderCommandLine CommandLines();
+    // The output path of the last build.
+    QString OutputFile() const { return FOutputFile; }
+
+private:
+    TFileInfoItem FItem;
+    QString FFileName;
+    QString FPassStr;
+    QString FOutputFile;
+    int FFileIndex = 0;
+    TOptionsSnapshot FOptions;
+    TBuildEnvironment FEnv;
+};
+
+} // namespace durivo

@@ -1,0 +1,9 @@
+#pragma once
+#include "tooladapter.h"
+
+namespace durivo {
+
+// MEncoder argv composed for the Windows build → what Debian's mencoder accepts.
+TAdaptedArguments AdaptMEncoderArguments(const QStringList& arguments);
+
+} // namespace durivo
