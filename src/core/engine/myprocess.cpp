@@ -1,24 +1,260 @@
 #include "myprocess.h"
 
 #include "core/engine/progresslist.h"
+#include "core/engine/progressreaders.h"
+#include "core/tools/commandline.h"
 #include "core/tools/consolerunner.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 namespace durivo {
 
-TMyProcess::TMyProcess(QObject* parent) : QObject(parent), FProcess(new TConsoleRunner(this)) {}
+namespace {
+
+// The program a job runs: its ProcessPath, else the first token of its command line (searched on PATH
+// when it has no folder part).
+QString ProgramOf(const TEncodeJob& job)
+{
+    QString program = job.ProcessPath;
+    if (program.isEmpty()) {
+        QStringList arguments;
+        program = SplitProgramCommandLine(job.CommandLine, &arguments);
+        if (!program.isEmpty() && !program.contains(QLatin1Char('/')))
+            program = QStandardPaths::findExecutable(program);
+    }
+    return program;
+}
+
+QString FileNameOf(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
+
+} // namespace
+
+TMyProcess::TMyProcess(QObject* parent) : QObject(parent), FProcess(new TConsoleRunner(this))
+{
+    FProcess->SetMergedOutput(true);
+    connect(FProcess, &TConsoleRunner::TextRead, this, &TMyProcess::OnText);
+    connect(FProcess, &TConsoleRunner::Terminated, this, &TMyProcess::OnTerminated);
+}
+
 TMyProcess::~TMyProcess() = default;
+
 void TMyProcess::SetProgressList(TProgressListModel* list) { FProgressList = list; }
-void TMyProcess::ResetValues() {}
-void TMyProcess::Start() {}
-void TMyProcess::Stop() {}
+
+void TMyProcess::ResetValues()
+{
+    FEncodeJobs.clear();
+    FExitCodes.clear();
+    FFailedFiles.clear();
+    FCommandIndex = 0;
+    FDurationIndex = 0;
+    FConsoleOutput.clear();
+    FProcess->ClearConsoleOutput();
+    FStoppedByUser = false;
+    FItem = -1;
+    FTerminateCounter = 0;
+}
+
+void TMyProcess::Start()
+{
+    if (FProcess->IsRunning()) {
+        FConsoleOutput = QStringLiteral("not 0");
+        return;
+    }
+    if (FEncodeJobs.isEmpty()) {
+        FConsoleOutput = QStringLiteral("0 cmd");
+        return;
+    }
+    const QString program = ProgramOf(FEncodeJobs.first());
+    if (program.isEmpty() || !QFileInfo(program).isFile()) {
+        FConsoleOutput = QStringLiteral("encoder");
+        return;
+    }
+    // A new run always begins with job 0, whatever an earlier run left.
+    FCommandIndex = 0;
+    FDurationIndex = 0;
+    FExitCodes.clear();
+    FFailedFiles.clear();
+    FStoppedByUser = false;
+    FTerminateCounter = 0;
+    RunJob(0);
+}
+
+void TMyProcess::RunJob(int index)
+{
+    const TEncodeJob& job = FEncodeJobs.at(index);
+    FProcess->SetExecutable(job.ProcessPath);
+    FProcess->SetCommandLine(job.CommandLine);
+    FEncoderStatus = TEncoderStatus::esEncoding;
+    FConsoleOutput.clear();
+    FItem = FProgressList ? FProgressList->AddRow(FileNameOf(job.SourceFileName), job.EncodingInformation) : -1;
+    FJobStarted = FProcess->Run();
+    if (!FJobStarted) {
+        // The runner still reports the termination (-1) from the event loop; the job then fails.
+        emit LogLine(QStringLiteral("Unable to start %1: %2").arg(ProgramOf(job), FProcess->ErrorString()));
+    }
+}
+
+void TMyProcess::Stop()
+{
+    if (FProcess->ProcessID() <= 0 && FEncoderStatus != TEncoderStatus::esEncoding)
+        return;
+    FEncoderStatus = TEncoderStatus::esStopped;
+    FStoppedByUser = true;
+    FProcess->Stop();
+}
+
 QStringList TMyProcess::GetConsoleOutput() const { return FProcess->GetConsoleOutput(); }
 qint64 TMyProcess::ProcessID() const { return FProcess->ProcessID(); }
-QString TMyProcess::CurrentFile() const { return {}; }
-TProcessType TMyProcess::CurrentProcessType() const { return TProcessType::ffmpeg; }
-int TMyProcess::CurrentDuration() const { return 0; }
-QString TMyProcess::Info() const { return {}; }
-QString TMyProcess::ExeName() const { return {}; }
-int TMyProcess::FileIndex() const { return 0; }
-QList<int> TMyProcess::FailedFileIndexes() const { return {}; }
+
+const TEncodeJob* TMyProcess::CurrentJob() const
+{
+    return FCommandIndex >= 0 && FCommandIndex < FEncodeJobs.size() ? &FEncodeJobs[FCommandIndex] : nullptr;
+}
+
+QString TMyProcess::CurrentFile() const { return CurrentJob() ? CurrentJob()->SourceFileName : QString(); }
+TProcessType TMyProcess::CurrentProcessType() const
+{
+    return CurrentJob() ? CurrentJob()->ProcessType : TProcessType::ffmpeg;
+}
+int TMyProcess::CurrentDuration() const { return CurrentJob() ? CurrentJob()->SourceDuration : 0; }
+QString TMyProcess::Info() const { return CurrentJob() ? CurrentJob()->EncodingInformation : QString(); }
+QString TMyProcess::ExeName() const { return CurrentJob() ? CurrentJob()->ProcessPath : QString(); }
+int TMyProcess::FileIndex() const { return CurrentJob() ? CurrentJob()->FileListIndex : 0; }
+
+QList<int> TMyProcess::FailedFileIndexes() const
+{
+    QList<int> indexes;
+    for (const auto& file : FFailedFiles)
+        if (!indexes.contains(file.first))
+            indexes.append(file.first);
+    return indexes;
+}
+
+bool TMyProcess::FileFailed(const TEncodeJob& job) const
+{
+    return FFailedFiles.contains(qMakePair(job.FileListIndex, job.SourceFileName));
+}
+
+int TMyProcess::CurrentPercentage() const
+{
+    const TEncodeJob* job = CurrentJob();
+    if (FConsoleOutput.isEmpty() || FProcess->ProcessID() <= 0 || !job)
+        return 0;
+    QString text;
+    switch (job->ProcessType) {
+    case TProcessType::ffmpeg: text = GetFFmpegPosition(FConsoleOutput, job->SourceDuration); break;
+    case TProcessType::mencoder: text = GetMencoderPosition(FConsoleOutput); break;
+    case TProcessType::mp4box: text = GetMp4Progress(FConsoleOutput); break;
+    case TProcessType::renametool:
+    case TProcessType::imagemagick: return 0;
+    }
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok ? value : 0;
+}
+
+void TMyProcess::OnText(const QString& text, bool /*newLine*/)
+{
+    // Only every fifth delivery is read, and a row only ever grows: a fast tool does not repaint the list
+    // for every status line, and a second pass restarting its count does not lower the row.
+    if (++FTerminateCounter % 5 != 0)
+        return;
+    FConsoleOutput = text.trimmed();
+    if (!FProgressList || FItem < 0)
+        return;
+    bool ok = false;
+    const int shown = FProgressList->Progress(FItem).toInt(&ok);
+    if (!ok)
+        return;
+    const int current = CurrentPercentage();
+    if (shown < current)
+        FProgressList->SetProgress(FItem, QString::number(current));
+}
+
+void TMyProcess::OnTerminated(int exitCode, bool crashed)
+{
+    FEncoderStatus = TEncoderStatus::esStopped;
+    if (FStoppedByUser) {
+        FinishStopped();
+        return;
+    }
+    SettleJob(exitCode, crashed);
+    RunNextJob();
+}
+
+void TMyProcess::FinishStopped()
+{
+    const TEncodeJob* job = CurrentJob();
+    if (FProgressList && FItem >= 0)
+        FProgressList->SetRow(FItem, QStringLiteral("Stopped"), QStringLiteral("0"), TProgressListModel::siStopped);
+    // A job that never started has written nothing: whatever is at its output path is not its own.
+    if (job && FJobStarted && FDeleteUnfinished && !job->EncodingOutputFilePath.isEmpty()) {
+        QFile output(job->EncodingOutputFilePath);
+        const QString name = FileNameOf(job->EncodingOutputFilePath);
+        if (QFileInfo(output).isFile()) {
+            if (output.remove())
+                emit LogLine(QStringLiteral("Deleted unfinished file: ") + name);
+            else
+                emit LogLine(QStringLiteral("Unable to delete unfinished file %1: %2").arg(name, output.errorString()));
+        }
+    }
+    emit RunFinished();
+}
+
+void TMyProcess::SettleJob(int exitCode, bool crashed)
+{
+    const TEncodeJob& job = FEncodeJobs.at(FCommandIndex);
+    FExitCodes.append(exitCode);
+    if (job.ProcessType == TProcessType::ffmpeg)
+        ++FDurationIndex;
+    ++FCommandIndex;
+    const bool failed = crashed || exitCode != 0;
+    if (failed) {
+        if (!FileFailed(job))
+            FFailedFiles.append(qMakePair(job.FileListIndex, job.SourceFileName));
+        if (FProgressList && FItem >= 0)
+            FProgressList->SetRow(FItem, QStringLiteral("Failed"), FProgressList->Progress(FItem),
+                                  TProgressListModel::siFailed);
+        // A program that did not start was logged when it was run.
+        if (FJobStarted) {
+            QString what = FileNameOf(job.SourceFileName);
+            if (!job.EncodingInformation.trimmed().isEmpty())
+                what += QStringLiteral(" (") + job.EncodingInformation.trimmed() + QLatin1Char(')');
+            emit LogLine(crashed ? QStringLiteral("Failed: %1 was ended by signal %2.").arg(what).arg(exitCode - 128)
+                                 : QStringLiteral("Failed: %1 ended with exit code %2.").arg(what).arg(exitCode));
+        }
+    } else if (FProgressList && FItem >= 0) {
+        FProgressList->SetRow(FItem, QStringLiteral("Done"), QStringLiteral("100"), TProgressListModel::siDone);
+    }
+    emit JobFinished();
+}
+
+void TMyProcess::RunNextJob()
+{
+    // Later jobs of a file whose job failed (a mux after a failed encode) would only work on a broken
+    // or missing intermediate file: they are skipped, and still counted so the batch reaches its end.
+    while (FCommandIndex < FEncodeJobs.size() && FileFailed(FEncodeJobs.at(FCommandIndex))) {
+        const TEncodeJob& job = FEncodeJobs.at(FCommandIndex);
+        FExitCodes.append(SkippedExitCode);
+        if (FProgressList) {
+            const int row = FProgressList->AddRow(FileNameOf(job.SourceFileName), job.EncodingInformation);
+            FProgressList->SetRow(row, QStringLiteral("Skipped"), QStringLiteral("0"), TProgressListModel::siStopped);
+        }
+        ++FCommandIndex;
+        emit JobFinished();
+    }
+    if (FCommandIndex < FEncodeJobs.size()) {
+        RunJob(FCommandIndex);
+        return;
+    }
+    FItem = -1;
+    FEncoderStatus = TEncoderStatus::esDone;
+    emit RunFinished();
+}
 
 } // namespace durivo

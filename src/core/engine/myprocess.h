@@ -2,6 +2,7 @@
 #include "encodejob.h"
 
 #include <QList>
+#include <QPair>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -14,6 +15,10 @@ class TProgressListModel;
 // Runs the jobs of a conversion one after the other and keeps a progress row per started job.
 // Caller's order: ResetValues, fill EncodeJobs, Start; poll FilesDone/CommandCount/EncoderStatus
 // from a timer; Stop to cancel.
+// A job whose tool exits non-zero, dies by a signal or cannot start gets a "Failed" row; the later jobs
+// of the same file (same FileListIndex and SourceFileName) get "Skipped" rows without running, and the
+// run goes on with the other files. Done, failed and skipped jobs all count in FilesDone, so
+// FilesDone == CommandCount still means the run is over.
 class TMyProcess : public QObject {
     Q_OBJECT
 public:
@@ -26,7 +31,7 @@ public:
     void SetDeleteUnfinished(bool on) { FDeleteUnfinished = on; }
 
     void ResetValues();
-    // Starts job 0. Markers left in ConsoleOutput when nothing runs: "not 0" (a process still runs),
+    // Starts job 0 (a new run: counters, exit codes and failed files start over). Markers left in ConsoleOutput when nothing runs: "not 0" (a process still runs),
     // "0 cmd" (no jobs), "encoder" (job 0's executable is missing).
     void Start();
     // Ends the running process at once; its row turns "Stopped", later jobs never run.
@@ -49,28 +54,37 @@ public:
     int FileIndex() const;
     bool StoppedByUser() const { return FStoppedByUser; }
 
-    // Exit code of each job that ended normally, in job order (128+signal for a killed tool).
+    // Exit code of each settled job of this run, in job order: the tool's code, 128+signal for a tool
+    // ended by a signal, -1 for a program that could not start, SkippedExitCode for a job that never
+    // ran because an earlier job of its file failed. A stopped job has no entry.
+    static constexpr int SkippedExitCode = -2;
     const QList<int>& ExitCodes() const { return FExitCodes; }
-    // File-list indexes of the files one of whose jobs ended with a non-zero exit code.
+    // File-list indexes of the files one of whose jobs failed, each once, in the order they failed.
     QList<int> FailedFileIndexes() const;
 
 signals:
-    // A job ended normally (the batch advances its overall bar).
+    // A job was settled (done, failed or skipped): the batch advances its overall bar.
     void JobFinished();
-    // A line for the main log ("Deleted unfinished file: clip.avi").
+    // A line for the main log ("Deleted unfinished file: clip.avi", a failed or unstartable job).
     void LogLine(const QString& line);
     // The run ended: every job done (esDone) or stopped.
     void RunFinished();
 
 private:
     void RunJob(int index);
+    void RunNextJob();
     void OnText(const QString& text, bool newLine);
     void OnTerminated(int exitCode, bool crashed);
+    void FinishStopped();
+    void SettleJob(int exitCode, bool crashed);
     int CurrentPercentage() const;
+    const TEncodeJob* CurrentJob() const;
+    bool FileFailed(const TEncodeJob& job) const;
 
     TConsoleRunner* FProcess = nullptr;
     QList<TEncodeJob> FEncodeJobs;
     QList<int> FExitCodes;
+    QList<QPair<int, QString>> FFailedFiles; // FileListIndex and SourceFileName of each failed file
     int FCommandIndex = 0;
     QString FConsoleOutput;
     TEncoderStatus FEncoderStatus = TEncoderStatus::esStopped;
@@ -79,6 +93,7 @@ private:
     int FDurationIndex = 0;
     int FItem = -1; // row of the running job in the progress list
     int FTerminateCounter = 0;
+    bool FJobStarted = false; // the running job's program really started
     QPointer<TProgressListModel> FProgressList;
 };
 

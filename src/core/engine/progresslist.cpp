@@ -12,25 +12,28 @@ int TProgressListModel::AddRow(const QString& caption, const QString& state)
     return row;
 }
 
-QString TProgressListModel::Caption(int row) const { return row >= 0 && row < FRows.size() ? FRows[row].Caption : QString(); }
-QString TProgressListModel::State(int row) const { return row >= 0 && row < FRows.size() ? FRows[row].State : QString(); }
-QString TProgressListModel::Progress(int row) const { return row >= 0 && row < FRows.size() ? FRows[row].Progress : QString(); }
-int TProgressListModel::StateImage(int row) const { return row >= 0 && row < FRows.size() ? FRows[row].StateImage : -1; }
+QString TProgressListModel::Caption(int row) const { return Valid(row) ? FRows[row].Caption : QString(); }
+QString TProgressListModel::State(int row) const { return Valid(row) ? FRows[row].State : QString(); }
+QString TProgressListModel::Progress(int row) const { return Valid(row) ? FRows[row].Progress : QString(); }
+int TProgressListModel::StateImage(int row) const { return Valid(row) ? FRows[row].StateImage : -1; }
 
 void TProgressListModel::SetProgress(int row, const QString& progress)
 {
-    if (row < 0 || row >= FRows.size())
+    if (!Valid(row) || FRows[row].Progress == progress)
         return;
     FRows[row].Progress = progress;
-    emit dataChanged(index(row, 2), index(row, 2));
+    emit dataChanged(index(row, colProgress), index(row, colProgress), { Qt::DisplayRole });
 }
 
 void TProgressListModel::SetRow(int row, const QString& state, const QString& progress, int stateImage)
 {
-    if (row < 0 || row >= FRows.size())
+    if (!Valid(row))
         return;
-    FRows[row] = { FRows[row].Caption, state, progress, stateImage };
-    emit dataChanged(index(row, 0), index(row, 2));
+    TRow& r = FRows[row];
+    r.State = state;
+    r.Progress = progress;
+    r.StateImage = stateImage;
+    emit dataChanged(index(row, colFileName), index(row, colProgress));
 }
 
 void TProgressListModel::Clear()
@@ -45,18 +48,23 @@ int TProgressListModel::columnCount(const QModelIndex& parent) const { return pa
 
 QVariant TProgressListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= FRows.size())
+    if (!index.isValid() || !Valid(index.row()))
         return {};
     const TRow& r = FRows[index.row()];
-    if (role == Qt::DisplayRole) {
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
         switch (index.column()) {
-        case 0: return r.Caption;
-        case 1: return r.State;
-        case 2: return r.Progress;
+        case colFileName: return r.Caption;
+        case colState: return r.State;
+        case colProgress: return r.Progress;
         }
+        break;
+    case StateImageRole:
+        if (index.column() == colFileName)
+            return r.StateImage;
+        break;
     }
-    if (role == StateImageRole && index.column() == 0)
-        return r.StateImage;
     return {};
 }
 
@@ -65,9 +73,9 @@ QVariant TProgressListModel::headerData(int section, Qt::Orientation orientation
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     switch (section) {
-    case 0: return QStringLiteral("File name");
-    case 1: return QStringLiteral("State");
-    case 2: return QStringLiteral("Progress (%)");
+    case colFileName: return QStringLiteral("File name");
+    case colState: return QStringLiteral("State");
+    case colProgress: return QStringLiteral("Progress (%)");
     }
     return {};
 }

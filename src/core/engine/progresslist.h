@@ -6,20 +6,25 @@
 namespace durivo {
 
 // The conversion progress list: one row per started job, columns "File name", "State", "Progress (%)".
-// The state image index is given by Qt::DecorationRole as an int under StateImageRole.
+// The view draws the state image whose index StateImageRole gives on column 0.
 class TProgressListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
+    // Image indexes: 0 running, 2 done, 3 stopped (also a job skipped after an earlier job of its file
+    // failed), 4 failed. Index 1 is not used by these rows.
     enum TStateImage { siRunning = 0, siDone = 2, siStopped = 3, siFailed = 4 };
+    enum TColumn { colFileName = 0, colState = 1, colProgress = 2 };
     static constexpr int StateImageRole = Qt::UserRole + 1;
 
     using QAbstractTableModel::QAbstractTableModel;
 
+    // Adds a row with progress "0" and image 0; returns its index.
     int AddRow(const QString& caption, const QString& state);
     QString Caption(int row) const;
     QString State(int row) const;
     QString Progress(int row) const;
-    int StateImage(int row) const;
+    int StateImage(int row) const; // -1 for a row that does not exist
+    // Rows outside the list are ignored by the setters.
     void SetProgress(int row, const QString& progress);
     void SetRow(int row, const QString& state, const QString& progress, int stateImage);
     void Clear();
@@ -39,6 +44,7 @@ private:
         QString Caption, State, Progress;
         int StateImage = siRunning;
     };
+    bool Valid(int row) const { return row >= 0 && row < FRows.size(); }
     QList<TRow> FRows;
 };
 
