@@ -1,5 +1,5 @@
 # Lays out the program folder beside the durivo executable: links to the system's tools,
-# our own programs, the scrambled branding file, the icon and the built-in profiles.
+# our own programs, the scrambled branding file, the icon, the finish sound and the built-in profiles.
 find_program(DURIVO_FFMPEG ffmpeg REQUIRED)
 find_program(DURIVO_MENCODER mencoder REQUIRED)
 find_program(DURIVO_MPLAYER mplayer REQUIRED)
@@ -20,6 +20,7 @@ add_custom_target(program_folder ALL
     COMMAND ${CMAKE_COMMAND} -E create_symlink ${DURIVO_CONVERT} ${P}/convert
     COMMAND ${CMAKE_COMMAND} -E create_symlink ${DURIVO_MEDIAINFO} ${P}/libmediainfo.so.0
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${R}/icon.ico ${P}/icon.ico
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${R}/done.wav ${P}/done.wav
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${R}/Profiles ${P}/Profiles
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${R}/doc ${P}/doc
     COMMAND $<TARGET_FILE:durivo_scramble> ${R}/branding/durivo.ini ${P}/durivo.dll
