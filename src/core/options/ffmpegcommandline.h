@@ -7,6 +7,11 @@
 
 namespace durivo {
 
+// "hh:mm:ss" of a trim point; "00:00:00" for 0 or less, hours take more digits above 99.
+QString FFmpegTimeText(qint64 seconds);
+// The extension of an audio-only output for an AudioEncoderList index; `current` for Direct Copy and None.
+QString AudioOnlyExtension(int audioCodec, const QString& current);
+
 struct TFFMpegCommandLine {
     QString SinglePassCMD;
     QString FirstPassCMD;
