@@ -1,6 +1,7 @@
 #pragma once
 #include "core/media/fileinfoitem.h"
 #include "core/options/commandfragments.h"
+#include "core/options/mencoderroutes.h"
 #include "core/options/optionsnapshot.h"
 
 #include <QString>
@@ -14,6 +15,8 @@ struct TMencoderCommandLine {
 };
 
 // The argument text of one MEncoder run for one source (the executable is not part of it).
+// The lines follow the route of the options (MEncoderRouteFor): PCM audio where the route encodes the
+// audio with FFmpeg, an AVI file under the final name where FFmpeg remakes the container.
 class TMencoderCommandLineCreator {
 public:
     TMencoderCommandLineCreator(const TFileInfoItem& item, int fileIndex, const TOptionsSnapshot& options,
@@ -23,8 +26,19 @@ public:
     TMencoderCommandLine CommandLines();
     // The output path of the last build.
     QString OutputFile() const { return FOutputFile; }
+    // The pass suffix of the last build's video options (":pass=2", ":vpass=2").
+    QString PassStr() const { return FPassStr; }
+    TMEncoderRoute Route() const { return FRoute; }
+
+    // -subcp value for a "Language:" index; "Unicode" for "None" and no selection.
+    static QString CodePage(int langId);
 
 private:
+    QString VideoOptions(bool firstHalf) const;
+    QString AudioOptions() const;
+    QString SubtitleOptions() const;
+    QString Filters() const;
+
     TFileInfoItem FItem;
     QString FFileName;
     QString FPassStr;
@@ -32,6 +46,7 @@ private:
     int FFileIndex = 0;
     TOptionsSnapshot FOptions;
     TBuildEnvironment FEnv;
+    TMEncoderRoute FRoute;
 };
 
 } // namespace durivo
