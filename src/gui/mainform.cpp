@@ -15,6 +15,7 @@
 #include "core/download/downloadprocess.h"
 #include "core/dvd/dvdripprocess.h"
 #include "core/engine/myprocess.h"
+#include "core/engine/progresslist.h"
 #include "core/tools/mediainfo.h"
 #include "platform/shell.h"
 #include "platform/taskbarprogress.h"
@@ -732,10 +733,20 @@ QWidget* TMainForm::BuildBottomBar()
 QWidget* TMainForm::BuildConvertingPanel()
 {
     auto* panel = Named(new QWidget, "ConvertingPanel");
-    FProgressList = ReportList(
-        "ProgressList", {QStringLiteral("File name"), QStringLiteral("State"), QStringLiteral("Progress (%)")},
-        {150, 100});
-    auto* summary = Named(new QTreeWidget, "SummaryView");
+    FProgressListModel = new TProgressListModel(this);
+    FProgressList = Named(new QTreeView, "ProgressList");
+    FProgressList->setModel(ProgressListView(FProgressListModel));
+    FProgressList->setRootIsDecorated(false);
+    FProgressList->setUniformRowHeights(true);
+    FProgressList->setAllColumnsShowFocus(true);
+    FProgressList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FProgressList->header()->setStretchLastSection(false);
+    FProgressList->header()->setSectionsMovable(false);
+    FProgressList->setColumnWidth(1, 150);
+    FProgressList->setColumnWidth(2, 100);
+    connect(FProgressListModel, &TProgressListModel::RowAdded, FProgressList,
+            [this](int row) { FProgressList->scrollTo(FProgressList->model()->index(row, 0)); });
+    auto* summary = FSummaryView = Named(new QTreeWidget, "SummaryView");
     summary->setHeaderHidden(true);
     auto* summaryBox = new QWidget;
     auto* summaryLayout = new QVBoxLayout(summaryBox);
@@ -747,11 +758,11 @@ QWidget* TMainForm::BuildConvertingPanel()
     top->addWidget(FProgressList, 1);
     top->addWidget(summaryBox);
 
-    auto* total = Named(new QProgressBar, "TotalProgress");
+    auto* total = FTotalProgress = Named(new QProgressBar, "TotalProgress");
     total->setRange(0, 100);
     total->setValue(0);
-    auto* done = Named(new QLabel(QStringLiteral("0/0")), "ProgressLabel");
-    auto* time = Named(new QLabel(QStringLiteral("00:00:00")), "TimeLabel");
+    auto* done = FProgressLabel = Named(new QLabel(QStringLiteral("0/0")), "ProgressLabel");
+    auto* time = FTimeLabel = Named(new QLabel(QStringLiteral("00:00:00")), "TimeLabel");
     auto* progressRow = new QHBoxLayout;
     progressRow->addWidget(total, 1);
     progressRow->addWidget(done);
@@ -763,7 +774,8 @@ QWidget* TMainForm::BuildConvertingPanel()
     connect(outputFolder, &QPushButton::clicked, this, [this] { OpenOutDirBtnClick(); });
     auto* tray = Button(QStringLiteral("Send to tray"), "TrayBtn");
     connect(tray, &QPushButton::clicked, this, [this] { TrayBtnClick(); });
-    auto* stop = Button(QStringLiteral("Stop"), "ConvertStopBtn");
+    auto* stop = FConvertStopBtn = Button(QStringLiteral("Stop"), "ConvertStopBtn");
+    connect(stop, &QPushButton::clicked, this, [this] { ConvertStopBtnClick(); });
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(Caption(QStringLiteral("Post-encode action:"), postEncode));
     buttons->addWidget(postEncode);
@@ -821,8 +833,7 @@ void TMainForm::MarkPendingControls()
         "OpenDVDBtn", "ReadDVDBtn", "DVDPreTitleBtn", "DVDNextTitleBtn", "DVDFilterBtn", "DVDAddtoBatchBtn",
         "DVDBatchRemoveBtn", "DVDBatchClearBtn",
         // bottom and conversion view
-        "StartBtn", "StartDownloadBtn", "StopDownloadBtn", "DVDBatchStartBtn", "DVDBatchStopBtn",
-        "ConvertStopBtn"};
+        "StartDownloadBtn", "StopDownloadBtn", "DVDBatchStartBtn", "DVDBatchStopBtn"};
     for (const char* name : kWidgets)
         if (auto* w = findChild<QWidget*>(QLatin1String(name)))
             MarkNotAvailable(w);
@@ -943,6 +954,7 @@ void TMainForm::FormCreate()
     FFileAddingStoppedByUser = false;
     for (int i = 0; i < kEncoderCount; ++i)
         FEncoders << new TMyProcess(this);
+    CreateConvert();
     QString error;
     if (!ClearTempFolder(FAppDataFolder, &error))
         FLogSink->AddRawLine(liMain, QStringLiteral("Error while clearing temp folder: ") + error);
@@ -997,7 +1009,9 @@ void TMainForm::FormShow()
     FStartArguments = ParseStartArguments(FEnv.Arguments);
     if (!FStartArguments.ListFile.isEmpty())
         AddListFile(FStartArguments.ListFile);
-    // Starting at once (runasap) arrives with the batch, once AddingFinished has come.
+    // "runasap": Start once the listed files are in.
+    if (FStartArguments.RunAsap)
+        StartWhenAdded();
     UpdateSummary();
     AddToLog(liMain, QStringLiteral("Version: ") + FEnv.Branding.Version);
     AddToLog(liMain, QStringLiteral("OS: ") + OperatingSystemName().trimmed());
@@ -1268,11 +1282,6 @@ bool TMainForm::FormCloseQuery()
     OptionsCloseQuery();
     FStopAddingLink = true;
     return true;
-}
-
-void TMainForm::DeleteTempFiles()
-{
-    // Nothing registers temporary files before the conversion batch exists.
 }
 
 void TMainForm::FormClose()

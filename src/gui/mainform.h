@@ -1,6 +1,7 @@
 #pragma once
 #include "core/app/branding.h"
 #include "core/app/folders.h"
+#include "core/engine/batchplan.h"
 #include "core/media/fileinfoitem.h"
 #include "core/options/profiles.h"
 #include "core/tools/toolpaths.h"
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class QAbstractItemModel;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -45,6 +47,7 @@ class TLogSink;
 class TMediaFolderSearch;
 class TMyProcess;
 class TProfileForm;
+class TProgressListModel;
 class TProbeQueue;
 class TSettingsForm;
 class TSourceListModel;
@@ -224,7 +227,7 @@ private:
     QWidget* FPlayerArea = nullptr;
     QSlider* FVolumeBar = nullptr;
     QTreeView* FFileList = nullptr;
-    QTreeWidget* FProgressList = nullptr;
+    QTreeView* FProgressList = nullptr;
     QTreeWidget* FDVDJobList = nullptr;
     QCheckBox* FUseSourceChkBtn = nullptr;
     QCheckBox* FExportScriptBtn = nullptr;
@@ -411,6 +414,58 @@ private:
     bool FTrimAllowed = true;
     bool FSettingsErrorShown = false; // an unwritable info.dat was already reported during this close
     // ---- end options
+
+    // ---- convert
+public:
+    // Start: the checks, the jobs of every file on up to 16 processes, the conversion view.
+    void StartBtnClick();
+    // "Stop" of the conversion view: asks, then stops the batch.
+    void ConvertStopBtnClick();
+    // Stops the running batch without asking (the tools, the temporary files, the normal view).
+    void StopConversion();
+    bool IsConverting() const;
+    TProgressListModel* ProgressListModel() const { return FProgressListModel; }
+    // The outputs of the batch and the length each must reach (FFilesToCheck holds the same paths).
+    const QList<TFileToCheck>& OutputsToCheck() const { return FOutputsToCheck; }
+    // Files (list indexes) the last finished batch counted as failed.
+    const QList<int>& FailedFiles() const { return FFailedFiles; }
+
+    int FConverterTotalCMDCount = 0;
+    int FConstEncoderIndex = 0;
+    bool FConstTwoPassMode = false;
+
+signals:
+    // A batch reached its finishing steps, before the post-encode action; failed = files counted as failed.
+    void ConversionFinished(int failed);
+    // A batch was stopped (Stop, or the window closing).
+    void ConversionStopped();
+
+private:
+    static QAbstractItemModel* ProgressListView(TProgressListModel* model);
+    void CreateConvert();
+    void StartWhenAdded();
+    bool PrepareOutputFolder();
+    void PositionTimerTimer();
+    void TimerTimer();
+    void UpdateProgress();
+    void FinishConversion();
+    void LeaveConvertingView();
+    int ResultReport();
+    void PostEncodeAction(int index, int failed);
+    void DeleteUnfinishedOutputs();
+    void CleanBatchTempFiles();
+
+    TProgressListModel* FProgressListModel = nullptr;
+    QTreeWidget* FSummaryView = nullptr;
+    QProgressBar* FTotalProgress = nullptr;
+    QLabel* FProgressLabel = nullptr;
+    QLabel* FTimeLabel = nullptr;
+    QPushButton* FConvertStopBtn = nullptr;
+    QList<TFileToCheck> FOutputsToCheck;
+    QList<int> FFailedFiles;
+    QList<bool> FRunEnded; // per encoder process: its run has ended (or it had no jobs)
+    bool FBuildingBatch = false;
+    // ---- end convert
 };
 
 } // namespace durivo

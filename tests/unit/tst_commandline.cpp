@@ -160,7 +160,7 @@ void TestCommandLine::adapt_data()
     QTest::newRow("mencoder first pass")
         << TToolKind::MEncoder
         << QStringList{ "-mc", "0", "-priority", "idle", "-ovc", "xvid", "-nosound", "-o", "NUL", "in.avi" }
-        << QStringList{ "-mc", "0", "-ovc", "xvid", "-nosound", "-o", "/dev/null", "in.avi" } << true;
+        << QStringList{ "-demuxer", "lavf", "-mc", "0", "-ovc", "xvid", "-nosound", "-o", "/dev/null", "in.avi" } << true;
     QTest::newRow("mencoder other priority dropped, normal priority")
         << TToolKind::MEncoder << QStringList{ "-priority", "high", "x" } << QStringList{ "x" } << false;
     QTest::newRow("mencoder real output kept")

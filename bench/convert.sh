@@ -1,0 +1,89 @@
+#!/bin/sh
+# Conversion benchmark: 24 short clips converted by Durivo's batch on two processes (the main window
+# driven by bench_convert_bench: Start, the encoder processes, the finishing steps with the output
+# check) against the very commands Durivo exported to its script, run by `xargs -P 2`.
+# Rounds alternate Durivo / xargs in one run; medians. Figures: wall time ratio Durivo/xargs, and
+# Durivo's own processor time against the processor time of the tools it ran.
+# Usage: bench/convert.sh [rounds] [clip seconds]   (needs a built ./build)
+set -eu
+cd "$(dirname "$0")/.."
+ROUNDS=${1:-3}
+SECONDS_PER_CLIP=${2:-6}
+COUNT=24
+ROOT=$(pwd)
+BIN=$ROOT/build/bench/bench_convert_bench
+PROG=$ROOT/build/bin
+FFMPEG=$PROG/FFmpeg/ffmpeg
+[ -x "$BIN" ] && [ -x "$FFMPEG" ] || { echo "build first: cmake --build build --target durivo bench_convert_bench" >&2; exit 1; }
+
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+MEDIA=$WORK/media
+mkdir -p "$MEDIA" "$WORK/home/tmp"
+i=0
+while [ $i -lt $COUNT ]; do
+    name=$(printf '%s/clip%02d.mkv' "$MEDIA" $i)
+    "$FFMPEG" -nostdin -hide_banner -v error -y \
+        -f lavfi -i "testsrc=size=320x240:rate=25:duration=$SECONDS_PER_CLIP" \
+        -f lavfi -i "sine=frequency=$((300 + i)):sample_rate=44100:duration=$SECONDS_PER_CLIP" \
+        -c:v mpeg4 -q:v 4 -c:a aac -b:a 96k "$name"
+    echo "$name" >>"$WORK/list.txt"
+    i=$((i + 1))
+done
+
+# A private home: settings, logs and scripts of these runs stay in $WORK.
+export HOME=$WORK/home XDG_DATA_HOME=$WORK/home/data XDG_CONFIG_HOME=$WORK/home/config TMPDIR=$WORK/home/tmp
+export QT_QPA_PLATFORM=offscreen DURIVO_NONINTERACTIVE=1
+
+now_ms() { date +%s%3N; }
+# Processor time of the ended children of this shell, ms: "times" must run in this shell, not in a
+# command substitution, so it writes a file that children_ms reads.
+snap_times() { times >"$WORK/times"; }
+children_ms() {
+    awk 'NR == 2 {split($1, u, "m"); split($2, s, "m"); printf "%d\n", (u[1] * 60 + u[2] + s[1] * 60 + s[2]) * 1000}' "$WORK/times"
+}
+value() { echo "$1" | tr ' ' '\n' | sed -n "s/^$2=//p"; }
+median() { sort -n | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
+
+: >"$WORK/durivo"
+: >"$WORK/xargs"
+: >"$WORK/ratio"
+: >"$WORK/cpu"
+SCRIPT=
+r=1
+while [ "$r" -le "$ROUNDS" ]; do
+    rm -rf "$WORK/out" && mkdir -p "$WORK/out"
+    line=$("$BIN" "$PROG" "$WORK/out" "$WORK/list.txt" 2>>"$WORK/durivo.err") || {
+        echo "Durivo run failed: $line" >&2
+        tail -20 "$WORK/durivo.err" >&2
+        exit 1
+    }
+    [ "$(value "$line" failed)" = 0 ] || { echo "files failed: $line" >&2; exit 1; }
+    d_wall=$(value "$line" wall_ms)
+    d_self=$(value "$line" self_cpu_ms)
+    d_children=$(value "$line" children_cpu_ms)
+    [ -n "$SCRIPT" ] || { SCRIPT=$(value "$line" script); cp "$SCRIPT" "$WORK/commands.sh"; }
+
+    # The same commands, two at a time.
+    rm -rf "$WORK/out" && mkdir -p "$WORK/out"
+    snap_times
+    c0=$(children_ms)
+    t0=$(now_ms)
+    tail -n +2 "$WORK/commands.sh" | xargs -d '\n' -n 1 -P 2 sh -c >/dev/null 2>&1
+    t1=$(now_ms)
+    snap_times
+    x_wall=$((t1 - t0))
+    x_cpu=$(( $(children_ms) - c0 ))
+
+    echo "$d_wall" >>"$WORK/durivo"
+    echo "$x_wall" >>"$WORK/xargs"
+    awk -v a="$d_wall" -v b="$x_wall" 'BEGIN {printf "%.3f\n", a / b}' >>"$WORK/ratio"
+    awk -v a="$d_self" -v b="$d_children" 'BEGIN {printf "%.2f\n", 100 * a / b}' >>"$WORK/cpu"
+    echo "round $r: durivo wall ${d_wall} ms (own cpu ${d_self} ms, tools ${d_children} ms)," \
+         "xargs -P 2 wall ${x_wall} ms (tools ${x_cpu} ms)" >&2
+    r=$((r + 1))
+done
+echo "clips: $COUNT x ${SECONDS_PER_CLIP} s 320x240 mpeg4+aac -> Mpeg 4 + Mp3 AVI, 2 processes, $ROUNDS rounds"
+echo "median wall ms: durivo $(median <"$WORK/durivo"), xargs -P 2 $(median <"$WORK/xargs")"
+echo "median wall ratio durivo/xargs: $(median <"$WORK/ratio") (target <= 1.05)"
+echo "median durivo own cpu as % of its tools' cpu: $(median <"$WORK/cpu") (target < 2)"

@@ -1,0 +1,332 @@
+#include "batchplan.h"
+
+#include "core/options/ffmpegcommandline.h"
+#include "core/options/mencodercommandline.h"
+#include "core/options/mencoderroutes.h"
+#include "core/tools/commandline.h"
+#include "core/tools/tooladapter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLocale>
+#include <QSaveFile>
+
+namespace durivo {
+
+namespace {
+
+const QChar Q = u'"';
+
+QString Quoted(const QString& path)
+{
+    return Q + EscapeInQuotes(path) + Q;
+}
+
+// The path with the extension of its file name replaced ("a/clip.avi", "_.h264" -> "a/clip_.h264").
+QString ReplaceExtension(const QString& path, const QString& newExtension)
+{
+    const int slash = path.lastIndexOf(u'/');
+    const int dot = path.lastIndexOf(u'.');
+    const QString stem = dot > slash ? path.left(dot) : path;
+    return stem + newExtension;
+}
+
+QString FolderWithSlash(const QString& path)
+{
+    QString folder = QFileInfo(path).path();
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    return folder;
+}
+
+TEncodeJob Job(const TFileInfoItem& item, int index, TProcessType type, const QString& executable,
+               const QString& commandLine, const QString& info, int duration, const QString& output)
+{
+    TEncodeJob j;
+    j.CommandLine = commandLine;
+    j.ProcessPath = executable;
+    j.ProcessType = type;
+    j.SourceFileName = item.FilePath;
+    j.SourceDuration = duration;
+    j.EncodingInformation = info;
+    j.FileListIndex = index;
+    j.EncodingOutputFilePath = output;
+    return j;
+}
+
+bool WriteListFile(const QString& path, const QStringList& lines, QString* error)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) {
+        *error = f.errorString();
+        return false;
+    }
+    QByteArray data("\xEF\xBB\xBF");
+    for (const QString& line : lines)
+        data += line.toUtf8() + "\r\n";
+    f.write(data);
+    if (!f.commit()) {
+        *error = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString RawVideoName(const QString& mencoderOutput, int videoCodec)
+{
+    switch (videoCodec) {
+    case vcH264:
+        return ReplaceExtension(mencoderOutput, QStringLiteral("_.h264"));
+    case vcMpeg4:
+        return ReplaceExtension(mencoderOutput, QStringLiteral("_.m4v"));
+    case vcXvid:
+        return ReplaceExtension(mencoderOutput, QStringLiteral("_.h263"));
+    default:
+        return ReplaceExtension(mencoderOutput, QStringLiteral("_.avi"));
+    }
+}
+
+QString ExtractedAudioName(const QString& mencoderOutput, int audioCodec)
+{
+    static const QHash<int, QString> kExtensions = {
+        {acMp3, QStringLiteral("_.mp3")},  {acAAC, QStringLiteral("_.m4a")},   {acOggVorbis, QStringLiteral("_.ogg")},
+        {acWAV, QStringLiteral("_.wav")},  {acAC3, QStringLiteral("_.ac3")},   {acMp2, QStringLiteral("_.mp2")},
+        {acWmav2, QStringLiteral("_.wma")}, {acSpeex, QStringLiteral("_.spx")}, {acOpus, QStringLiteral("_.opus")},
+        {acFlac, QStringLiteral("_.flac")},
+    };
+    return ReplaceExtension(mencoderOutput, kExtensions.value(audioCodec, QStringLiteral("_.m4a")));
+}
+
+QString FreeMp4Name(const QString& mencoderOutput, const QSet<QString>& taken)
+{
+    const QString base = ReplaceExtension(mencoderOutput, QString());
+    QString name = base + QStringLiteral(".mp4");
+    for (int i = 1; QFileInfo::exists(name) || taken.contains(name); ++i)
+        name = base + u'_' + QString::number(i) + QStringLiteral(".mp4");
+    return name;
+}
+
+TProcessCount ParallelProcessCount(int selected, int fileCount, int cores, int videoCodec, bool singleProcessX264)
+{
+    TProcessCount r;
+    r.Count = qBound(1, qMin(selected, fileCount), kBatchProcessCount);
+    r.MoreThanCores = cores < r.Count;
+    if (videoCodec == vcH264 && singleProcessX264)
+        r.Count = 1;
+    return r;
+}
+
+TFileJobs JobsOfFile(const TFileInfoItem& item, int index, const TBatchInputs& inputs, QSet<QString>* plannedNames)
+{
+    TFileJobs out;
+    TOptionsSnapshot options = inputs.Options;
+    const bool hasVideo = item.FFMmpegVideoID != -1;
+    const int engine = hasVideo ? options.Main.Encoder : enFFmpeg;
+    options.Main.TwoPass = hasVideo && inputs.Options.Main.TwoPass;
+    options.Main.Encoder = engine;
+    out.TwoPass = options.Main.TwoPass;
+    const int trimmed = qMax(0, item.EndPosition - item.StartPosition);
+    out.Check.ExpectedSeconds = trimmed;
+    out.Check.FileListIndex = index;
+    const TBatchTools& tools = inputs.Tools;
+
+    if (engine == enFFmpeg) {
+        if (options.Main.TwoPass) {
+            TFFMpegCommandLineCreator first(item, index, options, inputs.Env);
+            const QString line1 = first.FMpegCommandLine().FirstPassCMD;
+            out.Jobs << Job(item, index, TProcessType::ffmpeg, tools.FFmpeg, line1, QStringLiteral(" 1st pass of 2"),
+                            trimmed, first.OutputFile());
+            TFFMpegCommandLineCreator second(item, index, options, inputs.Env);
+            const QString line2 = second.FMpegCommandLine().SeconPassCMD;
+            out.Jobs << Job(item, index, TProcessType::ffmpeg, tools.FFmpeg, line2, QStringLiteral(" 2nd pass of 2"),
+                            trimmed, second.OutputFile());
+            out.Check.Path = second.OutputFile();
+        } else {
+            TFFMpegCommandLineCreator builder(item, index, options, inputs.Env);
+            const QString line = builder.FMpegCommandLine().SinglePassCMD;
+            out.Jobs << Job(item, index, TProcessType::ffmpeg, tools.FFmpeg, line, QStringLiteral(" Encoding"), trimmed,
+                            builder.OutputFile());
+            out.Check.Path = builder.OutputFile();
+        }
+        if (plannedNames)
+            plannedNames->insert(out.Check.Path);
+        for (TEncodeJob& j : out.Jobs)
+            j.FinalFilePath = out.Check.Path;
+        return out;
+    }
+
+    // MEncoder: the encode, then the container's and the audio route's extra jobs.
+    const TMEncoderRoute route = MEncoderRouteFor(options);
+    QString o;
+    if (options.Main.TwoPass) {
+        TMencoderCommandLineCreator first(item, index, options, inputs.Env);
+        const QString line1 = first.CommandLines().FirstPassCMD;
+        TMencoderCommandLineCreator second(item, index, options, inputs.Env);
+        const QString line2 = second.CommandLines().SeconPassCMD;
+        o = second.OutputFile();
+        out.Jobs << Job(item, index, TProcessType::mencoder, tools.MEncoder, line1, QStringLiteral(" 1st pass of 2"),
+                        0, o);
+        out.Jobs << Job(item, index, TProcessType::mencoder, tools.MEncoder, line2, QStringLiteral(" 2nd pass of 2"),
+                        0, o);
+    } else {
+        TMencoderCommandLineCreator builder(item, index, options, inputs.Env);
+        const QString line = builder.CommandLines().SinglePassCMD;
+        o = builder.OutputFile();
+        out.Jobs << Job(item, index, TProcessType::mencoder, tools.MEncoder, line, QStringLiteral(" Encoding"), 0, o);
+    }
+
+    QString x = o; // the final file
+    if (options.Main.Container == ctMP4) {
+        const QString v = RawVideoName(o, options.Main.VideoCodec);
+        const QString f = FreeMp4Name(o, plannedNames ? *plannedNames : QSet<QString>());
+        const bool withAudio = item.AudioIndex != -1 && options.Main.AudioCodec != acNone;
+        QString a;
+        int previous = 0;
+        if (withAudio) {
+            a = ExtractedAudioName(o, options.Main.AudioCodec);
+            // PCM from MEncoder gets its real codec here.
+            const QString codec = route.AudioViaPcm ? route.FFmpegAudioArgs : QStringLiteral(" ");
+            const QString line = QStringLiteral(" -y -i ") + Quoted(o) + QStringLiteral(" -vn") + codec
+                                 + QStringLiteral("-f mp4 ") + u' ' + Quoted(a);
+            out.Jobs << Job(item, index, TProcessType::ffmpeg, tools.FFmpeg, line, QStringLiteral("Extracting audio"),
+                            trimmed, a);
+            previous = trimmed;
+        }
+        const QString vline = QStringLiteral(" -of rawvideo -ovc copy -nosound ") + Quoted(o) + QStringLiteral(" -o ")
+                              + Quoted(v);
+        out.Jobs << Job(item, index, TProcessType::mencoder, tools.MEncoder, vline, QStringLiteral("Extracting video"),
+                        previous, v);
+        QString mux = QStringLiteral(" -add ") + Quoted(v);
+        if (withAudio)
+            mux += QStringLiteral(" -add ") + Quoted(a);
+        mux += QStringLiteral(" -new ") + Quoted(f);
+        out.Jobs << Job(item, index, TProcessType::mp4box, tools.MP4Box, mux, QStringLiteral("Muxing"), trimmed, f);
+        out.TempFiles << v << o;
+        if (withAudio)
+            out.TempFiles << a << FolderWithSlash(a);
+        x = f;
+    } else if (route.NeedsFFmpegPass) {
+        // FFmpeg writes the audio (or the container) beside X; the renaming tool puts it in place of X.
+        const QString t = FFmpegPassTempName(x);
+        const int previous = out.Jobs.last().SourceDuration;
+        const QString line = FFmpegPassCommand(route, x, t);
+        out.Jobs << Job(item, index, TProcessType::ffmpeg, tools.FFmpeg, line, QStringLiteral("Encoding"), previous, t);
+        out.CommandLogLines << (options.Main.AudioCodec == acOggVorbis ? QStringLiteral("Ogg encoding command: ")
+                                                                       : QStringLiteral("FFmpeg pass command: "))
+                                   + line;
+        const QString list = inputs.TempFolder + QString::number(index) + QStringLiteral(".txt");
+        QString error;
+        if (!WriteListFile(list, {x, t}, &error)) {
+            out.Error = QStringLiteral("Cannot write ") + list + QStringLiteral(": ") + error;
+            out.Jobs.clear();
+            return out;
+        }
+        const QString rename = Quoted(tools.DVDRename) + u' ' + Quoted(list);
+        out.Jobs << Job(item, index, TProcessType::renametool, QString(), rename, QStringLiteral("Renaming"), previous, x);
+        out.CommandLogLines << QStringLiteral("Renaming command: ") + rename;
+        out.TempFiles << list << t;
+    }
+    out.Check.Path = x;
+    if (plannedNames)
+        plannedNames->insert(x);
+    for (TEncodeJob& j : out.Jobs)
+        j.FinalFilePath = x;
+    return out;
+}
+
+int TBatchPlan::TotalJobs() const
+{
+    int n = 0;
+    for (const auto& jobs : Processes)
+        n += int(jobs.size());
+    return n;
+}
+
+TBatchPlan PlanBatch(const TFileInfoList& files, const TBatchInputs& inputs, int processCount,
+                     const std::function<void(int, const TFileInfoItem&)>& beforeFile)
+{
+    TBatchPlan plan;
+    plan.Processes.resize(kBatchProcessCount);
+    plan.Count = qBound(1, processCount, kBatchProcessCount);
+    plan.LastTwoPass = inputs.Options.Main.TwoPass;
+    QSet<QString> planned;
+    for (int i = 0; i < files.size(); ++i) {
+        if (beforeFile)
+            beforeFile(i, files[i]);
+        TFileJobs f = JobsOfFile(files[i], i, inputs, &planned);
+        plan.LastTwoPass = f.TwoPass;
+        if (!f.Error.isEmpty()) {
+            plan.Errors << f.Error;
+            continue;
+        }
+        plan.Processes[i % plan.Count] << f.Jobs;
+        plan.FilesToCheck << f.Check;
+        plan.TempFilesToDelete << f.TempFiles;
+        plan.CommandLogLines << f.CommandLogLines;
+    }
+    return plan;
+}
+
+QString JobShellCommand(const TEncodeJob& job)
+{
+    QStringList arguments;
+    const QString first = SplitProgramCommandLine(job.CommandLine, &arguments);
+    const QString program = job.ProcessPath.isEmpty() ? first : job.ProcessPath;
+    const TAdaptedArguments adapted = AdaptArguments(ToolKindOf(program), arguments);
+    const QString command = ShellQuote(QStringList{program} + adapted.Arguments);
+    return adapted.IdlePriority ? QStringLiteral("nice -n 19 ") + command : command;
+}
+
+QString ScriptText(const QList<QList<TEncodeJob>>& processes)
+{
+    QString text = QStringLiteral("#!/bin/sh\n");
+    for (const auto& jobs : processes)
+        for (const TEncodeJob& job : jobs) {
+            if (job.ProcessType == TProcessType::renametool) {
+                // The list file lives in the temporary folder only while the batch runs.
+                QStringList args;
+                SplitProgramCommandLine(job.CommandLine, &args);
+                const QString list = args.value(0);
+                QFile f(list);
+                if (f.open(QIODevice::ReadOnly)) {
+                    QString content = QString::fromUtf8(f.readAll());
+                    if (content.startsWith(QChar(0xFEFF)))
+                        content.remove(0, 1);
+                    const QStringList lines = content.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+                    text += QStringLiteral("printf '\\357\\273\\277%s\\r\\n' ") + ShellQuote(lines)
+                            + QStringLiteral(" > ") + ShellQuoteArgument(list) + u'\n';
+                }
+            }
+            text += JobShellCommand(job) + u'\n';
+        }
+    return text;
+}
+
+QString ScriptFileName(const QString& appDataFolder, int encoderIndex, const QDateTime& now)
+{
+    const QLocale locale = QLocale::system();
+    QString stamp = locale.toString(now.date(), QLocale::ShortFormat) + locale.toString(now.time(), QLocale::LongFormat);
+    for (const QChar c : {QChar(u' '), QChar(u'/'), QChar(u':'), QChar(u'\\')})
+        stamp.remove(c);
+    return appDataFolder + QStringLiteral("Script/") + (encoderIndex == enMEncoder ? QStringLiteral("(Mencoder)")
+                                                                                    : QStringLiteral("(FFMpeg)"))
+           + stamp + QStringLiteral(".sh");
+}
+
+bool WriteScript(const QString& path, const QString& text, QString* error)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit()) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+    return true;
+}
+
+} // namespace durivo

@@ -1,0 +1,101 @@
+#pragma once
+// A conversion batch as data: the jobs of every file, which encoder process runs them, the outputs to
+// check afterwards and the temporary files to delete. No widgets; the main window asks for a plan,
+// hands the jobs to its processes and keeps the lists.
+#include "core/engine/encodejob.h"
+#include "core/media/fileinfoitem.h"
+#include "core/options/commandfragments.h"
+#include "core/options/optionsnapshot.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace durivo {
+
+inline constexpr int kBatchProcessCount = 16;
+
+// A final output of a batch and what it must hold.
+struct TFileToCheck {
+    QString Path;
+    int ExpectedSeconds = 0; // the trimmed source length; 0 when unknown
+    int FileListIndex = -1;
+
+    friend bool operator==(const TFileToCheck&, const TFileToCheck&) = default;
+};
+
+struct TBatchTools {
+    QString FFmpeg;
+    QString MEncoder;
+    QString MP4Box;
+    QString DVDRename;
+};
+
+struct TBatchInputs {
+    // After the start checks. Main.Encoder and Main.TwoPass are the batch's choices; a file without
+    // video is converted by FFmpeg in one pass whatever they say.
+    TOptionsSnapshot Options;
+    TBuildEnvironment Env;
+    TBatchTools Tools;
+    QString TempFolder; // ends in "/": the renaming tool's list files go here
+};
+
+// The jobs of one file and what they leave behind.
+struct TFileJobs {
+    QList<TEncodeJob> Jobs;
+    TFileToCheck Check;
+    QStringList TempFiles;       // deleted when the batch ends; folders end in "/"
+    QStringList CommandLogLines; // for the DVD command-line log
+    bool TwoPass = false;        // the two-pass choice the builders saw
+    QString Error;               // a list file could not be written: no jobs
+};
+
+// Builds the jobs of file `index`. `plannedNames` carries the final names taken by earlier files of
+// the same batch (an MP4 name is never handed out twice). May create output folders (the builders'
+// naming) and writes the renaming tool's list file into TempFolder.
+TFileJobs JobsOfFile(const TFileInfoItem& item, int index, const TBatchInputs& inputs, QSet<QString>* plannedNames);
+
+// How many encoder processes share the files.
+struct TProcessCount {
+    int Count = 1;
+    bool MoreThanCores = false; // "[Warning] Number of parallel processes is greater than CPU core count."
+};
+TProcessCount ParallelProcessCount(int selected, int fileCount, int cores, int videoCodec, bool singleProcessX264);
+
+struct TBatchPlan {
+    QList<QList<TEncodeJob>> Processes; // kBatchProcessCount lists; file i goes to list i mod Count
+    int Count = 1;
+    QList<TFileToCheck> FilesToCheck;
+    QStringList TempFilesToDelete;
+    QStringList CommandLogLines;
+    QStringList Errors;
+    bool LastTwoPass = false; // the two-pass box after the batch: the value set for the last file
+
+    int TotalJobs() const;
+};
+
+// Plans every file in list order. beforeFile(i, item) runs before file i is built (the window shows
+// its name and lets events through).
+TBatchPlan PlanBatch(const TFileInfoList& files, const TBatchInputs& inputs, int processCount,
+                     const std::function<void(int, const TFileInfoItem&)>& beforeFile = {});
+
+// Temporary names of a MEncoder output O going into MP4: raw video, extracted audio, final file.
+QString RawVideoName(const QString& mencoderOutput, int videoCodec);
+QString ExtractedAudioName(const QString& mencoderOutput, int audioCodec);
+// O with ".mp4"; "_1", "_2", ... before the extension while the name exists or is in `taken`.
+QString FreeMp4Name(const QString& mencoderOutput, const QSet<QString>& taken);
+
+// What really runs for a job, quoted for a POSIX shell (program first).
+QString JobShellCommand(const TEncodeJob& job);
+// An executable shell script of the processes' jobs, processes in order, jobs in their order.
+QString ScriptText(const QList<QList<TEncodeJob>>& processes);
+// appDataFolder + "Script/(Mencoder)" or "(FFMpeg)" + the date and time without blanks, "/", ":" and "\" + ".sh".
+QString ScriptFileName(const QString& appDataFolder, int encoderIndex, const QDateTime& now);
+// Writes the script and makes it executable; false with a message when it cannot be written.
+bool WriteScript(const QString& path, const QString& text, QString* error);
+
+} // namespace durivo

@@ -1,0 +1,517 @@
+// A conversion batch in the main window with the real tools: how files are spread over processes,
+// the jobs around MEncoder output, Stop, a tool killed from outside, closing the window, failures,
+// refused starts and "runasap".
+#include "privatehome.h"
+#include "../integration/mediagen.h"
+
+#include "core/app/branding.h"
+#include "core/app/inifile.h"
+#include "core/app/log.h"
+#include "core/engine/myprocess.h"
+#include "core/engine/progresslist.h"
+#include "core/media/sourcelistmodel.h"
+#include "core/tools/commandline.h"
+#include "gui/addform.h"
+#include "gui/mainform.h"
+#include "gui/messages.h"
+#include "platform/sessionactions.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+using namespace durivo;
+
+namespace {
+
+// Only guards against a hang; nothing is asserted about time.
+constexpr int kLimit = 120000;
+
+struct TWindow {
+    std::unique_ptr<TMainForm> Form;
+    std::unique_ptr<TAddForm> Add;
+    QStringList Log; // main log
+    QList<int> QuitCodes;
+
+    explicit TWindow(const QStringList& arguments = {}, int postEncode = paNothing)
+    {
+        TMainFormEnvironment env;
+        env.ProgramFolder = QStringLiteral(DURIVO_PROGRAM_DIR);
+        QString error;
+        if (!LoadBranding(BrandingFilePath(env.ProgramFolder), &env.Branding, &error))
+            qFatal("%s", qPrintable(error));
+        env.Arguments = QStringList{env.ProgramFolder + QStringLiteral("/durivo")} + arguments;
+        env.Quit = [this](int code) { QuitCodes << code; };
+        Form = std::make_unique<TMainForm>(std::move(env));
+        Add = std::make_unique<TAddForm>(Form.get());
+        Form->SetAddForm(Add.get());
+        QObject::connect(Form->LogSink(), &TLogSink::LineAdded, Form.get(), [this](int id, const QString& line) {
+            if (id == liMain)
+                Log << line;
+        });
+        Form->findChild<QComboBox*>(QStringLiteral("PostEncodeList"))->setCurrentIndex(postEncode);
+        Form->show();
+    }
+    ~TWindow()
+    {
+        if (QTest::currentTestFailed())
+        {
+            qInfo().noquote() << "main log:\n" + Log.join(u'\n');
+            for (int r = 0; r < Form->ProgressListModel()->Count(); ++r)
+                qInfo().noquote() << "row" << r << Form->ProgressListModel()->Caption(r)
+                                  << Form->ProgressListModel()->State(r);
+            for (TMyProcess* p : Form->FEncoders)
+                if (p->CommandCount() > 0)
+                    qInfo().noquote() << p->EncodeJobs().value(p->FilesDone()).CommandLine << "\n"
+                                      << p->GetConsoleOutput().mid(qMax(0, int(p->GetConsoleOutput().size()) - 8)).join(u'\n');
+        }
+        Form->SetAddForm(nullptr);
+        Add.reset();
+    }
+
+    bool AddFiles(const QStringList& paths)
+    {
+        QSignalSpy added(Form.get(), &TMainForm::AddingFinished);
+        Form->AddFiles(paths);
+        return added.wait(kLimit) && Form->SourceList()->Count() == paths.size();
+    }
+    // Main-window choices and the settings the batch reads.
+    void Choose(int video, int audio, int container, int encoder, const QString& outputFolder, int processes = 1,
+                bool exportScript = false)
+    {
+        TMainOptions o = Form->GatherMainOptions();
+        o.ExportScript = exportScript;
+        o.VideoCodec = video;
+        o.AudioCodec = audio;
+        o.Container = container;
+        o.Encoder = encoder;
+        o.TwoPass = false;
+        o.EnableSubtitles = false;
+        o.SameAsSource = false;
+        o.OutputFolder = outputFolder;
+        Form->ApplyMainOptions(o);
+        TIniFile ini(Form->InfoFile());
+        ini.WriteInteger(QStringLiteral("Options"), QStringLiteral("ProcessNumber"), processes - 1);
+        ini.WriteBool(QStringLiteral("options"), QStringLiteral("playsound"), false);
+        ini.WriteBool(QStringLiteral("Options"), QStringLiteral("Unfinished"), true);
+    }
+    bool LogHas(const QString& text) const
+    {
+        for (const QString& line : Log)
+            if (line.contains(text))
+                return true;
+        return false;
+    }
+    TProgressListModel* Rows() const { return Form->ProgressListModel(); }
+};
+
+// Stream kinds of a file ("video", "audio") and its duration, by the real ffprobe.
+QStringList StreamKinds(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                                        QStringLiteral("stream=codec_type"), QStringLiteral("-of"),
+                                        QStringLiteral("csv=p=0"), path});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+QString AudioCodec(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                        QStringLiteral("a:0"), QStringLiteral("-show_entries"),
+                                        QStringLiteral("stream=codec_name"), QStringLiteral("-of"),
+                                        QStringLiteral("csv=p=0"), path});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+double Duration(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                                        QStringLiteral("format=duration"), QStringLiteral("-of"),
+                                        QStringLiteral("csv=p=0"), path});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed().toDouble();
+}
+
+} // namespace
+
+class TConversionTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir FHome;
+    QList<TMessageRecord> FBoxes;
+    QString FMedia;
+    int FOutCount = 0;
+
+    QString Clip(int i) const { return FMedia + QStringLiteral("/clip%1.mkv").arg(i); }
+    // A fresh, empty output folder per test.
+    QString NewOutput()
+    {
+        const QString path = FHome.filePath(QStringLiteral("out%1").arg(++FOutCount));
+        QDir().mkpath(path);
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(UsePrivateHome(FHome));
+        SetMessageHandler([this](const TMessageRecord& r) {
+            FBoxes << r;
+            return r.Caption == QLatin1String("Confirm") ? QMessageBox::Yes : QMessageBox::Ok;
+        });
+        FMedia = FHome.filePath(QStringLiteral("media"));
+        QVERIFY(QDir().mkpath(FMedia));
+        QString error;
+        for (int i = 0; i < 5; ++i)
+            QVERIFY2(mediagen::MakeVideo(Clip(i), 2, QStringLiteral("mpeg4"), QStringLiteral("aac"), &error),
+                     qPrintable(error));
+    }
+    void init() { FBoxes.clear(); }
+    void cleanupTestCase() { SetMessageHandler(nullptr); }
+
+    // Five files on three processes: file i goes to process i mod 3, one "Starting process" line each.
+    void filesSpreadOverProcesses()
+    {
+        TWindow w;
+        QStringList clips;
+        for (int i = 0; i < 5; ++i)
+            clips << Clip(i);
+        QVERIFY(w.AddFiles(clips));
+        w.Choose(vcMpeg4, acMp3, ctAVI, enFFmpeg, NewOutput(), 3, true);
+        QSignalSpy finished(w.Form.get(), &TMainForm::ConversionFinished);
+        w.Form->StartBtnClick();
+        QVERIFY(w.Form->IsConverting());
+        QVERIFY(w.Form->ConvertingPanel()->isVisibleTo(w.Form.get()));
+
+        const QList<QList<int>> expected = {{0, 3}, {1, 4}, {2}};
+        for (int k = 0; k < TMainForm::kEncoderCount; ++k) {
+            QList<int> files;
+            for (const TEncodeJob& job : w.Form->FEncoders[k]->EncodeJobs())
+                files << job.FileListIndex;
+            QCOMPARE(files, expected.value(k));
+        }
+        QVERIFY(w.LogHas(QStringLiteral("Starting process 0 with 2 command lines.")));
+        QVERIFY(w.LogHas(QStringLiteral("Starting process 1 with 2 command lines.")));
+        QVERIFY(w.LogHas(QStringLiteral("Starting process 2 with 1 command lines.")));
+        QVERIFY(!w.LogHas(QStringLiteral("Starting process 3")));
+
+        QVERIFY(finished.wait(kLimit));
+        QCOMPARE(finished.first().at(0).toInt(), 0);
+        QCOMPARE(w.Rows()->Count(), 5);
+        for (int r = 0; r < 5; ++r)
+            QCOMPARE(w.Rows()->StateImage(r), int(TProgressListModel::siDone));
+        QCOMPARE(w.Form->OutputsToCheck().size(), 5);
+        for (const TFileToCheck& f : w.Form->OutputsToCheck())
+            QVERIFY2(StreamKinds(f.Path).contains(QStringLiteral("video")), qPrintable(f.Path));
+        QVERIFY(w.LogHas(QStringLiteral(" could locate all output files.")));
+        QVERIFY(w.LogHas(QStringLiteral("Encoding took ")));
+        QVERIFY(!w.Form->IsConverting());
+        QVERIFY(w.Form->NormalPanel()->isVisibleTo(w.Form.get()));
+        QVERIFY(FBoxes.isEmpty());
+
+        // The exported script runs the same commands again.
+        const QFileInfoList scripts = QDir(w.Form->FAppDataFolder + QStringLiteral("Script")).entryInfoList({QStringLiteral("(FFMpeg)*.sh")});
+        QCOMPARE(scripts.size(), 1);
+        QVERIFY(scripts.first().isExecutable());
+        QFile script(scripts.first().filePath());
+        QVERIFY(script.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(script.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 6);
+        QCOMPARE(lines.first(), QStringLiteral("#!/bin/sh"));
+        for (const TFileToCheck& f : w.Form->OutputsToCheck())
+            QVERIFY(QFile::remove(f.Path));
+        QProcess sh;
+        sh.start(scripts.first().filePath(), {});
+        QVERIFY(sh.waitForFinished(kLimit));
+        QCOMPARE(sh.exitCode(), 0);
+        for (const TFileToCheck& f : w.Form->OutputsToCheck())
+            QVERIFY2(StreamKinds(f.Path).contains(QStringLiteral("video")), qPrintable(f.Path));
+    }
+
+    // The post-encode choices that end the session do what their captions say, through the session
+    // manager (a recorder here).
+    void postEncodeSessionActions_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("call");
+        QTest::newRow("Shutdown PC") << int(paShutdown) << QStringLiteral("PowerOff");
+        QTest::newRow("Log Off") << int(paLogOff) << QStringLiteral("LogOff");
+        QTest::newRow("Restart") << int(paRestart) << QStringLiteral("Reboot");
+    }
+    void postEncodeSessionActions()
+    {
+        QFETCH(int, action);
+        QFETCH(QString, call);
+        TRecordingSessionActions recorder;
+        SetSessionActions(&recorder);
+        const auto restore = qScopeGuard([] { SetSessionActions(nullptr); });
+        TWindow w({}, action);
+        QVERIFY(w.AddFiles({Clip(2)}));
+        w.Choose(vcMpeg4, acMp3, ctAVI, enFFmpeg, NewOutput());
+        QSignalSpy finished(w.Form.get(), &TMainForm::ConversionFinished);
+        w.Form->StartBtnClick();
+        QVERIFY(finished.wait(kLimit));
+        QCOMPARE(recorder.Calls, QStringList({call}));
+    }
+
+    // MEncoder into MP4: encode, audio extraction, raw video extraction, mux; the intermediates go.
+    void mencoderIntoMp4()
+    {
+        TWindow w;
+        QVERIFY(w.AddFiles({Clip(0)}));
+        w.Choose(vcXvid, acAAC, ctMP4, enMEncoder, NewOutput());
+        QSignalSpy finished(w.Form.get(), &TMainForm::ConversionFinished);
+        w.Form->StartBtnClick();
+        QVERIFY2(w.Form->IsConverting(), qPrintable(FBoxes.isEmpty() ? QString() : FBoxes.first().Text));
+        const QList<TEncodeJob> jobs = w.Form->FEncoders[0]->EncodeJobs();
+        QCOMPARE(jobs.size(), 4);
+        const QList<TProcessType> types = {TProcessType::mencoder, TProcessType::ffmpeg, TProcessType::mencoder,
+                                           TProcessType::mp4box};
+        const QStringList infos = {QStringLiteral(" Encoding"), QStringLiteral("Extracting audio"),
+                                   QStringLiteral("Extracting video"), QStringLiteral("Muxing")};
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(jobs[i].ProcessType, types[i]);
+            QCOMPARE(jobs[i].EncodingInformation, infos[i]);
+        }
+        const QString o = jobs[0].EncodingOutputFilePath;
+        QVERIFY(o.endsWith(QStringLiteral("/clip0.avi")));
+        const QString stem = o.chopped(4);
+        QCOMPARE(jobs[1].EncodingOutputFilePath, stem + QStringLiteral("_.m4a"));
+        QCOMPARE(jobs[2].EncodingOutputFilePath, stem + QStringLiteral("_.h263"));
+        QCOMPARE(jobs[3].EncodingOutputFilePath, stem + QStringLiteral(".mp4"));
+        QVERIFY(jobs[3].CommandLine.contains(QStringLiteral(" -new ")));
+
+        QVERIFY(finished.wait(kLimit));
+        QCOMPARE(finished.first().at(0).toInt(), 0);
+        for (const QString& gone : {o, stem + QStringLiteral("_.m4a"), stem + QStringLiteral("_.h263")})
+            QVERIFY2(!QFileInfo::exists(gone), qPrintable(gone));
+        const QString mp4 = stem + QStringLiteral(".mp4");
+        QCOMPARE(StreamKinds(mp4), QStringList({QStringLiteral("video"), QStringLiteral("audio")}));
+        QVERIFY2(qAbs(Duration(mp4) - 2.0) < 0.3, qPrintable(QString::number(Duration(mp4))));
+    }
+
+    // Ogg Vorbis through MEncoder: encode, FFmpeg re-encode beside it, the renaming tool puts it in place.
+    void mencoderOggRoute()
+    {
+        TWindow w;
+        QVERIFY(w.AddFiles({Clip(1)}));
+        w.Choose(vcXvid, acOggVorbis, ctAVI, enMEncoder, NewOutput());
+        QSignalSpy finished(w.Form.get(), &TMainForm::ConversionFinished);
+        w.Form->StartBtnClick();
+        QVERIFY2(w.Form->IsConverting(), qPrintable(FBoxes.isEmpty() ? QString() : FBoxes.first().Text));
+        const QList<TEncodeJob> jobs = w.Form->FEncoders[0]->EncodeJobs();
+        QCOMPARE(jobs.size(), 3);
+        QCOMPARE(jobs[1].ProcessType, TProcessType::ffmpeg);
+        QCOMPARE(jobs[1].EncodingInformation, QStringLiteral("Encoding"));
+        QCOMPARE(jobs[2].ProcessType, TProcessType::renametool);
+        const QString x = jobs[0].EncodingOutputFilePath;
+        const QString t = x.chopped(4) + QStringLiteral("_temp.avi");
+        QVERIFY(jobs[1].CommandLine.contains(QStringLiteral(" -c:v copy -c:a libvorbis -ab ")));
+        QVERIFY(jobs[1].CommandLine.endsWith(u'"' + t + u'"'));
+        QStringList args;
+        SplitProgramCommandLine(jobs[2].CommandLine, &args);
+        QFile list(args.value(0));
+        QVERIFY(list.open(QIODevice::ReadOnly));
+        QCOMPARE(list.readAll(), QByteArray("\xEF\xBB\xBF") + x.toUtf8() + "\r\n" + t.toUtf8() + "\r\n");
+        list.close();
+
+        QVERIFY(finished.wait(kLimit));
+        QCOMPARE(finished.first().at(0).toInt(), 0);
+        QCOMPARE(AudioCodec(x), QStringLiteral("vorbis"));
+        QVERIFY(StreamKinds(x).contains(QStringLiteral("video")));
+        QVERIFY(!QFileInfo::exists(t));
+        QVERIFY(!QFileInfo::exists(list.fileName()));
+    }
+
+    // A file whose tool fails and a file whose output disappears both count as failed; the other
+    // files still convert.
+    void failuresReported()
+    {
+        TWindow w;
+        const QString bad = FMedia + QStringLiteral("/bad.mkv");
+        QVERIFY(mediagen::WriteFile(bad, QByteArray("this is not a video\n").repeated(50)));
+        QVERIFY(w.AddFiles({Clip(0), Clip(1)}));
+        TFileInfoItem broken = w.Form->FMasterFileInfoList().at(0);
+        broken.FilePath = bad;
+        const TFileInfoItem good1 = w.Form->FMasterFileInfoList().at(1);
+        w.Form->SourceList()->RemoveRows({1});
+        w.Form->SourceList()->Append(broken);
+        w.Form->SourceList()->Append(good1);
+        w.Choose(vcMpeg4, acMp3, ctAVI, enFFmpeg, NewOutput());
+
+        // The first output goes away as soon as the second job starts.
+        QObject::connect(w.Rows(), &TProgressListModel::RowAdded, w.Form.get(), [&w](int row) {
+            if (row == 1)
+                QFile::remove(w.Form->OutputsToCheck().at(0).Path);
+        });
+        QSignalSpy finished(w.Form.get(), &TMainForm::ConversionFinished);
+        w.Form->StartBtnClick();
+        QVERIFY(finished.wait(kLimit));
+        QCOMPARE(finished.first().at(0).toInt(), 2);
+        QList<int> failed = w.Form->FailedFiles();
+        std::sort(failed.begin(), failed.end());
+        QCOMPARE(failed, QList<int>({0, 1}));
+        QCOMPARE(w.Rows()->StateImage(1), int(TProgressListModel::siFailed));
+        QCOMPARE(w.Rows()->StateImage(2), int(TProgressListModel::siDone));
+        QVERIFY(w.LogHas(QStringLiteral("Missing output file ") + w.Form->OutputsToCheck().at(0).Path + u'.'));
+        QVERIFY(!w.LogHas(QStringLiteral(" could locate all output files.")));
+        QVERIFY(StreamKinds(w.Form->OutputsToCheck().at(2).Path).contains(QStringLiteral("video")));
+    }
+
+    // The middle job reads a pipe that is fed half a file and then held, so it is surely running and
+    // has begun its output when the batch is stopped, its tool killed, or the window closed.
+    void interruptedMiddleJob_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Stop") << QStringLiteral("stop");
+        QTest::newRow("tool killed from outside") << QStringLiteral("kill");
+        QTest::newRow("window closed") << QStringLiteral("close");
+    }
+    void interruptedMiddleJob()
+    {
+        QFETCH(QString, how);
+        const QString fifo = FHome.filePath(QStringLiteral("pipe-%1.mkv").arg(how));
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        QFile source(Clip(2));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const QByteArray media = source.readAll();
+
+        TWindow w;
+        QVERIFY(w.AddFiles({Clip(0), Clip(1)}));
+        TFileInfoItem held = w.Form->FMasterFileInfoList().at(0);
+        held.FilePath = fifo;
+        const TFileInfoItem last = w.Form->FMasterFileInfoList().at(1);
+        w.Form->SourceList()->RemoveRows({1});
+        w.Form->SourceList()->Append(held);
+        w.Form->SourceList()->Append(last);
+        w.Choose(vcMpeg4, acMp3, ctAVI, enFFmpeg, NewOutput());
+        QSignalSpy finished(w.Form.get(), &TMainForm::ConversionFinished);
+        QSignalSpy stopped(w.Form.get(), &TMainForm::ConversionStopped);
+        w.Form->StartBtnClick();
+        QVERIFY(w.Form->IsConverting());
+        TMyProcess* p = w.Form->FEncoders[0];
+        QTRY_VERIFY_WITH_TIMEOUT(w.Rows()->Count() == 2 && p->ProcessID() != 0, kLimit);
+        QFile pipe(fifo);
+        QVERIFY(pipe.open(QIODevice::WriteOnly | QIODevice::Unbuffered)); // waits for the tool to open it
+        pipe.write(media.left(media.size() * 2 / 3));
+        const QString partial = w.Form->OutputsToCheck().at(1).Path;
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(partial), kLimit);
+        const qint64 pid = p->ProcessID();
+
+        if (how == QLatin1String("stop")) {
+            w.Form->ConvertStopBtnClick();
+            QCOMPARE(stopped.size(), 1);
+            QVERIFY(w.LogHas(QStringLiteral("Encoding stopped by user.")));
+            QTRY_COMPARE_WITH_TIMEOUT(w.Rows()->State(1), QStringLiteral("Stopped"), kLimit);
+            QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(partial), kLimit);
+            QCOMPARE(w.Rows()->Count(), 2); // the last file never starts
+            QVERIFY(finished.isEmpty());
+            QVERIFY(w.Form->NormalPanel()->isVisibleTo(w.Form.get()));
+        } else if (how == QLatin1String("kill")) {
+            QVERIFY(::kill(pid_t(pid), SIGKILL) == 0);
+            QVERIFY(finished.wait(kLimit));
+            QCOMPARE(finished.first().at(0).toInt(), 1);
+            QCOMPARE(w.Form->FailedFiles(), QList<int>({1}));
+            QCOMPARE(w.Rows()->StateImage(1), int(TProgressListModel::siFailed));
+            QCOMPARE(w.Rows()->StateImage(2), int(TProgressListModel::siDone));
+        } else {
+            w.Form->close();
+            QCOMPARE(stopped.size(), 1);
+            QVERIFY(!QFileInfo::exists(partial));
+            QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(pid), 0) != 0, kLimit);
+            QVERIFY(finished.isEmpty());
+            QCOMPARE(w.QuitCodes, QList<int>({0}));
+        }
+        pipe.close();
+        QFile::remove(fifo);
+    }
+
+    // Starts that end before anything runs.
+    void startRefused_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("no output path") << QString() << QString();
+        QTest::newRow("output parent missing") << QStringLiteral("missing/deeper") << QStringLiteral("Can't create output folder!");
+        QTest::newRow("read-only output folder") << QStringLiteral("readonly") << QStringLiteral("Can't write to output folder!");
+    }
+    void startRefused()
+    {
+        QFETCH(QString, output);
+        QFETCH(QString, box);
+        const QString folder = output.isEmpty() ? QString() : FHome.filePath(output);
+        if (output == QLatin1String("readonly")) {
+            QDir().mkpath(folder);
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+            if (QFileInfo(folder).isWritable())
+                QSKIP("running with rights that ignore folder permissions");
+        }
+        TWindow w;
+        QVERIFY(w.AddFiles({Clip(3)}));
+        w.Choose(vcMpeg4, acMp3, ctAVI, enFFmpeg, folder);
+        w.Form->StartBtnClick();
+        QVERIFY(!w.Form->IsConverting());
+        QCOMPARE(w.Rows()->Count(), 0);
+        QCOMPARE(FBoxes.size(), box.isEmpty() ? 0 : 1);
+        if (!box.isEmpty())
+            QCOMPARE(FBoxes.first().Text, box);
+        QVERIFY(!w.LogHas(QStringLiteral("Starting process")));
+    }
+
+    // A file that went away is dropped with a log line; the others convert.
+    void missingSourceDropped()
+    {
+        const QString doomed = FMedia + QStringLiteral("/doomed.mkv");
+        QVERIFY(QFile::copy(Clip(4), doomed));
+        TWindow w;
+        QVERIFY(w.AddFiles({doomed, Clip(4)}));
+        QVERIFY(QFile::remove(doomed));
+        w.Choose(vcMpeg4, acMp3, ctAVI, enFFmpeg, NewOutput());
+        QSignalSpy finished(w.Form.get(), &TMainForm::ConversionFinished);
+        w.Form->StartBtnClick();
+        QVERIFY(w.LogHas(QStringLiteral("Removing ") + doomed + QStringLiteral(" from list, because it does not exist.")));
+        QCOMPARE(w.Form->SourceList()->Count(), 1);
+        QVERIFY(finished.wait(kLimit));
+        QCOMPARE(finished.first().at(0).toInt(), 0);
+    }
+
+    // "list.txt runasap" with the post-encode action "Close": converts and ends with exit code 0.
+    void runAsapThenClose()
+    {
+        const QString out = NewOutput();
+        {
+            // The choices come from the settings the window loads at its first show.
+            TWindow setup;
+            setup.Choose(vcMpeg4, acMp3, ctAVI, enFFmpeg, out);
+            setup.Form->SaveSettings();
+        }
+        const QString listFile = FHome.filePath(QStringLiteral("list.txt"));
+        QVERIFY(mediagen::WriteFile(listFile, (Clip(0) + u'\n' + Clip(1) + u'\n').toUtf8()));
+        TWindow w({listFile, QStringLiteral("RunAsap")}, paClose);
+        QSignalSpy finished(w.Form.get(), &TMainForm::ConversionFinished);
+        QVERIFY(finished.wait(kLimit));
+        QCOMPARE(finished.first().at(0).toInt(), 0);
+        QCOMPARE(w.QuitCodes, QList<int>({0}));
+        QCOMPARE(w.Form->OutputsToCheck().size(), 2);
+        for (const TFileToCheck& f : w.Form->OutputsToCheck())
+            QVERIFY(f.Path.startsWith(out));
+    }
+};
+
+QTEST_MAIN(TConversionTest)
+#include "tst_conversion.moc"
