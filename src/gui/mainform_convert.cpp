@@ -16,6 +16,7 @@
 #include "core/options/ffmpegroutes.h"
 #include "core/options/mencoderroutes.h"
 #include "core/options/optionsummary.h"
+#include "core/tools/mediainfo.h"
 #include "platform/sessionactions.h"
 #include "platform/soundplayer.h"
 #include "platform/taskbarprogress.h"
@@ -25,6 +26,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QIdentityProxyModel>
 #include <QLabel>
@@ -38,6 +40,8 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
+
+#include <functional>
 
 namespace durivo {
 
@@ -87,6 +91,52 @@ void FillTree(QTreeWidget* tree, const std::vector<TSummaryNode>& nodes)
     tree->expandAll();
 }
 
+// Removes an output the batch wrote, with the "Deleted unfinished file: " line.
+void DeleteUnfinishedFile(const QString& path, const std::function<void(const QString&)>& log)
+{
+    QFile file(path);
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return;
+    if (file.remove())
+        log(QStringLiteral("Deleted unfinished file: ") + QFileInfo(path).fileName());
+    else
+        log(QStringLiteral("Unable to delete unfinished file %1: %2").arg(QFileInfo(path).fileName(), file.errorString()));
+}
+
+// The job p settled last failed: what it wrote and the file's final output would pass for a result.
+// Temporary files are left to the clean-up. The final names were free when the batch was planned, so
+// whatever is there now was written by this batch.
+void DeleteFailedJobOutputs(const TMyProcess* p, const QStringList& tempFiles, bool deleteUnfinished,
+                            const std::function<void(const QString&)>& log)
+{
+    const QList<int>& codes = p->ExitCodes();
+    if (!deleteUnfinished || codes.isEmpty() || codes.size() > p->CommandCount())
+        return;
+    if (codes.last() == 0 || codes.last() == TMyProcess::SkippedExitCode)
+        return;
+    const TEncodeJob& job = p->EncodeJobs().at(codes.size() - 1);
+    QStringList paths{job.FinalFilePath};
+    if (!tempFiles.contains(job.EncodingOutputFilePath) && !paths.contains(job.EncodingOutputFilePath))
+        paths << job.EncodingOutputFilePath;
+    for (const QString& path : std::as_const(paths))
+        DeleteUnfinishedFile(path, log);
+}
+
+// The media library sees that a file ends before its own headers say it does: the tool's writes
+// failed (a full disk), though headers written up front still claim the whole length.
+bool CutShort(const QString& path)
+{
+    if (!TMediaInfoLibrary::IsLoaded() || !QFileInfo(path).isFile())
+        return false;
+    TMediaInfo info;
+    if (!info.Open(path))
+        return false;
+    const bool truncated = info.Get(TMediaInfoLibrary::skGeneral, 0, QStringLiteral("IsTruncated"))
+                               .startsWith(QLatin1String("Yes"));
+    info.Close();
+    return truncated;
+}
+
 } // namespace
 
 QAbstractItemModel* TMainForm::ProgressListView(TProgressListModel* model)
@@ -110,7 +160,11 @@ void TMainForm::CreateConvert()
     for (int k = 0; k < FEncoders.size(); ++k) {
         TMyProcess* p = FEncoders[k];
         p->SetProgressList(FProgressListModel);
-        connect(p, &TMyProcess::JobFinished, this, [this] { UpdateProgress(); });
+        connect(p, &TMyProcess::JobFinished, this, [this, p] {
+            DeleteFailedJobOutputs(p, FTempFilesToDelete, GatherOptions().Settings.DeleteUnfinished,
+                                   [this](const QString& line) { AddToLog(liMain, line); });
+            UpdateProgress();
+        });
         connect(p, &TMyProcess::LogLine, this, [this](const QString& line) { AddToLog(liMain, line); });
         connect(p, &TMyProcess::RunFinished, this, [this, k] {
             FRunEnded[k] = true;
@@ -450,8 +504,13 @@ int TMainForm::ResultReport()
     QList<TOutputToCheck> outputs;
     for (const TFileToCheck& f : std::as_const(FOutputsToCheck))
         outputs << TOutputToCheck{f.Path, f.ExpectedSeconds};
-    const TOutputCheckResult check = CheckOutputFiles(
+    TOutputCheckResult check = CheckOutputFiles(
         outputs, [this](const QString& path) { return ReadMediaDuration(path, FFFMpegPath); });
+    for (const TOutputToCheck& f : std::as_const(outputs))
+        if (!check.FailedFiles.contains(f.Path) && CutShort(f.Path)) {
+            check.FailedFiles << f.Path;
+            check.LogLines << QStringLiteral("Output file ") + f.Path + QStringLiteral(" is cut short.");
+        }
     for (const QString& line : check.LogLines)
         AddToLog(liMain, line);
     // A file failed when one of its jobs failed or its output does not hold up.
@@ -464,6 +523,11 @@ int TMainForm::ResultReport()
         if (check.FailedFiles.contains(f.Path) && !failed.contains(f.FileListIndex))
             failed << f.FileListIndex;
     FFailedFiles = failed;
+    // An output that failed its check (cut short by a full disk, say) is not left to pass for a result.
+    if (GatherOptions().Settings.DeleteUnfinished)
+        for (const QString& path : check.FailedFiles)
+            if (QFileInfo(path).isFile() && QFileInfo(path).isReadable())
+                DeleteUnfinishedFile(path, [this](const QString& line) { AddToLog(liMain, line); });
     if (!failed.isEmpty())
         AddToLog(liMain, QStringLiteral("%1 of %2 files failed to convert.").arg(failed.size()).arg(FOutputsToCheck.size()));
     emit ConversionFinished(int(failed.size()));

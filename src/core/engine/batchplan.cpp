@@ -74,6 +74,38 @@ bool WriteListFile(const QString& path, const QStringList& lines, QString* error
     return true;
 }
 
+// The path with "_1", "_2", ... before its extension until it is neither on disk nor in `taken`.
+QString FreeName(const QString& path, const QSet<QString>& taken)
+{
+    const int slash = path.lastIndexOf(u'/');
+    const int dot = path.lastIndexOf(u'.');
+    const QString stem = dot > slash ? path.left(dot) : path;
+    const QString extension = dot > slash ? path.mid(dot) : QString();
+    QString name = path;
+    for (int i = 1; QFileInfo::exists(name) || taken.contains(name); ++i)
+        name = stem + u'_' + QString::number(i) + extension;
+    return name;
+}
+
+// Two sources with one base name ("clip.mkv", "clip.mp4") get the same free output name from the
+// builders, which only look at the disk; the later file would overwrite the earlier one's result.
+// Moves `*output` to a name no earlier file of the batch took and puts it into the lines.
+void ClaimOutputName(QString* output, QList<QString*> lines, const QSet<QString>* taken)
+{
+    if (!taken || !taken->contains(*output))
+        return;
+    const QString fresh = FreeName(*output, *taken);
+    for (const QString& form : {OutputNameForLine(*output), *output}) {
+        const QString from = Quoted(form);
+        for (QString* line : lines) {
+            const int at = line->lastIndexOf(from);
+            if (at >= 0)
+                line->replace(at, from.size(), Quoted(form == *output ? fresh : OutputNameForLine(fresh)));
+        }
+    }
+    *output = fresh;
+}
+
 } // namespace
 
 QString RawVideoName(const QString& mencoderOutput, int videoCodec)
@@ -133,24 +165,38 @@ TFileJobs JobsOfFile(const TFileInfoItem& item, int index, const TBatchInputs& i
     out.Check.ExpectedSeconds = trimmed;
     out.Check.FileListIndex = index;
     const TBatchTools& tools = inputs.Tools;
+    // Two sources with one base name in two-pass runs side by side would share their pass logs.
+    TBuildEnvironment env = inputs.Env;
+    if (options.Main.TwoPass && plannedNames) {
+        const QString log = TwoPassLogPrefix(item.FilePath, env.AppDataFolder);
+        if (plannedNames->contains(log))
+            env.TwoPassLog = FreeName(log, *plannedNames);
+        plannedNames->insert(TwoPassLogPrefix(item.FilePath, env));
+    }
 
     if (engine == enFFmpeg) {
         if (options.Main.TwoPass) {
-            TFFMpegCommandLineCreator first(item, index, options, inputs.Env);
-            const QString line1 = first.FMpegCommandLine().FirstPassCMD;
+            TFFMpegCommandLineCreator first(item, index, options, env);
+            QString line1 = first.FMpegCommandLine().FirstPassCMD;
+            QString output1 = first.OutputFile();
+            ClaimOutputName(&output1, {&line1}, plannedNames);
             out.Jobs << Job(item, index, TProcessType::ffmpeg, tools.FFmpeg, line1, QStringLiteral(" 1st pass of 2"),
-                            trimmed, first.OutputFile());
-            TFFMpegCommandLineCreator second(item, index, options, inputs.Env);
-            const QString line2 = second.FMpegCommandLine().SeconPassCMD;
+                            trimmed, output1);
+            TFFMpegCommandLineCreator second(item, index, options, env);
+            QString line2 = second.FMpegCommandLine().SeconPassCMD;
+            QString output2 = second.OutputFile();
+            ClaimOutputName(&output2, {&line2}, plannedNames);
             out.Jobs << Job(item, index, TProcessType::ffmpeg, tools.FFmpeg, line2, QStringLiteral(" 2nd pass of 2"),
-                            trimmed, second.OutputFile());
-            out.Check.Path = second.OutputFile();
+                            trimmed, output2);
+            out.Check.Path = output2;
         } else {
-            TFFMpegCommandLineCreator builder(item, index, options, inputs.Env);
-            const QString line = builder.FMpegCommandLine().SinglePassCMD;
+            TFFMpegCommandLineCreator builder(item, index, options, env);
+            QString line = builder.FMpegCommandLine().SinglePassCMD;
+            QString output = builder.OutputFile();
+            ClaimOutputName(&output, {&line}, plannedNames);
             out.Jobs << Job(item, index, TProcessType::ffmpeg, tools.FFmpeg, line, QStringLiteral(" Encoding"), trimmed,
-                            builder.OutputFile());
-            out.Check.Path = builder.OutputFile();
+                            output);
+            out.Check.Path = output;
         }
         if (plannedNames)
             plannedNames->insert(out.Check.Path);
@@ -163,22 +209,26 @@ TFileJobs JobsOfFile(const TFileInfoItem& item, int index, const TBatchInputs& i
     const TMEncoderRoute route = MEncoderRouteFor(options);
     QString o;
     if (options.Main.TwoPass) {
-        TMencoderCommandLineCreator first(item, index, options, inputs.Env);
-        const QString line1 = first.CommandLines().FirstPassCMD;
-        TMencoderCommandLineCreator second(item, index, options, inputs.Env);
-        const QString line2 = second.CommandLines().SeconPassCMD;
+        TMencoderCommandLineCreator first(item, index, options, env);
+        QString line1 = first.CommandLines().FirstPassCMD;
+        TMencoderCommandLineCreator second(item, index, options, env);
+        QString line2 = second.CommandLines().SeconPassCMD;
         o = second.OutputFile();
+        ClaimOutputName(&o, {&line1, &line2}, plannedNames);
         out.Jobs << Job(item, index, TProcessType::mencoder, tools.MEncoder, line1, QStringLiteral(" 1st pass of 2"),
                         0, o);
         out.Jobs << Job(item, index, TProcessType::mencoder, tools.MEncoder, line2, QStringLiteral(" 2nd pass of 2"),
                         0, o);
     } else {
-        TMencoderCommandLineCreator builder(item, index, options, inputs.Env);
-        const QString line = builder.CommandLines().SinglePassCMD;
+        TMencoderCommandLineCreator builder(item, index, options, env);
+        QString line = builder.CommandLines().SinglePassCMD;
         o = builder.OutputFile();
+        ClaimOutputName(&o, {&line}, plannedNames);
         out.Jobs << Job(item, index, TProcessType::mencoder, tools.MEncoder, line, QStringLiteral(" Encoding"), 0, o);
     }
 
+    if (plannedNames)
+        plannedNames->insert(o); // MEncoder writes O even when a later job makes the final file
     QString x = o; // the final file
     if (options.Main.Container == ctMP4) {
         const QString v = RawVideoName(o, options.Main.VideoCodec);

@@ -54,8 +54,8 @@ struct TFileJobs {
     QString Error;               // a list file could not be written: no jobs
 };
 
-// Builds the jobs of file `index`. `plannedNames` carries the final names taken by earlier files of
-// the same batch (an MP4 name is never handed out twice). May create output folders (the builders'
+// Builds the jobs of file `index`. `plannedNames` carries the output names taken by earlier files of
+// the same batch: no name is handed out twice, even for sources that share a base name. May create output folders (the builders'
 // naming) and writes the renaming tool's list file into TempFolder.
 TFileJobs JobsOfFile(const TFileInfoItem& item, int index, const TBatchInputs& inputs, QSet<QString>* plannedNames);
 

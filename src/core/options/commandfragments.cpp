@@ -86,4 +86,9 @@ QString TwoPassLogPrefix(const QString& sourcePath, const QString& appDataFolder
     return appDataFolder + QFileInfo(sourcePath).completeBaseName() + QStringLiteral(".log");
 }
 
+QString TwoPassLogPrefix(const QString& sourcePath, const TBuildEnvironment& env)
+{
+    return env.TwoPassLog.isEmpty() ? TwoPassLogPrefix(sourcePath, env.AppDataFolder) : env.TwoPassLog;
+}
+
 } // namespace durivo

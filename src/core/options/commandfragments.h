@@ -11,6 +11,7 @@ struct TBuildEnvironment {
     QString AppDataFolder;   // ends in "/": the two-pass log prefix lives here
     int ProcessorCount = 1;  // logical processors
     int RowCount = 1;        // rows in the file list
+    QString TwoPassLog;      // two-pass log prefix to use instead of the one named after the source
 };
 
 // Thread option: MEncoder (encoderIndex enMEncoder) "" or ":threads=N"; FFmpeg " " or " " + " -threads N ".
@@ -37,5 +38,7 @@ QString OutputNameForLine(const QString& outputFileName);
 
 // The two-pass log prefix: the application-data folder + the source's file name with ".log".
 QString TwoPassLogPrefix(const QString& sourcePath, const QString& appDataFolder);
+// The environment's TwoPassLog when set, else the prefix above.
+QString TwoPassLogPrefix(const QString& sourcePath, const TBuildEnvironment& env);
 
 } // namespace durivo

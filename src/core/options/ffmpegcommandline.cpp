@@ -244,7 +244,7 @@ TFFMpegCommandLine TFFMpegCommandLineCreator::FMpegCommandLine()
         : QStringLiteral(" -ss ") + FFmpegTimeText(start) + QStringLiteral(" -t ") + FFmpegTimeText(end - start);
 
     const QString threads = ThreadCMD(enFFmpeg, FOptions, FEnv);
-    const QString log = TwoPassLogPrefix(FFileName, FEnv.AppDataFolder);
+    const QString log = TwoPassLogPrefix(FFileName, FEnv);
 
     if (!main.TwoPass && videoCodec == vcNone)
         ext = AudioOnlyExtension(audioCodec, ext);

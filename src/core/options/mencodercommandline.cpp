@@ -304,7 +304,7 @@ TMencoderCommandLine TMencoderCommandLineCreator::CommandLines()
     FOutputFile = DecideOutputFileName(FFileName, ext, m.SameAsSource, m.OutputFolder, FOptions.Settings.NoFolderStructure);
     const QString out = Quoted(FOutputFile);
     const QString source = Quoted(FFileName);
-    const QString log = Quoted(TwoPassLogPrefix(FFileName, FEnv.AppDataFolder));
+    const QString log = Quoted(TwoPassLogPrefix(FFileName, FEnv));
 
     TMencoderCommandLine lines;
     if (m.TwoPass) {
