@@ -11,7 +11,8 @@ ROUNDS=${1:-3}
 SECONDS_PER_CLIP=${2:-6}
 COUNT=24
 ROOT=$(pwd)
-BIN=$ROOT/build/bench/bench_convert_bench
+# BENCH_BIN: another build of the benchmark (e.g. of an earlier version) against the same tools.
+BIN=${BENCH_BIN:-$ROOT/build/bench/bench_convert_bench}
 PROG=$ROOT/build/bin
 FFMPEG=$PROG/FFmpeg/ffmpeg
 [ -x "$BIN" ] && [ -x "$FFMPEG" ] || { echo "build first: cmake --build build --target durivo bench_convert_bench" >&2; exit 1; }

@@ -122,21 +122,6 @@ void DeleteFailedJobOutputs(const TMyProcess* p, const QStringList& tempFiles, b
         DeleteUnfinishedFile(path, log);
 }
 
-// The media library sees that a file ends before its own headers say it does: the tool's writes
-// failed (a full disk), though headers written up front still claim the whole length.
-bool CutShort(const QString& path)
-{
-    if (!TMediaInfoLibrary::IsLoaded() || !QFileInfo(path).isFile())
-        return false;
-    TMediaInfo info;
-    if (!info.Open(path))
-        return false;
-    const bool truncated = info.Get(TMediaInfoLibrary::skGeneral, 0, QStringLiteral("IsTruncated"))
-                               .startsWith(QLatin1String("Yes"));
-    info.Close();
-    return truncated;
-}
-
 } // namespace
 
 QAbstractItemModel* TMainForm::ProgressListView(TProgressListModel* model)
@@ -507,7 +492,7 @@ int TMainForm::ResultReport()
     TOutputCheckResult check = CheckOutputFiles(
         outputs, [this](const QString& path) { return ReadMediaDuration(path, FFFMpegPath); });
     for (const TOutputToCheck& f : std::as_const(outputs))
-        if (!check.FailedFiles.contains(f.Path) && CutShort(f.Path)) {
+        if (!check.FailedFiles.contains(f.Path) && IsCutShort(f.Path)) {
             check.FailedFiles << f.Path;
             check.LogLines << QStringLiteral("Output file ") + f.Path + QStringLiteral(" is cut short.");
         }

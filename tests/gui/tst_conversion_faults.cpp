@@ -272,6 +272,11 @@ private slots:
         QCOMPARE(QFileInfo::exists(out), !deleteUnfinished);
         QCOMPARE(w.LogHas(QStringLiteral("Deleted unfinished file: ") + QFileInfo(out).fileName()), deleteUnfinished);
         QVERIFY(!w.LogHas(QStringLiteral(" could locate all output files.")));
+        // FFmpeg says its writes failed though it exits with 0: the row shows it.
+        if (encoder == enFFmpeg) {
+            QCOMPARE(w.Rows()->State(0), QStringLiteral("Failed"));
+            QVERIFY(w.LogHas(QStringLiteral("could not write its output.")));
+        }
     }
 
     // The file at `position` reads a pipe that is fed part of the clip and then held, so its job is surely

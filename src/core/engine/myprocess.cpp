@@ -27,6 +27,18 @@ QString ProgramOf(const TEncodeJob& job)
     return program;
 }
 
+// FFmpeg's words for writes that failed while it still exits with 0.
+bool WriteFailed(const QStringList& lines)
+{
+    static const char* const kMarks[] = { "Error writing trailer of", "Error closing file", "No space left on device",
+                                          "av_interleaved_write_frame():" };
+    for (const QString& line : lines)
+        for (const char* mark : kMarks)
+            if (line.contains(QLatin1String(mark)))
+                return true;
+    return false;
+}
+
 QString FileNameOf(const QString& path)
 {
     return QFileInfo(path).fileName();
@@ -92,6 +104,7 @@ void TMyProcess::RunJob(int index)
     FEncoderStatus = TEncoderStatus::esEncoding;
     FConsoleOutput.clear();
     FItem = FProgressList ? FProgressList->AddRow(FileNameOf(job.SourceFileName), job.EncodingInformation) : -1;
+    FJobFirstLine = FProcess->GetConsoleOutput().size();
     FJobStarted = FProcess->Run();
     if (!FJobStarted) {
         // The runner still reports the termination (-1) from the event loop; the job then fails.
@@ -202,6 +215,13 @@ void TMyProcess::FinishStopped()
             else
                 emit LogLine(QStringLiteral("Unable to delete unfinished file %1: %2").arg(name, output.errorString()));
         }
+        // A stop in a file's later step (a re-encode, a rename) leaves a whole-looking final file with the
+        // wrong audio or none: it is unfinished too.
+        const QString final = job->FinalFilePath;
+        if (!final.isEmpty() && final != job->EncodingOutputFilePath && QFileInfo(final).isFile()) {
+            if (QFile::remove(final))
+                emit LogLine(QStringLiteral("Deleted unfinished file: ") + FileNameOf(final));
+        }
     }
     emit RunFinished();
 }
@@ -213,7 +233,10 @@ void TMyProcess::SettleJob(int exitCode, bool crashed)
     if (job.ProcessType == TProcessType::ffmpeg)
         ++FDurationIndex;
     ++FCommandIndex;
-    const bool failed = crashed || exitCode != 0;
+    // FFmpeg ends with 0 when its writes fail (a full disk) and leaves a cut-off file.
+    const bool writeFailed = !crashed && exitCode == 0 && job.ProcessType == TProcessType::ffmpeg
+                             && WriteFailed(FProcess->GetConsoleOutput().mid(FJobFirstLine));
+    const bool failed = crashed || exitCode != 0 || writeFailed;
     if (failed) {
         if (!FileFailed(job))
             FFailedFiles.append(qMakePair(job.FileListIndex, job.SourceFileName));
@@ -225,8 +248,11 @@ void TMyProcess::SettleJob(int exitCode, bool crashed)
             QString what = FileNameOf(job.SourceFileName);
             if (!job.EncodingInformation.trimmed().isEmpty())
                 what += QStringLiteral(" (") + job.EncodingInformation.trimmed() + QLatin1Char(')');
-            emit LogLine(crashed ? QStringLiteral("Failed: %1 was ended by signal %2.").arg(what).arg(exitCode - 128)
-                                 : QStringLiteral("Failed: %1 ended with exit code %2.").arg(what).arg(exitCode));
+            if (writeFailed)
+                emit LogLine(QStringLiteral("Failed: %1 could not write its output.").arg(what));
+            else
+                emit LogLine(crashed ? QStringLiteral("Failed: %1 was ended by signal %2.").arg(what).arg(exitCode - 128)
+                                     : QStringLiteral("Failed: %1 ended with exit code %2.").arg(what).arg(exitCode));
         }
     } else if (FProgressList && FItem >= 0) {
         FProgressList->SetRow(FItem, QStringLiteral("Done"), QStringLiteral("100"), TProgressListModel::siDone);

@@ -94,6 +94,7 @@ private:
     int FItem = -1; // row of the running job in the progress list
     int FTerminateCounter = 0;
     bool FJobStarted = false; // the running job's program really started
+    qsizetype FJobFirstLine = 0; // the running job's first entry in the runner's captured lines
     QPointer<TProgressListModel> FProgressList;
 };
 

@@ -30,6 +30,10 @@ using TDurationReader = std::function<double(const QString& path)>;
 // when ffmpegPath is given (the library reads no length from a raw AAC stream, for one). Negative
 // when neither tells.
 double ReadMediaDuration(const QString& path, const QString& ffmpegPath = QString());
+// True when the file's container promises more than the file holds (written to a full disk, a copy
+// cut off). A complete AVI, MP4/MOV or Matroska header answers at once; other files ask the
+// media-information library ("IsTruncated"); false when it is not loaded or the path is no file.
+bool IsCutShort(const QString& path);
 // The "Duration: hh:mm:ss.xx" that ffmpeg prints for its first input; negative for "N/A" or none.
 double FFmpegProbeDuration(const QString& ffmpegPath, const QString& path);
 

@@ -1,6 +1,31 @@
 #include "progresslist.h"
 
+#include <QTimer>
+
+#include <algorithm>
+
 namespace durivo {
+
+TProgressListModel::TProgressListModel(QObject* parent) : QAbstractTableModel(parent)
+{
+    FProgressTimer = new QTimer(this);
+    FProgressTimer->setSingleShot(true);
+    FProgressTimer->setInterval(ProgressSignalIntervalMs);
+    connect(FProgressTimer, &QTimer::timeout, this, [this] {
+        if (FChangedFirst >= 0) {
+            EmitProgressChanged();
+            FProgressTimer->start();
+        }
+    });
+}
+
+void TProgressListModel::EmitProgressChanged()
+{
+    const int first = FChangedFirst, last = std::min(FChangedLast, int(FRows.size()) - 1);
+    FChangedFirst = FChangedLast = -1;
+    if (first >= 0 && first <= last)
+        emit dataChanged(index(first, colProgress), index(last, colProgress), { Qt::DisplayRole });
+}
 
 int TProgressListModel::AddRow(const QString& caption, const QString& state)
 {
@@ -22,7 +47,14 @@ void TProgressListModel::SetProgress(int row, const QString& progress)
     if (!Valid(row) || FRows[row].Progress == progress)
         return;
     FRows[row].Progress = progress;
-    emit dataChanged(index(row, colProgress), index(row, colProgress), { Qt::DisplayRole });
+    // A tool's status comes many times a second: the first change is signalled at once, later ones
+    // together once per interval.
+    FChangedFirst = FChangedFirst < 0 ? row : std::min(FChangedFirst, row);
+    FChangedLast = std::max(FChangedLast, row);
+    if (!FProgressTimer->isActive()) {
+        EmitProgressChanged();
+        FProgressTimer->start();
+    }
 }
 
 void TProgressListModel::SetRow(int row, const QString& state, const QString& progress, int stateImage)
@@ -33,6 +65,8 @@ void TProgressListModel::SetRow(int row, const QString& state, const QString& pr
     r.State = state;
     r.Progress = progress;
     r.StateImage = stateImage;
+    if (FChangedFirst == row && FChangedLast == row)
+        FChangedFirst = FChangedLast = -1; // signalled with the row
     emit dataChanged(index(row, colFileName), index(row, colProgress));
 }
 
@@ -40,6 +74,7 @@ void TProgressListModel::Clear()
 {
     beginResetModel();
     FRows.clear();
+    FChangedFirst = FChangedLast = -1;
     endResetModel();
 }
 

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+class QTimer;
+
 namespace durivo {
 
 // The conversion progress list: one row per started job, columns "File name", "State", "Progress (%)".
@@ -16,7 +18,10 @@ public:
     enum TColumn { colFileName = 0, colState = 1, colProgress = 2 };
     static constexpr int StateImageRole = Qt::UserRole + 1;
 
-    using QAbstractTableModel::QAbstractTableModel;
+    // Progress changes reach the views at most this often; the values read back at once.
+    static constexpr int ProgressSignalIntervalMs = 250;
+
+    explicit TProgressListModel(QObject* parent = nullptr);
 
     // Adds a row with progress "0" and image 0; returns its index.
     int AddRow(const QString& caption, const QString& state);
@@ -45,7 +50,10 @@ private:
         int StateImage = siRunning;
     };
     bool Valid(int row) const { return row >= 0 && row < FRows.size(); }
+    void EmitProgressChanged();
     QList<TRow> FRows;
+    QTimer* FProgressTimer = nullptr;
+    int FChangedFirst = -1, FChangedLast = -1; // rows whose progress change is not yet signalled
 };
 
 } // namespace durivo

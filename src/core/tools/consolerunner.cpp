@@ -3,9 +3,14 @@
 #include "commandline.h"
 
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QStringDecoder>
+#include <QTimer>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -31,6 +36,10 @@ TConsoleRunner::TConsoleRunner(QObject* parent)
     , FOutputDecoder(std::make_unique<TOutputDecoder>())
     , FErrorDecoder(std::make_unique<TOutputDecoder>())
 {
+    FReadTimer = new QTimer(this);
+    FReadTimer->setSingleShot(true);
+    FReadTimer->setInterval(ReadIntervalMs);
+    connect(FReadTimer, &QTimer::timeout, this, &TConsoleRunner::OnReadTimer);
 }
 
 TConsoleRunner::~TConsoleRunner()
@@ -43,6 +52,7 @@ TConsoleRunner::~TConsoleRunner()
         }
         delete FProcess;
     }
+    CloseOutputPipe();
 }
 
 void TConsoleRunner::SetExecutable(const QString& executable)
@@ -126,6 +136,7 @@ bool TConsoleRunner::Run()
         FProcess->deleteLater();
         FProcess = nullptr;
     }
+    CloseOutputPipe();
 
     const auto fail = [this](const QString& message) {
         FErrorString = message;
@@ -143,12 +154,39 @@ bool TConsoleRunner::Run()
     if (program.isEmpty())
         return fail(tr("No program to run."));
 
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0)
+        return fail(tr("Unable to create a pipe: %1").arg(QString::fromLocal8Bit(::strerror(errno))));
+    // Only the reading end is non-blocking; the tool writes as usual.
+    ::fcntl(pipeEnds[1], F_SETFL, ::fcntl(pipeEnds[1], F_GETFL) & ~O_NONBLOCK);
+    // The child's standard channels are set up before the writing end is copied onto them: it must
+    // not be one of them (a program started with its own standard output closed).
+    if (pipeEnds[1] <= STDERR_FILENO) {
+        const int moved = ::fcntl(pipeEnds[1], F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        ::close(pipeEnds[1]);
+        pipeEnds[1] = moved;
+    }
+    FOutputPipe = pipeEnds[0];
+    const int writeEnd = pipeEnds[1];
+    if (writeEnd < 0) {
+        CloseOutputPipe();
+        return fail(tr("Unable to create a pipe: %1").arg(QString::fromLocal8Bit(::strerror(errno))));
+    }
+    const bool merged = FMergedOutput;
+
     FProcess = new QProcess(this);
-    FProcess->setProcessChannelMode(FMergedOutput ? QProcess::MergedChannels : QProcess::SeparateChannels);
+    FProcess->setProcessChannelMode(QProcess::SeparateChannels);
+    FProcess->setStandardOutputFile(QProcess::nullDevice());
+    if (merged)
+        FProcess->setStandardErrorFile(QProcess::nullDevice());
     if (FEnvironment)
         FProcess->setProcessEnvironment(*FEnvironment);
-    // Runs in the child between fork and exec: only async-signal-safe calls.
-    FProcess->setChildProcessModifier([idle] {
+    // Runs in the child between fork and exec, after QProcess set up the standard channels:
+    // only async-signal-safe calls.
+    FProcess->setChildProcessModifier([idle, writeEnd, merged] {
+        ::dup2(writeEnd, STDOUT_FILENO);
+        if (merged)
+            ::dup2(writeEnd, STDERR_FILENO);
         // Its own process group, so Stop reaches whatever the tool starts.
         ::setpgid(0, 0);
         if (idle) {
@@ -158,20 +196,24 @@ bool TConsoleRunner::Run()
             ::sched_setscheduler(0, SCHED_IDLE, &param);
         }
     });
-    connect(FProcess, &QProcess::readyReadStandardOutput, this, &TConsoleRunner::ReadStandardOutput);
     connect(FProcess, &QProcess::readyReadStandardError, this, &TConsoleRunner::ReadStandardError);
     connect(FProcess, &QProcess::finished, this,
             [this](int exitCode, QProcess::ExitStatus status) { ProcessFinished(exitCode, status); });
 
     FProcess->start(program, adapted.Arguments, QIODevice::ReadWrite);
     // Returns as soon as exec succeeded or failed.
-    if (!FProcess->waitForStarted(-1)) {
+    const bool started = FProcess->waitForStarted(-1);
+    ::close(writeEnd); // the child holds its own copy
+    if (!started) {
         const QString message = FProcess->errorString();
         FProcess->disconnect(this);
         FProcess->deleteLater();
         FProcess = nullptr;
+        CloseOutputPipe();
         return fail(message);
     }
+    FOutputNotifier = new QSocketNotifier(FOutputPipe, QSocketNotifier::Read, this);
+    connect(FOutputNotifier, &QSocketNotifier::activated, this, &TConsoleRunner::OnOutputReady);
     FRunning = true;
     FProcessID = FProcess->processId();
     return true;
@@ -199,20 +241,64 @@ bool TConsoleRunner::WriteLine(const QString& text)
     return FProcess->write(data) == data.size();
 }
 
+void TConsoleRunner::CloseOutputPipe()
+{
+    FReadTimer->stop();
+    delete FOutputNotifier;
+    FOutputNotifier = nullptr;
+    if (FOutputPipe >= 0)
+        ::close(FOutputPipe);
+    FOutputPipe = -1;
+}
+
+bool TConsoleRunner::DrainOutput()
+{
+    if (FOutputPipe < 0)
+        return false;
+    char buffer[65536];
+    bool any = false;
+    for (;;) {
+        const ssize_t n = ::read(FOutputPipe, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) // drained (EAGAIN), or every writer has gone
+            break;
+        FeedText(FOutputDecoder->decode(QByteArrayView(buffer, n)));
+        any = true;
+    }
+    return any;
+}
+
 void TConsoleRunner::ReadStandardOutput()
 {
-    if (!FProcess)
+    if (DrainOutput())
+        EndOfChunk();
+}
+
+void TConsoleRunner::OnOutputReady()
+{
+    // Read now, then let the pipe fill for an interval before the next wake-up.
+    FOutputNotifier->setEnabled(false);
+    ReadStandardOutput();
+    FReadTimer->start();
+}
+
+void TConsoleRunner::OnReadTimer()
+{
+    if (!FOutputNotifier)
         return;
-    const QByteArray bytes = FProcess->readAllStandardOutput();
-    if (bytes.isEmpty())
-        return;
-    FeedText(FOutputDecoder->decode(bytes));
-    EndOfChunk();
+    if (DrainOutput()) {
+        EndOfChunk();
+        FReadTimer->start();
+    } else {
+        FOutputNotifier->setEnabled(true);
+    }
 }
 
 void TConsoleRunner::ReadStandardError()
 {
-    if (!FProcess || FProcess->processChannelMode() == QProcess::MergedChannels)
+    // Merged: standard error goes to the output pipe and QProcess has nothing to read.
+    if (!FProcess || !FProcess->isReadable())
         return;
     FStandardError += FErrorDecoder->decode(FProcess->readAllStandardError());
 }
@@ -224,6 +310,8 @@ void TConsoleRunner::ProcessFinished(int exitCode, int exitStatus)
     FeedText(FOutputDecoder->Finish());
     EndOfChunk();
     FStandardError += FErrorDecoder->Finish();
+    // Whatever a left-over grandchild writes later belongs to no run.
+    CloseOutputPipe();
 
     FRunning = false;
     FProcessID = 0;
@@ -250,7 +338,14 @@ void TConsoleRunner::FeedText(const QString& text)
         ++FPosition;
         FLineChanged = true;
     };
-    for (const char32_t c : text.toUcs4()) {
+    const QChar* units = text.constData();
+    const qsizetype count = text.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        char32_t c = units[i].unicode();
+        if (units[i].isHighSurrogate() && i + 1 < count && units[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(units[i], units[i + 1]);
+            ++i;
+        }
         switch (c) {
         case U'\n':
             DeliverLine();

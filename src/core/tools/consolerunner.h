@@ -11,6 +11,8 @@
 #include <string>
 
 class QProcess;
+class QSocketNotifier;
+class QTimer;
 
 namespace durivo {
 
@@ -25,6 +27,9 @@ class TOutputDecoder;
 //
 // Delivery: bytes are decoded as UTF-8 (a sequence split between reads is kept whole). A line feed
 // delivers the line; at the end of every read the line is delivered if it changed since the last delivery.
+// The output is read at once when it starts flowing, then at most every ReadIntervalMs while it goes on
+// (a tool writing its status in many small pieces costs one wake-up per interval), and in full when the
+// program ends.
 // A carriage return moves back to the start of the line (later characters overwrite, older characters
 // beyond them stay), a backspace moves back one character, a tab writes 8 blanks, NUL and BEL write a blank.
 // TextRead's newLine is true when the text starts a new entry of GetConsoleOutput, false when it replaces
@@ -33,6 +38,8 @@ class TConsoleRunner : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr int ReadIntervalMs = 100;
+
     explicit TConsoleRunner(QObject* parent = nullptr);
     // A child still running is killed.
     ~TConsoleRunner() override;
@@ -86,6 +93,11 @@ signals:
 
 private:
     void ReadStandardOutput();
+    // Reads what the output pipe holds; true when anything came.
+    bool DrainOutput();
+    void OnOutputReady();
+    void OnReadTimer();
+    void CloseOutputPipe();
     void ReadStandardError();
     void ProcessFinished(int exitCode, int exitStatus);
     void FeedText(const QString& text);
@@ -102,6 +114,11 @@ private:
     std::optional<TToolKind> FToolKind;
 
     QProcess* FProcess = nullptr;
+    // The child's standard output (and error when merged) is this pipe rather than QProcess's own, so
+    // the runner decides when to wake up for it.
+    int FOutputPipe = -1;
+    QSocketNotifier* FOutputNotifier = nullptr;
+    QTimer* FReadTimer = nullptr;
     bool FRunning = false;
     qint64 FProcessID = 0;
     quint64 FRunSerial = 0;
