@@ -1,22 +1,18 @@
 // A conversion batch in the main window with the real tools: how files are spread over processes,
 // the jobs around MEncoder output, Stop, a tool killed from outside, closing the window, failures,
 // refused starts and "runasap".
+#include "conversionwindow.h"
 #include "privatehome.h"
 #include "../integration/mediagen.h"
 
-#include "core/app/branding.h"
-#include "core/app/inifile.h"
-#include "core/app/log.h"
 #include "core/engine/myprocess.h"
 #include "core/engine/progresslist.h"
 #include "core/media/sourcelistmodel.h"
 #include "core/tools/commandline.h"
-#include "gui/addform.h"
 #include "gui/mainform.h"
 #include "gui/messages.h"
 #include "platform/sessionactions.h"
 
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,128 +21,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <memory>
-
 #include <csignal>
 #include <sys/stat.h>
 #include <sys/types.h>
 
 using namespace durivo;
-
-namespace {
-
-// Only guards against a hang; nothing is asserted about time.
-constexpr int kLimit = 120000;
-
-struct TWindow {
-    std::unique_ptr<TMainForm> Form;
-    std::unique_ptr<TAddForm> Add;
-    QStringList Log; // main log
-    QList<int> QuitCodes;
-
-    explicit TWindow(const QStringList& arguments = {}, int postEncode = paNothing)
-    {
-        TMainFormEnvironment env;
-        env.ProgramFolder = QStringLiteral(DURIVO_PROGRAM_DIR);
-        QString error;
-        if (!LoadBranding(BrandingFilePath(env.ProgramFolder), &env.Branding, &error))
-            qFatal("%s", qPrintable(error));
-        env.Arguments = QStringList{env.ProgramFolder + QStringLiteral("/durivo")} + arguments;
-        env.Quit = [this](int code) { QuitCodes << code; };
-        Form = std::make_unique<TMainForm>(std::move(env));
-        Add = std::make_unique<TAddForm>(Form.get());
-        Form->SetAddForm(Add.get());
-        QObject::connect(Form->LogSink(), &TLogSink::LineAdded, Form.get(), [this](int id, const QString& line) {
-            if (id == liMain)
-                Log << line;
-        });
-        Form->findChild<QComboBox*>(QStringLiteral("PostEncodeList"))->setCurrentIndex(postEncode);
-        Form->show();
-    }
-    ~TWindow()
-    {
-        if (QTest::currentTestFailed())
-        {
-            qInfo().noquote() << "main log:\n" + Log.join(u'\n');
-            for (int r = 0; r < Form->ProgressListModel()->Count(); ++r)
-                qInfo().noquote() << "row" << r << Form->ProgressListModel()->Caption(r)
-                                  << Form->ProgressListModel()->State(r);
-            for (TMyProcess* p : Form->FEncoders)
-                if (p->CommandCount() > 0)
-                    qInfo().noquote() << p->EncodeJobs().value(p->FilesDone()).CommandLine << "\n"
-                                      << p->GetConsoleOutput().mid(qMax(0, int(p->GetConsoleOutput().size()) - 8)).join(u'\n');
-        }
-        Form->SetAddForm(nullptr);
-        Add.reset();
-    }
-
-    bool AddFiles(const QStringList& paths)
-    {
-        QSignalSpy added(Form.get(), &TMainForm::AddingFinished);
-        Form->AddFiles(paths);
-        return added.wait(kLimit) && Form->SourceList()->Count() == paths.size();
-    }
-    // Main-window choices and the settings the batch reads.
-    void Choose(int video, int audio, int container, int encoder, const QString& outputFolder, int processes = 1,
-                bool exportScript = false)
-    {
-        TMainOptions o = Form->GatherMainOptions();
-        o.ExportScript = exportScript;
-        o.VideoCodec = video;
-        o.AudioCodec = audio;
-        o.Container = container;
-        o.Encoder = encoder;
-        o.TwoPass = false;
-        o.EnableSubtitles = false;
-        o.SameAsSource = false;
-        o.OutputFolder = outputFolder;
-        Form->ApplyMainOptions(o);
-        TIniFile ini(Form->InfoFile());
-        ini.WriteInteger(QStringLiteral("Options"), QStringLiteral("ProcessNumber"), processes - 1);
-        ini.WriteBool(QStringLiteral("options"), QStringLiteral("playsound"), false);
-        ini.WriteBool(QStringLiteral("Options"), QStringLiteral("Unfinished"), true);
-    }
-    bool LogHas(const QString& text) const
-    {
-        for (const QString& line : Log)
-            if (line.contains(text))
-                return true;
-        return false;
-    }
-    TProgressListModel* Rows() const { return Form->ProgressListModel(); }
-};
-
-// Stream kinds of a file ("video", "audio") and its duration, by the real ffprobe.
-QStringList StreamKinds(const QString& path)
-{
-    QProcess p;
-    p.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                                        QStringLiteral("stream=codec_type"), QStringLiteral("-of"),
-                                        QStringLiteral("csv=p=0"), path});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-}
-QString AudioCodec(const QString& path)
-{
-    QProcess p;
-    p.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
-                                        QStringLiteral("a:0"), QStringLiteral("-show_entries"),
-                                        QStringLiteral("stream=codec_name"), QStringLiteral("-of"),
-                                        QStringLiteral("csv=p=0"), path});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-double Duration(const QString& path)
-{
-    QProcess p;
-    p.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                                        QStringLiteral("format=duration"), QStringLiteral("-of"),
-                                        QStringLiteral("csv=p=0"), path});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed().toDouble();
-}
-
-} // namespace
+using namespace durivo::testing;
 
 class TConversionTest : public QObject {
     Q_OBJECT

@@ -2,132 +2,31 @@
 // their turn, a disk that fills up, Stop, a killed tool and a closed window at the first and the last
 // job, and two sources that share a base name. Sources stay untouched and no cut-short output is
 // left to pass for a result unless "Delete unfinished files" is off.
+#include "conversionwindow.h"
 #include "privatehome.h"
 #include "../integration/mediagen.h"
 
-#include "core/app/branding.h"
-#include "core/app/inifile.h"
-#include "core/app/log.h"
 #include "core/engine/myprocess.h"
 #include "core/engine/progresslist.h"
-#include "core/media/sourcelistmodel.h"
-#include "gui/addform.h"
 #include "gui/mainform.h"
 #include "gui/messages.h"
 
-#include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <memory>
 
 #include <csignal>
 #include <sys/stat.h>
 #include <sys/types.h>
 
 using namespace durivo;
+using namespace durivo::testing;
 
 namespace {
-
-// Only guards against a hang; nothing is asserted about time.
-constexpr int kLimit = 120000;
-
-struct TWindow {
-    std::unique_ptr<TMainForm> Form;
-    std::unique_ptr<TAddForm> Add;
-    QStringList Log; // main log
-    QList<int> QuitCodes;
-
-    TWindow()
-    {
-        TMainFormEnvironment env;
-        env.ProgramFolder = QStringLiteral(DURIVO_PROGRAM_DIR);
-        QString error;
-        if (!LoadBranding(BrandingFilePath(env.ProgramFolder), &env.Branding, &error))
-            qFatal("%s", qPrintable(error));
-        env.Arguments = QStringList{env.ProgramFolder + QStringLiteral("/durivo")};
-        env.Quit = [this](int code) { QuitCodes << code; };
-        Form = std::make_unique<TMainForm>(std::move(env));
-        Add = std::make_unique<TAddForm>(Form.get());
-        Form->SetAddForm(Add.get());
-        QObject::connect(Form->LogSink(), &TLogSink::LineAdded, Form.get(), [this](int id, const QString& line) {
-            if (id == liMain)
-                Log << line;
-        });
-        Form->findChild<QComboBox*>(QStringLiteral("PostEncodeList"))->setCurrentIndex(paNothing);
-        Form->show();
-    }
-    ~TWindow()
-    {
-        if (QTest::currentTestFailed()) {
-            qInfo().noquote() << "main log:\n" + Log.join(u'\n');
-            for (int r = 0; r < Form->ProgressListModel()->Count(); ++r)
-                qInfo().noquote() << "row" << r << Form->ProgressListModel()->Caption(r)
-                                  << Form->ProgressListModel()->State(r);
-        }
-        Form->SetAddForm(nullptr);
-        Add.reset();
-    }
-
-    bool AddFiles(const QStringList& paths)
-    {
-        QSignalSpy added(Form.get(), &TMainForm::AddingFinished);
-        Form->AddFiles(paths);
-        return added.wait(kLimit) && Form->SourceList()->Count() == paths.size();
-    }
-    // The file at `row` is read from `path` from now on (a pipe, say), with what was probed for it.
-    void Redirect(int row, const QString& path)
-    {
-        TFileInfoList items = Form->FMasterFileInfoList();
-        items[row].FilePath = path;
-        while (Form->SourceList()->Count() > 0)
-            Form->SourceList()->RemoveRows({0});
-        for (const TFileInfoItem& item : items)
-            Form->SourceList()->Append(item);
-    }
-    void Choose(int audio, int encoder, const QString& outputFolder, int processes = 1, bool deleteUnfinished = true)
-    {
-        TMainOptions o = Form->GatherMainOptions();
-        o.VideoCodec = vcMpeg4;
-        o.AudioCodec = audio;
-        o.Container = ctAVI;
-        o.Encoder = encoder;
-        o.TwoPass = false;
-        o.EnableSubtitles = false;
-        o.SameAsSource = false;
-        o.OutputFolder = outputFolder;
-        Form->ApplyMainOptions(o);
-        TIniFile ini(Form->InfoFile());
-        ini.WriteInteger(QStringLiteral("Options"), QStringLiteral("ProcessNumber"), processes - 1);
-        ini.WriteBool(QStringLiteral("options"), QStringLiteral("playsound"), false);
-        ini.WriteBool(QStringLiteral("Options"), QStringLiteral("Unfinished"), deleteUnfinished);
-    }
-    bool LogHas(const QString& text) const
-    {
-        for (const QString& line : Log)
-            if (line.contains(text))
-                return true;
-        return false;
-    }
-    TProgressListModel* Rows() const { return Form->ProgressListModel(); }
-    QString Output(int file) const { return Form->OutputsToCheck().at(file).Path; }
-};
-
-QStringList StreamKinds(const QString& path)
-{
-    QProcess p;
-    p.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                                        QStringLiteral("stream=codec_type"), QStringLiteral("-of"),
-                                        QStringLiteral("csv=p=0"), path});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-}
 
 QByteArray Digest(const QString& path)
 {

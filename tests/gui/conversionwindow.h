@@ -1,0 +1,145 @@
+#pragma once
+// The main window with an add form for conversion tests: its main log, adding files, the batch
+// choices, and what ffprobe says about an output.
+#include "core/app/branding.h"
+#include "core/app/inifile.h"
+#include "core/app/log.h"
+#include "core/engine/myprocess.h"
+#include "core/engine/progresslist.h"
+#include "core/media/sourcelistmodel.h"
+#include "gui/addform.h"
+#include "gui/mainform.h"
+
+#include <QComboBox>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace durivo::testing {
+
+// Only guards against a hang; nothing is asserted about time.
+inline constexpr int kLimit = 120000;
+
+struct TWindow {
+    std::unique_ptr<TMainForm> Form;
+    std::unique_ptr<TAddForm> Add;
+    QStringList Log; // main log
+    QList<int> QuitCodes;
+
+    explicit TWindow(const QStringList& arguments = {}, int postEncode = paNothing)
+    {
+        TMainFormEnvironment env;
+        env.ProgramFolder = QStringLiteral(DURIVO_PROGRAM_DIR);
+        QString error;
+        if (!LoadBranding(BrandingFilePath(env.ProgramFolder), &env.Branding, &error))
+            qFatal("%s", qPrintable(error));
+        env.Arguments = QStringList{env.ProgramFolder + QStringLiteral("/durivo")} + arguments;
+        env.Quit = [this](int code) { QuitCodes << code; };
+        Form = std::make_unique<TMainForm>(std::move(env));
+        Add = std::make_unique<TAddForm>(Form.get());
+        Form->SetAddForm(Add.get());
+        QObject::connect(Form->LogSink(), &TLogSink::LineAdded, Form.get(), [this](int id, const QString& line) {
+            if (id == liMain)
+                Log << line;
+        });
+        Form->findChild<QComboBox*>(QStringLiteral("PostEncodeList"))->setCurrentIndex(postEncode);
+        Form->show();
+    }
+    ~TWindow()
+    {
+        if (QTest::currentTestFailed()) {
+            qInfo().noquote() << "main log:\n" + Log.join(u'\n');
+            for (int r = 0; r < Form->ProgressListModel()->Count(); ++r)
+                qInfo().noquote() << "row" << r << Form->ProgressListModel()->Caption(r)
+                                  << Form->ProgressListModel()->State(r);
+            for (TMyProcess* p : Form->FEncoders)
+                if (p->CommandCount() > 0)
+                    qInfo().noquote() << p->EncodeJobs().value(p->FilesDone()).CommandLine << "\n"
+                                      << p->GetConsoleOutput().mid(qMax(0, int(p->GetConsoleOutput().size()) - 8)).join(u'\n');
+        }
+        Form->SetAddForm(nullptr);
+        Add.reset();
+    }
+
+    bool AddFiles(const QStringList& paths)
+    {
+        QSignalSpy added(Form.get(), &TMainForm::AddingFinished);
+        Form->AddFiles(paths);
+        return added.wait(kLimit) && Form->SourceList()->Count() == paths.size();
+    }
+    // The file at `row` is read from `path` from now on (a pipe, say), with what was probed for it.
+    void Redirect(int row, const QString& path)
+    {
+        TFileInfoList items = Form->FMasterFileInfoList();
+        items[row].FilePath = path;
+        while (Form->SourceList()->Count() > 0)
+            Form->SourceList()->RemoveRows({0});
+        for (const TFileInfoItem& item : items)
+            Form->SourceList()->Append(item);
+    }
+    // Main-window choices and the settings the batch reads.
+    void Choose(int video, int audio, int container, int encoder, const QString& outputFolder, int processes = 1,
+                bool exportScript = false, bool deleteUnfinished = true)
+    {
+        TMainOptions o = Form->GatherMainOptions();
+        o.ExportScript = exportScript;
+        o.VideoCodec = video;
+        o.AudioCodec = audio;
+        o.Container = container;
+        o.Encoder = encoder;
+        o.TwoPass = false;
+        o.EnableSubtitles = false;
+        o.SameAsSource = false;
+        o.OutputFolder = outputFolder;
+        Form->ApplyMainOptions(o);
+        TIniFile ini(Form->InfoFile());
+        ini.WriteInteger(QStringLiteral("Options"), QStringLiteral("ProcessNumber"), processes - 1);
+        ini.WriteBool(QStringLiteral("options"), QStringLiteral("playsound"), false);
+        ini.WriteBool(QStringLiteral("Options"), QStringLiteral("Unfinished"), deleteUnfinished);
+    }
+    // MPEG-4 video in AVI.
+    void Choose(int audio, int encoder, const QString& outputFolder, int processes = 1, bool deleteUnfinished = true)
+    {
+        Choose(vcMpeg4, audio, ctAVI, encoder, outputFolder, processes, false, deleteUnfinished);
+    }
+    bool LogHas(const QString& text) const
+    {
+        for (const QString& line : Log)
+            if (line.contains(text))
+                return true;
+        return false;
+    }
+    TProgressListModel* Rows() const { return Form->ProgressListModel(); }
+    QString Output(int file) const { return Form->OutputsToCheck().at(file).Path; }
+};
+
+// What the real ffprobe prints for `entries` of `path`, one value a line.
+inline QString Probe(const QStringList& entries, const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"), QStringList{QStringLiteral("-v"), QStringLiteral("error")} + entries
+                                           + QStringList{QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+// Stream kinds of a file ("video", "audio").
+inline QStringList StreamKinds(const QString& path)
+{
+    return Probe({QStringLiteral("-show_entries"), QStringLiteral("stream=codec_type")}, path)
+        .split(u'\n', Qt::SkipEmptyParts);
+}
+inline QString AudioCodec(const QString& path)
+{
+    return Probe({QStringLiteral("-select_streams"), QStringLiteral("a:0"), QStringLiteral("-show_entries"),
+                  QStringLiteral("stream=codec_name")},
+                 path)
+        .trimmed();
+}
+inline double Duration(const QString& path)
+{
+    return Probe({QStringLiteral("-show_entries"), QStringLiteral("format=duration")}, path).trimmed().toDouble();
+}
+
+} // namespace durivo::testing
