@@ -102,6 +102,12 @@ void TestFFmpegAdapter::rewrites_data()
     QTest::newRow("audio delay of an audio-only line stays")
         << Words("-y -itsoffset 1 -i IN -vn -map 0:1 -c:a mp2 OUT.mp2")
         << Words("-y -itsoffset 1 -i IN -vn -map 0:1 -c:a mp2 OUT.mp2");
+    // The source is 10 fps, a rate MPEG-1 does not list.
+    QTest::newRow("MPEG-1 at the source's rate")
+        << Words("-y -i IN -c:v mpeg1video -b:v 512000 -c:a mp2 OUT.mpeg")
+        << Words("-y -i IN -c:v mpeg1video -b:v 512000 -c:a mp2 -strict -1 OUT.mpeg");
+    QTest::newRow("MPEG-1 with a rate of its own")
+        << Words("-y -i IN -c:v mpeg1video -r 25 -an OUT.mpg") << Words("-y -i IN -c:v mpeg1video -r 25 -an OUT.mpg");
     QTest::newRow("input options stay")
         << Words("-y -itsoffset 0 -threads 2 -i IN -c:v mpeg4 -c:a mp2 -ar 44100 OUT.mpeg")
         << Words("-y -itsoffset 0 -threads 2 -i IN -c:v mpeg4 -c:a mp2 -ar 44100 OUT.mpeg");

@@ -194,6 +194,14 @@ TAdaptedArguments AdaptFFmpegArguments(const QStringList& in)
         tail.insert(tail.size() - 2, QStringLiteral("-pix_fmt"));
     }
 
+    // MPEG-1 refuses a source rate outside its table (10 or 15 fps clips) unless unofficial rates are
+    // allowed; a line that sets its own rate or strictness is left alone.
+    if (videoEncoder == QLatin1String("mpeg1video") && !tail.isEmpty()
+        && !tail.contains(QStringLiteral("-r")) && !tail.contains(QStringLiteral("-strict"))) {
+        tail.insert(tail.size() - 1, QStringLiteral("-1"));
+        tail.insert(tail.size() - 2, QStringLiteral("-strict"));
+    }
+
     // -itsoffset on the only input shifts every stream of it, so an audio delay would be lost: the audio
     // is read from a second, shifted opening of the same file.
     const int offsetAt = head.indexOf(QStringLiteral("-itsoffset"));
