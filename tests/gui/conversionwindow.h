@@ -9,6 +9,11 @@
 #include "core/media/sourcelistmodel.h"
 #include "gui/addform.h"
 #include "gui/mainform.h"
+#include "gui/messages.h"
+#include "privatehome.h"
+
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <QComboBox>
 #include <QProcess>
@@ -141,5 +146,35 @@ inline double Duration(const QString& path)
 {
     return Probe({QStringLiteral("-show_entries"), QStringLiteral("format=duration")}, path).trimmed().toDouble();
 }
+
+// What a conversion test class keeps: a private home with a media folder, the message boxes shown
+// (every question answered "Yes"), and fresh output folders.
+class TConversionTestBase : public QObject {
+protected:
+    QTemporaryDir FHome;
+    QString FMedia;
+    QList<TMessageRecord> FBoxes;
+    int FCount = 0;
+
+    // A fresh, empty output folder per test.
+    QString NewOutput()
+    {
+        const QString path = FHome.filePath(QStringLiteral("out%1").arg(++FCount));
+        QDir().mkpath(path);
+        return path;
+    }
+    bool PrepareHome()
+    {
+        if (!UsePrivateHome(FHome))
+            return false;
+        SetMessageHandler([this](const TMessageRecord& r) {
+            FBoxes << r;
+            return r.Caption == QLatin1String("Confirm") ? QMessageBox::Yes : QMessageBox::Ok;
+        });
+        FMedia = FHome.filePath(QStringLiteral("media"));
+        return QDir().mkpath(FMedia);
+    }
+    void ReleaseHome() { SetMessageHandler(nullptr); }
+};
 
 } // namespace durivo::testing

@@ -28,41 +28,23 @@
 using namespace durivo;
 using namespace durivo::testing;
 
-class TConversionTest : public QObject {
+class TConversionTest : public TConversionTestBase {
     Q_OBJECT
 
 private:
-    QTemporaryDir FHome;
-    QList<TMessageRecord> FBoxes;
-    QString FMedia;
-    int FOutCount = 0;
-
     QString Clip(int i) const { return FMedia + QStringLiteral("/clip%1.mkv").arg(i); }
-    // A fresh, empty output folder per test.
-    QString NewOutput()
-    {
-        const QString path = FHome.filePath(QStringLiteral("out%1").arg(++FOutCount));
-        QDir().mkpath(path);
-        return path;
-    }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(UsePrivateHome(FHome));
-        SetMessageHandler([this](const TMessageRecord& r) {
-            FBoxes << r;
-            return r.Caption == QLatin1String("Confirm") ? QMessageBox::Yes : QMessageBox::Ok;
-        });
-        FMedia = FHome.filePath(QStringLiteral("media"));
-        QVERIFY(QDir().mkpath(FMedia));
+        QVERIFY(PrepareHome());
         QString error;
         for (int i = 0; i < 5; ++i)
             QVERIFY2(mediagen::MakeVideo(Clip(i), 2, QStringLiteral("mpeg4"), QStringLiteral("aac"), &error),
                      qPrintable(error));
     }
     void init() { FBoxes.clear(); }
-    void cleanupTestCase() { SetMessageHandler(nullptr); }
+    void cleanupTestCase() { ReleaseHome(); }
 
     // Five files on three processes: file i goes to process i mod 3, one "Starting process" line each.
     void filesSpreadOverProcesses()

@@ -38,15 +38,11 @@ QByteArray Digest(const QString& path)
 
 } // namespace
 
-class TConversionFaultsTest : public QObject {
+class TConversionFaultsTest : public TConversionTestBase {
     Q_OBJECT
 
 private:
-    QTemporaryDir FHome;
-    QString FMedia;
-    QList<TMessageRecord> FBoxes;
     QByteArray FClipDigest;
-    int FCount = 0;
 
     QString Clip() const { return FMedia + QStringLiteral("/clip.mkv"); }
     // A fresh copy of the clip, so a test may take it away.
@@ -55,23 +51,11 @@ private:
         const QString path = FMedia + u'/' + name + QString::number(++FCount) + QStringLiteral(".mkv");
         return QFile::copy(Clip(), path) ? path : QString();
     }
-    QString NewOutput()
-    {
-        const QString path = FHome.filePath(QStringLiteral("out%1").arg(++FCount));
-        QDir().mkpath(path);
-        return path;
-    }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(UsePrivateHome(FHome));
-        SetMessageHandler([this](const TMessageRecord& r) {
-            FBoxes << r;
-            return r.Caption == QLatin1String("Confirm") ? QMessageBox::Yes : QMessageBox::Ok;
-        });
-        FMedia = FHome.filePath(QStringLiteral("media"));
-        QVERIFY(QDir().mkpath(FMedia));
+        QVERIFY(PrepareHome());
         QString error;
         QVERIFY2(mediagen::MakeVideo(Clip(), 2, QStringLiteral("mpeg4"), QStringLiteral("aac"), &error),
                  qPrintable(error));
@@ -79,7 +63,7 @@ private slots:
     }
     void init() { FBoxes.clear(); }
     void cleanup() { QCOMPARE(Digest(Clip()), FClipDigest); }
-    void cleanupTestCase() { SetMessageHandler(nullptr); }
+    void cleanupTestCase() { ReleaseHome(); }
 
     // The second file's source is deleted or made unreadable while the first file converts: its job
     // fails (or leaves nothing), the log names it, no output of it is left and the first file converts.
