@@ -17,12 +17,7 @@ namespace durivo {
 
 namespace {
 
-const QChar Q = u'"';
 
-QString Quoted(const QString& path)
-{
-    return Q + EscapeInQuotes(path) + Q;
-}
 
 // The path with the extension of its file name replaced ("a/clip.avi", "_.h264" -> "a/clip_.h264").
 QString ReplaceExtension(const QString& path, const QString& newExtension)
@@ -74,19 +69,6 @@ bool WriteListFile(const QString& path, const QStringList& lines, QString* error
     return true;
 }
 
-// The path with "_1", "_2", ... before its extension until it is neither on disk nor in `taken`.
-QString FreeName(const QString& path, const QSet<QString>& taken)
-{
-    const int slash = path.lastIndexOf(u'/');
-    const int dot = path.lastIndexOf(u'.');
-    const QString stem = dot > slash ? path.left(dot) : path;
-    const QString extension = dot > slash ? path.mid(dot) : QString();
-    QString name = path;
-    for (int i = 1; QFileInfo::exists(name) || taken.contains(name); ++i)
-        name = stem + u'_' + QString::number(i) + extension;
-    return name;
-}
-
 // Two sources with one base name ("clip.mkv", "clip.mp4") get the same free output name from the
 // builders, which only look at the disk; the later file would overwrite the earlier one's result.
 // Moves `*output` to a name no earlier file of the batch took and puts it into the lines.
@@ -94,13 +76,13 @@ void ClaimOutputName(QString* output, QList<QString*> lines, const QSet<QString>
 {
     if (!taken || !taken->contains(*output))
         return;
-    const QString fresh = FreeName(*output, *taken);
+    const QString fresh = FreeFileName(*output, *taken);
     for (const QString& form : {OutputNameForLine(*output), *output}) {
-        const QString from = Quoted(form);
+        const QString from = QuotedPath(form);
         for (QString* line : lines) {
             const int at = line->lastIndexOf(from);
             if (at >= 0)
-                line->replace(at, from.size(), Quoted(form == *output ? fresh : OutputNameForLine(fresh)));
+                line->replace(at, from.size(), QuotedPath(form == *output ? fresh : OutputNameForLine(fresh)));
         }
     }
     *output = fresh;
@@ -135,11 +117,7 @@ QString ExtractedAudioName(const QString& mencoderOutput, int audioCodec)
 
 QString FreeMp4Name(const QString& mencoderOutput, const QSet<QString>& taken)
 {
-    const QString base = ReplaceExtension(mencoderOutput, QString());
-    QString name = base + QStringLiteral(".mp4");
-    for (int i = 1; QFileInfo::exists(name) || taken.contains(name); ++i)
-        name = base + u'_' + QString::number(i) + QStringLiteral(".mp4");
-    return name;
+    return FreeFileName(ReplaceExtension(mencoderOutput, QStringLiteral(".mp4")), taken);
 }
 
 TProcessCount ParallelProcessCount(int selected, int fileCount, int cores, int videoCodec, bool singleProcessX264)
@@ -170,7 +148,7 @@ TFileJobs JobsOfFile(const TFileInfoItem& item, int index, const TBatchInputs& i
     if (options.Main.TwoPass && plannedNames) {
         const QString log = TwoPassLogPrefix(item.FilePath, env.AppDataFolder);
         if (plannedNames->contains(log))
-            env.TwoPassLog = FreeName(log, *plannedNames);
+            env.TwoPassLog = FreeFileName(log, *plannedNames);
         plannedNames->insert(TwoPassLogPrefix(item.FilePath, env));
     }
 
@@ -240,20 +218,20 @@ TFileJobs JobsOfFile(const TFileInfoItem& item, int index, const TBatchInputs& i
             a = ExtractedAudioName(o, options.Main.AudioCodec);
             // PCM from MEncoder gets its real codec here.
             const QString codec = route.AudioViaPcm ? route.FFmpegAudioArgs : QStringLiteral(" ");
-            const QString line = QStringLiteral(" -y -i ") + Quoted(o) + QStringLiteral(" -vn") + codec
-                                 + QStringLiteral("-f mp4 ") + u' ' + Quoted(a);
+            const QString line = QStringLiteral(" -y -i ") + QuotedPath(o) + QStringLiteral(" -vn") + codec
+                                 + QStringLiteral("-f mp4 ") + u' ' + QuotedPath(a);
             out.Jobs << Job(item, index, TProcessType::ffmpeg, tools.FFmpeg, line, QStringLiteral("Extracting audio"),
                             trimmed, a);
             previous = trimmed;
         }
-        const QString vline = QStringLiteral(" -of rawvideo -ovc copy -nosound ") + Quoted(o) + QStringLiteral(" -o ")
-                              + Quoted(v);
+        const QString vline = QStringLiteral(" -of rawvideo -ovc copy -nosound ") + QuotedPath(o) + QStringLiteral(" -o ")
+                              + QuotedPath(v);
         out.Jobs << Job(item, index, TProcessType::mencoder, tools.MEncoder, vline, QStringLiteral("Extracting video"),
                         previous, v);
-        QString mux = QStringLiteral(" -add ") + Quoted(v);
+        QString mux = QStringLiteral(" -add ") + QuotedPath(v);
         if (withAudio)
-            mux += QStringLiteral(" -add ") + Quoted(a);
-        mux += QStringLiteral(" -new ") + Quoted(f);
+            mux += QStringLiteral(" -add ") + QuotedPath(a);
+        mux += QStringLiteral(" -new ") + QuotedPath(f);
         out.Jobs << Job(item, index, TProcessType::mp4box, tools.MP4Box, mux, QStringLiteral("Muxing"), trimmed, f);
         out.TempFiles << v << o;
         if (withAudio)
@@ -275,7 +253,7 @@ TFileJobs JobsOfFile(const TFileInfoItem& item, int index, const TBatchInputs& i
             out.Jobs.clear();
             return out;
         }
-        const QString rename = Quoted(tools.DVDRename) + u' ' + Quoted(list);
+        const QString rename = QuotedPath(tools.DVDRename) + u' ' + QuotedPath(list);
         out.Jobs << Job(item, index, TProcessType::renametool, QString(), rename, QStringLiteral("Renaming"), previous, x);
         out.CommandLogLines << QStringLiteral("Renaming command: ") + rename;
         out.TempFiles << list << t;

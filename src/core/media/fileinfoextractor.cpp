@@ -12,17 +12,9 @@ namespace durivo {
 namespace {
 
 // The absolute path between double quotes, written so that the splitter gives it back intact.
-QString QuotedPath(const QString& fileName)
+QString AbsoluteQuotedPath(const QString& fileName)
 {
-    const QString path = fileName.isEmpty() ? fileName : QDir::cleanPath(QFileInfo(fileName).absoluteFilePath());
-    const QString quoted = QuoteArgument(path);
-    if (quoted.startsWith(u'"'))
-        return quoted;
-    // No blank and no quote inside: only trailing backslashes would escape the closing quote.
-    qsizetype trailing = 0;
-    while (trailing < path.size() && path[path.size() - 1 - trailing] == u'\\')
-        ++trailing;
-    return u'"' + path + QString(trailing, u'\\') + u'"';
+    return QuotedPath(fileName.isEmpty() ? fileName : QDir::cleanPath(QFileInfo(fileName).absoluteFilePath()));
 }
 
 } // namespace
@@ -43,12 +35,12 @@ TFileInfoExtractor::~TFileInfoExtractor()
 
 QString TFileInfoExtractor::FFmpegCommandLine(const QString& fileName)
 {
-    return QStringLiteral("-y -i ") + QuotedPath(fileName);
+    return QStringLiteral("-y -i ") + AbsoluteQuotedPath(fileName);
 }
 
 QString TFileInfoExtractor::MPlayerCommandLine(const QString& fileName)
 {
-    return QStringLiteral(" -identify -frames 0 -vo null -ao null ") + QuotedPath(fileName);
+    return QStringLiteral(" -identify -frames 0 -vo null -ao null ") + AbsoluteQuotedPath(fileName);
 }
 
 TConsoleRunner* TFileInfoExtractor::NewRunner(const QString& executable, const QString& commandLine)

@@ -63,14 +63,19 @@ QString DecideOutputFileName(const QString& sourcePath, const QString& extension
         else
             candidate = outputFolder + QLatin1Char('/') + fileName;
     }
-    if (!QFileInfo::exists(candidate))
-        return candidate;
-    const QString stem = candidate.left(candidate.size() - extension.size());
-    for (int i = 1;; ++i) {
-        const QString next = stem + QLatin1Char('_') + QString::number(i) + extension;
-        if (!QFileInfo::exists(next))
-            return next;
-    }
+    return FreeFileName(candidate);
+}
+
+QString FreeFileName(const QString& path, const QSet<QString>& taken)
+{
+    const int slash = path.lastIndexOf(u'/');
+    const int dot = path.lastIndexOf(u'.');
+    const QString stem = dot > slash ? path.left(dot) : path;
+    const QString extension = dot > slash ? path.mid(dot) : QString();
+    QString name = path;
+    for (int i = 1; QFileInfo::exists(name) || taken.contains(name); ++i)
+        name = stem + u'_' + QString::number(i) + extension;
+    return name;
 }
 
 QString OutputNameForLine(const QString& outputFileName)

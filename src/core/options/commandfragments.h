@@ -2,6 +2,7 @@
 // Fragments and naming shared by the FFmpeg and MEncoder command-line builders.
 #include "core/options/optionsnapshot.h"
 
+#include <QSet>
 #include <QString>
 
 namespace durivo {
@@ -31,6 +32,10 @@ QString SourceFolderName(const QString& sourcePath, bool noFolderStructure);
 // SRCDIR folder as a side effect.
 QString DecideOutputFileName(const QString& sourcePath, const QString& extension, bool sameAsSource,
                              const QString& outputFolder, bool noFolderStructure);
+
+// The path itself when it is free, else the first of path with "_1", "_2", ... before its extension
+// that is neither on disk nor in taken (clip.avi, clip_1.avi, clip_2.avi; never clip_1_2.avi).
+QString FreeFileName(const QString& path, const QSet<QString>& taken = {});
 
 // The name as it goes into a line: runs of three separators collapse to one; doubled separators
 // (an empty SRCDIR) collapse too, so "/" paths stay clean.

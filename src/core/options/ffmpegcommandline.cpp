@@ -6,12 +6,7 @@ namespace durivo {
 
 namespace {
 
-const QString Q = QStringLiteral("\"");
 
-QString Quoted(const QString& path)
-{
-    return Q + EscapeInQuotes(path) + Q;
-}
 
 // A decimal number with "." and no trailing zeros: 0.5, 1, -1.5.
 QString DecimalText(double value)
@@ -251,16 +246,16 @@ TFFMpegCommandLine TFFMpegCommandLineCreator::FMpegCommandLine()
 
     FOutputFileName = DecideOutputFileName(FFileName, ext, main.SameAsSource, main.OutputFolder,
                                            FOptions.Settings.NoFolderStructure);
-    const QString out = Quoted(OutputNameForLine(FOutputFileName));
-    const QString source = Quoted(FFileName);
+    const QString out = QuotedPath(OutputNameForLine(FOutputFileName));
+    const QString source = QuotedPath(FFileName);
 
     TFFMpegCommandLine lines;
     if (main.TwoPass) {
         lines.FirstPassCMD = QStringLiteral(" -y ") + threads + QStringLiteral(" -i ") + source
-            + QStringLiteral(" -pass 1 -passlogfile ") + Quoted(log) + QStringLiteral(" ") + trim + video + fmt
+            + QStringLiteral(" -pass 1 -passlogfile ") + QuotedPath(log) + QStringLiteral(" ") + trim + video + fmt
             + QStringLiteral(" -an ") + out;
         lines.SeconPassCMD = QStringLiteral(" -y ") + delay + threads + QStringLiteral(" -i ") + source
-            + QStringLiteral(" -pass 2 -passlogfile ") + Quoted(log) + QStringLiteral(" ") + trim + video + fmt + map
+            + QStringLiteral(" -pass 2 -passlogfile ") + QuotedPath(log) + QStringLiteral(" ") + trim + video + fmt + map
             + audio + QStringLiteral(" ") + out;
     } else {
         lines.SinglePassCMD = QStringLiteral(" -y ") + delay + threads + QStringLiteral(" -i ") + source

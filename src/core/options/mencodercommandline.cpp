@@ -8,12 +8,7 @@ namespace durivo {
 
 namespace {
 
-const QChar Q = QLatin1Char('"');
 
-QString Quoted(const QString& path)
-{
-    return Q + EscapeInQuotes(path) + Q;
-}
 
 QString DecimalText(double value)
 {
@@ -249,13 +244,13 @@ QString TMencoderCommandLineCreator::SubtitleOptions() const
     const TSettingsOptions& s = FOptions.Settings;
     const QString ext = QFileInfo(file).suffix().toLower();
     if (s.KeepSsaStyles && (ext == QLatin1String("ass") || ext == QLatin1String("ssa")))
-        return QStringLiteral(" -ass -sub ") + Quoted(file) + QStringLiteral(" -ass-styles ") + Quoted(file);
+        return QStringLiteral(" -ass -sub ") + QuotedPath(file) + QStringLiteral(" -ass-styles ") + QuotedPath(file);
     // Without a font file MEncoder takes the default font of the system.
-    const QString font = s.FontFilePath.isEmpty() ? QString() : QStringLiteral(" -subfont ") + Quoted(s.FontFilePath);
+    const QString font = s.FontFilePath.isEmpty() ? QString() : QStringLiteral(" -subfont ") + QuotedPath(s.FontFilePath);
     QString sub = QStringLiteral(" -subfont-autoscale ") + QString::number(s.AutoScale)
         + QStringLiteral(" -subfont-blur 2 -subfont-outline 2") + font + QStringLiteral(" -subcp ") + CodePage(s.LangID)
         + QStringLiteral(" -subpos ") + QString::number(s.SubPos) + QStringLiteral(" -subfont-text-scale ") + s.DefaultScale
-        + QStringLiteral(" -sub ") + Quoted(file);
+        + QStringLiteral(" -sub ") + QuotedPath(file);
     if (FItem.SubtitleDelay != 0)
         sub += QStringLiteral(" -subdelay ") + DecimalText(FItem.SubtitleDelay);
     return sub;
@@ -302,9 +297,9 @@ TMencoderCommandLine TMencoderCommandLineCreator::CommandLines()
     const QString sub = SubtitleOptions();
 
     FOutputFile = DecideOutputFileName(FFileName, ext, m.SameAsSource, m.OutputFolder, FOptions.Settings.NoFolderStructure);
-    const QString out = Quoted(FOutputFile);
-    const QString source = Quoted(FFileName);
-    const QString log = Quoted(TwoPassLogPrefix(FFileName, FEnv));
+    const QString out = QuotedPath(FOutputFile);
+    const QString source = QuotedPath(FFileName);
+    const QString log = QuotedPath(TwoPassLogPrefix(FFileName, FEnv));
 
     TMencoderCommandLine lines;
     if (m.TwoPass) {

@@ -9,7 +9,6 @@ namespace durivo {
 
 namespace {
 
-const QChar Q = QLatin1Char('"');
 
 // Video codecs each container can hold (what FFmpeg muxes, the last step of every route).
 bool ContainerHoldsVideo(int container, int video)
@@ -144,8 +143,8 @@ TMEncoderRoute MEncoderRouteFor(const TOptionsSnapshot& options)
 
 QString FFmpegPassCommand(const TMEncoderRoute& route, const QString& input, const QString& output)
 {
-    return QStringLiteral(" -y -fflags +genpts -i ") + Q + EscapeInQuotes(input) + Q + QStringLiteral(" -c:v copy")
-        + route.FFmpegAudioArgs + Q + EscapeInQuotes(output) + Q;
+    return QStringLiteral(" -y -fflags +genpts -i ") + QuotedPath(input) + QStringLiteral(" -c:v copy")
+        + route.FFmpegAudioArgs + QuotedPath(output);
 }
 
 QString FFmpegPassTempName(const QString& mencoderOutput)

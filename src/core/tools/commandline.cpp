@@ -108,6 +108,11 @@ QString EscapeInQuotes(const QString& argument)
     return out;
 }
 
+QString QuotedPath(const QString& path)
+{
+    return u'"' + EscapeInQuotes(path) + u'"';
+}
+
 QString JoinCommandLine(const QStringList& arguments)
 {
     QStringList parts;

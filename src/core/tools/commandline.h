@@ -22,6 +22,8 @@ QString SplitProgramCommandLine(const QString& text, QStringList* arguments);
 QString QuoteArgument(const QString& argument);
 // The inside of a quoted run: "\"" + EscapeInQuotes(a) + "\"" splits back to a. Builders put paths in with it.
 QString EscapeInQuotes(const QString& argument);
+// A path for a builder's line: always in quotes, escaped inside them.
+QString QuotedPath(const QString& path);
 // Arguments joined with blanks, each written by QuoteArgument.
 QString JoinCommandLine(const QStringList& arguments);
 
