@@ -46,7 +46,7 @@ QString FileNameOf(const QString& path)
 
 } // namespace
 
-TMyProcess::TMyProcess(QObject* parent) : QObject(parent), FProcess(new TConsoleRunner(this))
+TMyProcess::TMyProcess(QObject* parent) : TTaskRunner(parent), FProcess(new TConsoleRunner(this))
 {
     FProcess->SetMergedOutput(true);
     connect(FProcess, &TConsoleRunner::TextRead, this, &TMyProcess::OnText);
@@ -69,6 +69,7 @@ void TMyProcess::ResetValues()
     FStoppedByUser = false;
     FItem = -1;
     FTerminateCounter = 0;
+    FProgress = 0;
 }
 
 void TMyProcess::Start()
@@ -93,6 +94,7 @@ void TMyProcess::Start()
     FFailedFiles.clear();
     FStoppedByUser = false;
     FTerminateCounter = 0;
+    FProgress = 0;
     RunJob(0);
 }
 
@@ -123,6 +125,16 @@ void TMyProcess::Stop()
 
 QStringList TMyProcess::GetConsoleOutput() const { return FProcess->GetConsoleOutput(); }
 qint64 TMyProcess::ProcessID() const { return FProcess->ProcessID(); }
+
+int TMyProcess::Progress() const
+{
+    if (FEncodeJobs.isEmpty())
+        return 0;
+    const int running = FCommandIndex < FEncodeJobs.size() ? qBound(0, CurrentPercentage(), 100) : 0;
+    const int value = int((qint64(FCommandIndex) * 100 + running) / FEncodeJobs.size());
+    FProgress = qMax(FProgress, qMin(value, 100));
+    return FProgress;
+}
 
 const TEncodeJob* TMyProcess::CurrentJob() const
 {
@@ -224,6 +236,7 @@ void TMyProcess::FinishStopped()
         }
     }
     emit RunFinished();
+    emit Finished(FailureCount());
 }
 
 void TMyProcess::SettleJob(int exitCode, bool crashed)
@@ -281,6 +294,7 @@ void TMyProcess::RunNextJob()
     FItem = -1;
     FEncoderStatus = TEncoderStatus::esDone;
     emit RunFinished();
+    emit Finished(FailureCount());
 }
 
 } // namespace durivo

@@ -1,5 +1,6 @@
 #pragma once
 #include "encodejob.h"
+#include "taskrunner.h"
 
 #include <QList>
 #include <QPair>
@@ -19,7 +20,7 @@ class TProgressListModel;
 // of the same file (same FileListIndex and SourceFileName) get "Skipped" rows without running, and the
 // run goes on with the other files. Done, failed and skipped jobs all count in FilesDone, so
 // FilesDone == CommandCount still means the run is over.
-class TMyProcess : public QObject {
+class TMyProcess : public TTaskRunner {
     Q_OBJECT
 public:
     explicit TMyProcess(QObject* parent = nullptr);
@@ -35,17 +36,19 @@ public:
     // "0 cmd" (no jobs), "encoder" (job 0's executable is missing).
     void Start();
     // Ends the running process at once; its row turns "Stopped", later jobs never run.
-    void Stop();
+    void Stop() override;
 
     QList<TEncodeJob>& EncodeJobs() { return FEncodeJobs; }
     const QList<TEncodeJob>& EncodeJobs() const { return FEncodeJobs; }
-    QStringList GetConsoleOutput() const;
+    QStringList GetConsoleOutput() const override;
 
     QString ConsoleOutput() const { return FConsoleOutput; }
-    TEncoderStatus EncoderStatus() const { return FEncoderStatus; }
+    TEncoderStatus EncoderStatus() const override { return FEncoderStatus; }
     int FilesDone() const { return FCommandIndex; }
     int CommandCount() const { return int(FEncodeJobs.size()); }
-    qint64 ProcessID() const;
+    qint64 ProcessID() const override;
+    int Progress() const override;
+    int FailureCount() const override { return int(FailedFileIndexes().size()); }
     QString CurrentFile() const;
     TProcessType CurrentProcessType() const;
     int CurrentDuration() const;
@@ -65,9 +68,7 @@ public:
 signals:
     // A job was settled (done, failed or skipped): the batch advances its overall bar.
     void JobFinished();
-    // A line for the main log ("Deleted unfinished file: clip.avi", a failed or unstartable job).
-    void LogLine(const QString& line);
-    // The run ended: every job done (esDone) or stopped.
+    // The run ended: every job done (esDone) or stopped. Finished(failures) follows it.
     void RunFinished();
 
 private:
@@ -91,6 +92,7 @@ private:
     bool FStoppedByUser = false;
     bool FDeleteUnfinished = true;
     int FDurationIndex = 0;
+    mutable int FProgress = 0; // highest overall progress shown in this run
     int FItem = -1; // row of the running job in the progress list
     int FTerminateCounter = 0;
     bool FJobStarted = false; // the running job's program really started
