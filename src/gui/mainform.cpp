@@ -5,6 +5,7 @@
 #include "icons.h"
 #include "logform.h"
 #include "messages.h"
+#include "resultnotifier.h"
 #include "shellservices.h"
 #include "videoaddingform.h"
 
@@ -816,6 +817,7 @@ void TMainForm::BuildTray()
         RestoreFromTray();
         FTrayIcon->hide();
     });
+    FResultNotifier = Named(new TResultNotifier(FTrayIcon, statusBar(), this), "ResultNotifier");
 }
 
 // Commands whose behaviour arrives with later work: shown, but disabled and saying so.

@@ -46,6 +46,7 @@ class TLogForm;
 class TLogSink;
 class TMediaFolderSearch;
 class TMyProcess;
+class TResultNotifier;
 class TProfileForm;
 class TProgressListModel;
 class TProbeQueue;
@@ -106,6 +107,8 @@ public:
     TLogSink* LogSink() const { return FLogSink; }
     TTaskbarProgress* TaskbarProgress() const { return FTaskbar.get(); }
     QSystemTrayIcon* TrayIcon() const { return FTrayIcon; }
+    // Shows a batch's result where the user sees it (tray, desktop notification or the window).
+    TResultNotifier* ResultNotifier() const { return FResultNotifier; }
 
     // Shared state other windows and workers reach.
     QString FFFMpegPath, FMencoderPath, FMEncoder64Path, FMPlayerPath, FMp4BoxPath, FMpeCreatorPath;
@@ -247,6 +250,7 @@ private:
 
     QAction* FExitAction = nullptr;
     QSystemTrayIcon* FTrayIcon = nullptr;
+    TResultNotifier* FResultNotifier = nullptr;
     QMenu* FPopupMenuTray = nullptr;
     QAction* FTrayOpenAction = nullptr;
 

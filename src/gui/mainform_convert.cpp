@@ -4,6 +4,7 @@
 #include "addform.h"
 #include "logform.h"
 #include "messages.h"
+#include "resultnotifier.h"
 #include "settingsform.h"
 #include "shellservices.h"
 
@@ -522,16 +523,12 @@ int TMainForm::ResultReport()
 void TMainForm::PostEncodeAction(int index, int failed)
 {
     const auto report = [this, failed] {
-        if (failed > 0) {
-            FTrayIcon->show();
-            FTrayIcon->showMessage(Title(),
-                                   Title() + QStringLiteral(" failed to convert %1 files. Please check logs.").arg(failed),
-                                   QSystemTrayIcon::Critical, 5000);
-        } else {
+        if (failed == 0)
             AddToLog(liMain, Title() + QStringLiteral(" could locate all output files."));
-            FTrayIcon->showMessage(Title(), Title() + QStringLiteral(" finished converting your files."),
-                                   QSystemTrayIcon::Information, 5000);
-        }
+        FResultNotifier->Show(Title(),
+                              failed > 0 ? Title() + QStringLiteral(" failed to convert %1 files. Please check logs.").arg(failed)
+                                         : Title() + QStringLiteral(" finished converting your files."),
+                              failed > 0 ? QSystemTrayIcon::Critical : QSystemTrayIcon::Information, 5000);
         if (!isVisible())
             RestoreFromTray();
         FTrayIcon->setToolTip(Title());

@@ -10,11 +10,13 @@
 #include "core/engine/progresslist.h"
 #include "gui/mainform.h"
 #include "gui/messages.h"
+#include "gui/resultnotifier.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -147,10 +149,18 @@ private slots:
 
         QVERIFY(w.AddFiles({Clip()}));
         w.Choose(acMp3, encoder, NewOutput(), 1, deleteUnfinished);
+        // A desktop without a tray or a notification service: the window itself tells.
+        TFreedesktopNotifications noBus{QDBusConnection(QStringLiteral("no session bus"))};
+        w.Form->ResultNotifier()->SetTrayCheck([] { return false; });
+        w.Form->ResultNotifier()->SetDesktopNotifications(&noBus);
         QSignalSpy finished(w.Form.get(), &TMainForm::ConversionFinished);
         w.Form->StartBtnClick();
         QVERIFY(finished.wait(kLimit));
         QCOMPARE(finished.first().at(0).toInt(), 1);
+        QFrame* resultLine = w.Form->ResultNotifier()->WindowLine();
+        QTRY_VERIFY_WITH_TIMEOUT(resultLine->isVisible(), kLimit);
+        QCOMPARE(resultLine->findChild<QLabel*>(QStringLiteral("ResultLineText"))->text(),
+                 w.Form->Title() + QStringLiteral(" failed to convert 1 files. Please check logs."));
         const QString out = w.Output(0);
         QCOMPARE(QFileInfo::exists(out), !deleteUnfinished);
         QCOMPARE(w.LogHas(QStringLiteral("Deleted unfinished file: ") + QFileInfo(out).fileName()), deleteUnfinished);

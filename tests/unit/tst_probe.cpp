@@ -103,6 +103,8 @@ private slots:
     void durationSeconds();
     void ffmpegVideoId_data();
     void ffmpegVideoId();
+    void coverArtIsNoVideo_data();
+    void coverArtIsNoVideo();
     void badStreamNumberStopsParse();
     void mplayerOutput_data();
     void mplayerOutput();
@@ -294,6 +296,60 @@ void TestProbe::ffmpegVideoId()
     TProbeResult r;
     QVERIFY(ParseFFmpegOutput(Lines(output), r));
     QCOMPARE(r.FFmpegVideoID, id);
+}
+
+// As FFmpeg 5.1 and MPlayer 1.5 print music with a cover and a film with a cover beside its video.
+void TestProbe::coverArtIsNoVideo_data()
+{
+    QTest::addColumn<QString>("ffmpeg");
+    QTest::addColumn<QString>("mplayer");
+    QTest::addColumn<int>("ffmpegVideo");
+    QTest::addColumn<int>("mencoderVideo");
+
+    const QString png = "  Stream #0:1: Video: png, rgb24(pc), 64x64 [SAR 1:1 DAR 1:1], 90k tbr, 90k tbn (attached pic)";
+    QTest::newRow("mp3 with png") << "  Stream #0:0: Audio: mp3, 44100 Hz, mono, fltp, 64 kb/s\n" + png
+                                  << "ID_AUDIO_ID=0\nID_DEMUXER=audio" << -1 << -1;
+    QTest::newRow("flac with png") << "  Stream #0:0: Audio: flac, 44100 Hz, mono, s16\n" + png
+                                   << "ID_AUDIO_ID=0\nID_VIDEO_ID=0\n[lavf] stream 1: video (png), -vid 0" << -1 << -1;
+    QTest::newRow("m4a with jpeg, default mark")
+        << "  Stream #0:0[0x1](und): Audio: aac (LC) (mp4a / 0x6134706D), 44100 Hz, mono, fltp, 69 kb/s (default)\n"
+           "  Stream #0:1[0x0]: Video: mjpeg (Baseline), yuvj444p(pc), 64x64, 90k tbr, 90k tbn (default) (attached pic)"
+        << "ID_AUDIO_ID=0\nID_VIDEO_ID=0" << -1 << -1;
+    const QString film = "  Stream #0:0[0x1](und): Video: mpeg4 (Simple Profile), yuv420p, 160x120, 10 fps (default)\n"
+                         "  Stream #0:1[0x2](und): Audio: aac (LC), 44100 Hz, mono, fltp, 69 kb/s (default)\n";
+    QTest::newRow("film, cover after the video")
+        << film + "  Stream #0:2[0x0]: Video: mjpeg (Baseline), yuvj444p(pc), 64x64, 90k tbn (attached pic)"
+        << "ID_VIDEO_ID=0\nID_AUDIO_ID=0\nID_VIDEO_ID=1" << 0 << 0;
+    QTest::newRow("film, cover first")
+        << "  Stream #0:0: Video: png, rgb24, 64x64, 90k tbn (attached pic)\n"
+           "  Stream #0:1: Video: h264 (High), yuv420p, 160x120\n  Stream #0:2: Audio: aac, 44100 Hz, mono"
+        << "ID_VIDEO_ID=0\nID_VIDEO_ID=1\nID_AUDIO_ID=0" << 1 << 1;
+    // A player that lists fewer video streams than FFmpeg keeps its last one.
+    QTest::newRow("film, player lists the video only")
+        << film + "  Stream #0:2: Video: mjpeg, 64x64, 90k tbn (attached pic)" << "ID_VIDEO_ID=0" << 0 << 0;
+    QTest::newRow("two videos, no cover: the last wins")
+        << "  Stream #0:0: Video: h264\n  Stream #0:1: Audio: aac, 44100 Hz, mono\n  Stream #0:2: Video: mpeg4"
+        << "ID_VIDEO_ID=0\nID_VIDEO_ID=1" << 2 << 1;
+}
+
+void TestProbe::coverArtIsNoVideo()
+{
+    QFETCH(QString, ffmpeg);
+    QFETCH(QString, mplayer);
+    QFETCH(int, ffmpegVideo);
+    QFETCH(int, mencoderVideo);
+
+    TProbeResult r;
+    r.FileName = QStringLiteral("/m/song");
+    r.DurationStr = QStringLiteral("00:00:03");
+    QVERIFY(ParseFFmpegOutput(Lines(ffmpeg), r));
+    QVERIFY(ParseMPlayerOutput(Lines(mplayer), r));
+    QCOMPARE(r.FFmpegVideoID, ffmpegVideo);
+    QCOMPARE(r.AudioStreams.size(), 1); // the audio is read as from any file
+    const TAddOutcome outcome = MakeFileInfoItem(r, {});
+    QVERIFY(outcome.Added);
+    QCOMPARE(outcome.Item.FFMmpegVideoID, ffmpegVideo);
+    QCOMPARE(outcome.Item.MEncoderVideoID, mencoderVideo);
 }
 
 void TestProbe::badStreamNumberStopsParse()

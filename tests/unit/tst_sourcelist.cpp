@@ -76,6 +76,7 @@ private slots:
     void acceptedExtension();
     void droppedPaths();
     void folderListing();
+    void platformFormats();
     void folderSearchAsync();
     void listFile();
 
@@ -331,8 +332,8 @@ void TestSourceList::acceptedExtension()
     QFETCH(QString, path);
     QFETCH(bool, accepted);
     QCOMPARE(HasAcceptedMediaExtension(path), accepted);
-    QCOMPARE(AcceptedMediaExtensions().size(), 29);
-    QCOMPARE(QSet<QString>(AcceptedMediaExtensions().begin(), AcceptedMediaExtensions().end()).size(), 29);
+    QCOMPARE(AcceptedMediaExtensions().size(), 35);
+    QCOMPARE(QSet<QString>(AcceptedMediaExtensions().begin(), AcceptedMediaExtensions().end()).size(), 35);
 }
 
 void TestSourceList::droppedPaths()
@@ -373,6 +374,46 @@ void TestSourceList::folderListing()
         return found.size() < 2;
     }));
     QCOMPARE(found.size(), 2);
+}
+
+// The formats common on this platform: found by the folder scans and offered by the Add File dialog.
+void TestSourceList::platformFormats()
+{
+    const QStringList names { "a.ogv", "b.OGA", "c.opus", "d.3gp", "e.asf", "f.WMA", "g.mka" };
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath("sub"));
+    QStringList expected;
+    for (const QString& name : names) {
+        QVERIFY(WriteFile(dir.filePath(name)));
+        QVERIFY(WriteFile(dir.filePath("sub/" + name)));
+        expected << dir.filePath(name);
+    }
+    QCOMPARE(ListFolderMediaFiles(dir.path()), expected);
+    QStringList found;
+    QVERIFY(SearchMediaFiles(dir.path(), [&](const QString& path) {
+        found << path;
+        return true;
+    }));
+    QCOMPARE(found.size(), 2 * names.size());
+
+    // "Name|patterns|Name|patterns|...": every format in "All Supported" and in its own group.
+    const QStringList filter = AddFileDialogFilter().split('|');
+    QCOMPARE(filter.size(), 8);
+    QCOMPARE(filter.at(0), QStringLiteral("All Supported"));
+    QCOMPARE(filter.at(6), QStringLiteral("All Files"));
+    const QStringList all = filter.at(1).split(';', Qt::SkipEmptyParts);
+    const QStringList video = filter.at(3).split(';');
+    const QStringList audio = filter.at(5).split(';');
+    for (const QString& name : names) {
+        const QString pattern = "*." + QFileInfo(name).suffix().toLower();
+        QVERIFY2(all.contains(pattern), qPrintable(pattern));
+        QVERIFY2(video.contains(pattern) != audio.contains(pattern), qPrintable(pattern));
+    }
+    QVERIFY(video.contains("*.ogv") && video.contains("*.3gp") && video.contains("*.asf"));
+    // What was there stays, in its place.
+    QVERIFY(filter.at(1).startsWith("*.flv;*.m2v;*.avi;"));
+    QVERIFY(filter.at(3).startsWith("*.flv;*.m2v;*.avi;*.mkv;*.mpeg;*.mpg;*.mov;*.wmv;*.mp4;*.m4v;*.dat;*.vob;*.rmvb;*.mts;*.mxf;"));
+    QVERIFY(filter.at(5).startsWith("*.mp3;*.wav;*.aac;*.m4a;*.m4b;*.ac3;*.ogg;*.flac;*.mp2;*.opus;*.spx;"));
 }
 
 void TestSourceList::folderSearchAsync()

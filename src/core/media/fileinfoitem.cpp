@@ -109,7 +109,7 @@ TAddOutcome MakeFileInfoItem(const TProbeResult& result, const TDefaultLanguages
     item.FileDate.CreateDate = when;
     item.FileDate.ModifiedDate = when;
     item.FFMmpegVideoID = result.FFmpegVideoID;
-    item.MEncoderVideoID = result.MEncoderVideoID;
+    item.MEncoderVideoID = ChosenMEncoderVideoID(result);
     item.DurationText = result.DurationStr.isEmpty() ? IntegerToTime(item.EndPosition) : result.DurationStr;
     outcome.Added = true;
     return outcome;

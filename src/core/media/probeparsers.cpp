@@ -76,8 +76,9 @@ bool ParseAudioLine(const QString& line, TProbeResult& result)
     return true;
 }
 
-// "Stream #0:0[0x1e0](und): Video: ..."; the last video stream wins.
-bool ParseVideoLine(const QString& line, TProbeResult& result)
+// "Stream #0:0[0x1e0](und): Video: ..."; the last video stream wins. A cover picture
+// ("... 90k tbn (attached pic)") is counted among the video streams but never chosen.
+bool ParseVideoLine(const QString& line, int ordinal, TProbeResult& result)
 {
     const QString rest = line.mid(StreamPrefix.size());
     const qsizetype kind = rest.indexOf(QLatin1String(": Video:"));
@@ -89,7 +90,12 @@ bool ParseVideoLine(const QString& line, TProbeResult& result)
     int id = 0;
     if (!ToInteger(CutBefore(CutBefore(parts[1], u'['), u'('), &id, result))
         return false;
+    if (line.contains(QLatin1String("(attached pic)"))) {
+        result.AttachedPictures.append(id);
+        return true;
+    }
     result.FFmpegVideoID = id;
+    result.FFmpegVideoOrdinal = ordinal;
     return true;
 }
 
@@ -123,6 +129,7 @@ QString AudioExtensionOfCodec(const QString& codec)
 
 bool ParseFFmpegOutput(const QStringList& lines, TProbeResult& result)
 {
+    int videoLines = 0;
     for (const QString& raw : lines) {
         const QString line = raw.trimmed();
         if (!line.startsWith(StreamPrefix)) {
@@ -141,7 +148,7 @@ bool ParseFFmpegOutput(const QStringList& lines, TProbeResult& result)
             if (!ParseAudioLine(line, result))
                 return false;
         } else if (line.contains(QLatin1String(": Video:"), Qt::CaseInsensitive)) {
-            if (!ParseVideoLine(line, result))
+            if (!ParseVideoLine(line, videoLines++, result))
                 return false;
         }
     }
@@ -191,9 +198,23 @@ bool ParseMPlayerOutput(const QStringList& lines, TProbeResult& result)
             if (!ToInteger(line.mid(12), &id, result))
                 return false;
             result.MEncoderVideoID = id;
+            if (!result.MEncoderVideoIndexes.contains(id))
+                result.MEncoderVideoIndexes.append(id);
         }
     }
     return true;
+}
+
+int ChosenMEncoderVideoID(const TProbeResult& result)
+{
+    if (result.AttachedPictures.isEmpty())
+        return result.MEncoderVideoID;
+    if (result.FFmpegVideoID == -1)
+        return -1;
+    const int ordinal = result.FFmpegVideoOrdinal;
+    if (ordinal >= 0 && ordinal < result.MEncoderVideoIndexes.size())
+        return result.MEncoderVideoIndexes[ordinal];
+    return result.MEncoderVideoID;
 }
 
 QStringList FindSubtitleFiles(const QString& sourceFile)

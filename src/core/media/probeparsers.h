@@ -22,8 +22,13 @@ struct TProbeResult
     QList<int> AudioIndexes; // FFmpeg stream number of each audio stream
     QStringList AudioExtensions; // extension for extracting each stream unchanged; may be empty
     QList<int> AudioMencoderIndexes; // MPlayer audio ids in the order the player prints them
-    int MEncoderVideoID = -1;
+    int MEncoderVideoID = -1; // the last video id MPlayer printed
+    QList<int> MEncoderVideoIndexes; // every MPlayer video id, in the order printed
+    // The last video stream that is no picture: cover art ("(attached pic)") is not video.
     int FFmpegVideoID = -1;
+    // Position of FFmpegVideoID among all the video streams FFmpeg printed, pictures included; -1 without.
+    int FFmpegVideoOrdinal = -1;
+    QList<int> AttachedPictures; // FFmpeg stream numbers of the cover pictures
     // "HH:MM:SS"; NoDurationText when FFmpeg printed none; empty when the printed one is no time.
     QString DurationStr = NoDurationText;
 
@@ -43,6 +48,11 @@ bool ParseFFmpegOutput(const QStringList& lines, TProbeResult& result);
 // Reads MPlayer's "-identify" output into result: subtitle tracks and ids, audio ids, video id.
 // Same error rule as ParseFFmpegOutput.
 bool ParseMPlayerOutput(const QStringList& lines, TProbeResult& result);
+
+// The MPlayer video id of the stream FFmpeg chose. MPlayer does not tell a cover picture from video:
+// -1 when FFmpeg saw pictures only; the id at the same position among the video streams when it saw
+// pictures beside video; MPlayer's last id otherwise.
+int ChosenMEncoderVideoID(const TProbeResult& result);
 
 // Subtitle files beside the source, named like it, in the order .srt, .idx, .ass, .sub.
 // The extension is matched without case (an exact match is preferred). Empty when the source is missing.

@@ -42,7 +42,8 @@ const QStringList& AcceptedMediaExtensions()
         QStringLiteral(".m4b"), QStringLiteral(".ac3"),  QStringLiteral(".ogg"),  QStringLiteral(".flac"),
         QStringLiteral(".mp2"), QStringLiteral(".webm"), QStringLiteral(".m2ts"), QStringLiteral(".mts"),
         QStringLiteral(".rmvb"), QStringLiteral(".opus"), QStringLiteral(".spx"), QStringLiteral(".mxf"),
-        QStringLiteral(".ts"),
+        QStringLiteral(".ts"),  QStringLiteral(".ogv"),  QStringLiteral(".oga"), QStringLiteral(".3gp"),
+        QStringLiteral(".asf"), QStringLiteral(".wma"),  QStringLiteral(".mka"),
     };
     return extensions;
 }
@@ -60,9 +61,10 @@ QString AddFileDialogFilter()
 {
     return QStringLiteral(
         "All Supported|*.flv;*.m2v;*.avi;*.mkv;*.mpeg;*.mpg;*.mov;*.wmv;*.mp4;*.m4v;*.dat;*.vob;*.mp3;*.wav;*.aac;"
-        "*.m4a;*.m4b;*.ac3;*.ogg;*.flac;*.mp2;*.webm;*.m2ts;*.avs;*.rmvb;*.spx;*.mts;*.mxf;*.ts;|Video Files|*.flv;"
-        "*.m2v;*.avi;*.mkv;*.mpeg;*.mpg;*.mov;*.wmv;*.mp4;*.m4v;*.dat;*.vob;*.rmvb;*.mts;*.mxf|Audio Files|*.mp3;"
-        "*.wav;*.aac;*.m4a;*.m4b;*.ac3;*.ogg;*.flac;*.mp2;*.opus;*.spx|All Files|*.*");
+        "*.m4a;*.m4b;*.ac3;*.ogg;*.flac;*.mp2;*.webm;*.m2ts;*.avs;*.rmvb;*.spx;*.mts;*.mxf;*.ts;*.ogv;*.oga;*.opus;"
+        "*.3gp;*.asf;*.wma;*.mka;|Video Files|*.flv;*.m2v;*.avi;*.mkv;*.mpeg;*.mpg;*.mov;*.wmv;*.mp4;*.m4v;*.dat;"
+        "*.vob;*.rmvb;*.mts;*.mxf;*.ogv;*.3gp;*.asf|Audio Files|*.mp3;*.wav;*.aac;*.m4a;*.m4b;*.ac3;*.ogg;*.flac;"
+        "*.mp2;*.opus;*.spx;*.oga;*.wma;*.mka|All Files|*.*");
 }
 
 QStringList FilterDroppedPaths(const QStringList& paths)
