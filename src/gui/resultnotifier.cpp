@@ -68,7 +68,8 @@ TResultNotifier::TResultNotifier(QSystemTrayIcon* tray, QStatusBar* statusBar, Q
     layout->addWidget(FLineIcon);
     layout->addWidget(FLineText, 1);
     layout->addWidget(close);
-    statusBar->insertWidget(0, FLine, 1);
+    // Wider than the empty panel beside it.
+    statusBar->insertWidget(0, FLine, 4);
     FLine->hide();
 }
 
