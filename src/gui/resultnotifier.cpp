@@ -11,27 +11,21 @@ namespace durivo {
 
 namespace {
 
-TNoticeIcon NoticeIcon(QSystemTrayIcon::MessageIcon icon)
-{
-    switch (icon) {
-    case QSystemTrayIcon::Warning:
-        return TNoticeIcon::warning;
-    case QSystemTrayIcon::Critical:
-        return TNoticeIcon::critical;
-    default:
-        return TNoticeIcon::information;
-    }
-}
+// How a balloon's icon shows on the desktop and in the window.
+struct TIconKind {
+    TNoticeIcon Notice;
+    QStyle::StandardPixmap Line;
+};
 
-QStyle::StandardPixmap LineIcon(QSystemTrayIcon::MessageIcon icon)
+TIconKind KindOf(QSystemTrayIcon::MessageIcon icon)
 {
     switch (icon) {
     case QSystemTrayIcon::Warning:
-        return QStyle::SP_MessageBoxWarning;
+        return { TNoticeIcon::warning, QStyle::SP_MessageBoxWarning };
     case QSystemTrayIcon::Critical:
-        return QStyle::SP_MessageBoxCritical;
+        return { TNoticeIcon::critical, QStyle::SP_MessageBoxCritical };
     default:
-        return QStyle::SP_MessageBoxInformation;
+        return { TNoticeIcon::information, QStyle::SP_MessageBoxInformation };
     }
 }
 
@@ -99,7 +93,7 @@ void TResultNotifier::Show(const QString& title, const QString& text, QSystemTra
     notice.AppName = QApplication::applicationDisplayName().isEmpty() ? title : QApplication::applicationDisplayName();
     notice.Title = title;
     notice.Text = text;
-    notice.Icon = NoticeIcon(icon);
+    notice.Icon = KindOf(icon).Notice;
     notice.TimeoutMs = timeoutMs;
     const QPointer<TResultNotifier> self(this);
     Desktop().Send(notice, [self, serial, title, text, icon](bool delivered) {
@@ -119,7 +113,7 @@ void TResultNotifier::ShowInWindow(const QString& title, const QString& text, QS
     if (!FLine)
         return;
     const int size = FLine->style()->pixelMetric(QStyle::PM_SmallIconSize);
-    FLineIcon->setPixmap(FLine->style()->standardIcon(LineIcon(icon)).pixmap(size, size));
+    FLineIcon->setPixmap(FLine->style()->standardIcon(KindOf(icon).Line).pixmap(size, size));
     FLineText->setText(text);
     FLineText->setToolTip(title);
     // A failure stands out from the rest of the status bar.

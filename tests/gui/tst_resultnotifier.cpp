@@ -1,6 +1,8 @@
 // Where a batch's result is shown: the tray balloon, the desktop's notification service (a stand-in
 // service on a private session bus) or the line in the window's status bar.
 
+#include "../integration/privatebus.h"
+
 #include "gui/resultnotifier.h"
 
 #include <QDBusConnection>
@@ -9,7 +11,6 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMutex>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QThread>
@@ -96,8 +97,7 @@ private:
         return (!shown.isEmpty() || shown.wait(Wait)) && shown.size() == 1 && shown.first().first().toInt() == route;
     }
 
-    QProcess FDaemon;
-    QString FAddress;
+    testing_bus::TPrivateBus FBus;
     QThread FServiceThread;
     TCallLog FLog;
     FakeNotifications* FService = nullptr;
@@ -110,14 +110,10 @@ private:
 
 void TestResultNotifier::initTestCase()
 {
-    FDaemon.start(QStringLiteral("dbus-daemon"), { "--session", "--nofork", "--print-address" });
-    QVERIFY2(FDaemon.waitForStarted(), qPrintable(FDaemon.errorString()));
-    while (!FDaemon.canReadLine())
-        QVERIFY(FDaemon.waitForReadyRead(Wait));
-    FAddress = QString::fromUtf8(FDaemon.readLine()).trimmed();
-    QVERIFY(FAddress.startsWith("unix:"));
+    QVERIFY2(FBus.Start(), qPrintable(FBus.Error()));
+    const QString address = FBus.Address();
 
-    QDBusConnection server = QDBusConnection::connectToBus(FAddress, QStringLiteral("fake-notifications"));
+    QDBusConnection server = QDBusConnection::connectToBus(address, QStringLiteral("fake-notifications"));
     QVERIFY2(server.isConnected(), qPrintable(server.lastError().message()));
     FService = new FakeNotifications(FLog);
     FService->moveToThread(&FServiceThread);
@@ -125,7 +121,7 @@ void TestResultNotifier::initTestCase()
     QVERIFY(server.registerObject(QStringLiteral("/org/freedesktop/Notifications"), FService,
                                   QDBusConnection::ExportAllSlots));
     QVERIFY(server.registerService(Service));
-    QVERIFY(QDBusConnection::connectToBus(FAddress, QStringLiteral("client")).isConnected());
+    QVERIFY(QDBusConnection::connectToBus(address, QStringLiteral("client")).isConnected());
 }
 
 void TestResultNotifier::cleanupTestCase()
@@ -135,11 +131,7 @@ void TestResultNotifier::cleanupTestCase()
     FServiceThread.quit();
     FServiceThread.wait();
     delete FService;
-    FDaemon.terminate();
-    if (!FDaemon.waitForFinished(Wait)) {
-        FDaemon.kill();
-        FDaemon.waitForFinished();
-    }
+    FBus.Stop();
 }
 
 void TestResultNotifier::init()

@@ -172,12 +172,7 @@ void TestCoverArt::converts()
     options.Main.Container = container;
     options.Main.OutputFolder = FDir.filePath(QStringLiteral("out%1").arg(++FRow));
     QVERIFY(QDir().mkpath(options.Main.OutputFolder));
-    options.Codec.VideoBitrate = "256";
-    options.Codec.AudioBitrate = "64";
-    options.Codec.VideoSize = vsOriginal;
-    options.Codec.AspectRatio = arKeep;
-    options.Codec.SampleRate = srSameAsSource;
-    options.Codec.Channels = chSameAsSource;
+    options.Codec.VideoSize = vsOriginal; // the film's own width tells its video from the cover
     // The window's start checks pass.
     QCOMPARE(encoder == enMEncoder ? MEncoderRouteFor(options).Message : FFmpegRefusal(options), QString());
     inputs.Env.AppDataFolder = FDir.filePath("appdata") + "/";

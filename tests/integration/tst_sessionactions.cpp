@@ -1,6 +1,8 @@
 // The actions that end a finished batch: the session requests (logind over D-Bus, checked
 // against a stand-in login service on a private bus) and the finish sound.
 
+#include "privatebus.h"
+
 #include "platform/sessionactions.h"
 #include "platform/soundplayer.h"
 
@@ -114,7 +116,7 @@ private slots:
     void playsWithFirstPlayerFound();
 
 private:
-    QProcess FDaemon;
+    testing_bus::TPrivateBus FBus;
     QThread FServiceThread;
     CallLog FLog;
     FakeManager* FManager = nullptr;
@@ -130,12 +132,8 @@ void TestSessionActions::initTestCase()
     FSessionId = qgetenv("XDG_SESSION_ID");
     FPath = qgetenv("PATH");
 
-    FDaemon.start(QStringLiteral("dbus-daemon"), { "--session", "--nofork", "--print-address" });
-    QVERIFY2(FDaemon.waitForStarted(), qPrintable(FDaemon.errorString()));
-    while (!FDaemon.canReadLine())
-        QVERIFY(FDaemon.waitForReadyRead(10000));
-    const QString address = QString::fromUtf8(FDaemon.readLine()).trimmed();
-    QVERIFY(address.startsWith("unix:"));
+    QVERIFY2(FBus.Start(), qPrintable(FBus.Error()));
+    const QString address = FBus.Address();
 
     QDBusConnection server = QDBusConnection::connectToBus(address, QStringLiteral("fake-login1"));
     QVERIFY2(server.isConnected(), qPrintable(server.lastError().message()));
@@ -158,11 +156,7 @@ void TestSessionActions::cleanupTestCase()
     FServiceThread.wait();
     delete FManager;
     delete FSession;
-    FDaemon.terminate();
-    if (!FDaemon.waitForFinished(10000)) {
-        FDaemon.kill();
-        FDaemon.waitForFinished();
-    }
+    FBus.Stop();
 }
 
 void TestSessionActions::cleanup()
