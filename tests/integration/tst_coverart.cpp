@@ -193,15 +193,17 @@ void TestCoverArt::converts()
     QStringList lines;
     for (const TEncodeJob& job : jobs.Jobs)
         lines << job.CommandLine;
-    const QString log = lines.join('\n') + "\n" + process.GetConsoleOutput().mid(qMax(0, int(process.GetConsoleOutput().size()) - 12)).join('\n');
+    const QStringList console = process.GetConsoleOutput();
+    const QString log = lines.join('\n') + "\n" + console.mid(qMax(0, int(console.size()) - 12)).join('\n');
     QVERIFY2(process.FailedFileIndexes().isEmpty(), qPrintable(log));
     for (const int code : process.ExitCodes())
         QVERIFY2(code == 0, qPrintable(log));
 
     const QString output = jobs.Check.Path;
     QVERIFY2(output.endsWith(extension), qPrintable(output));
-    const TOutputCheckResult check = CheckOutputFiles({ { output, jobs.Check.ExpectedSeconds } },
-                                                      [this](const QString& path) { return ReadMediaDuration(path, FTools.FFMpegPath); });
+    const TOutputCheckResult check = CheckOutputFiles(
+        { { output, jobs.Check.ExpectedSeconds } },
+        [this](const QString& path) { return ReadMediaDuration(path, FTools.FFMpegPath); });
     QVERIFY2(!check.AnyFailed(), qPrintable(check.LogLines.join('\n') + "\n" + log));
     QCOMPARE(FFprobeFacts(output, "stream=codec_name").split('\n').join(','), streams);
     const double seconds = FFprobeFacts(output, "format=duration").toDouble();
