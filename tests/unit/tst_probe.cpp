@@ -480,6 +480,11 @@ void TestProbe::splitFFmpeg_data()
     QTest::newRow("header of another name")
         << "Input #0, mp3, from '/m/x.mp3':\n  Duration: 00:00:03.00, start: 0.0\nInput #1, mp3, from '/m/a.mp3':"
         << QStringList { "/m/a.mp3", "/m/b.mp3" } << true << "- -" << "- -";
+    // A header cut short (the tool cuts long lines) ends the piece before it, and that input is missing.
+    QTest::newRow("header not recognised")
+        << "Input #0, mp3, from '/m/a.mp3':\n  Duration: 00:00:03.00, start: 0.0\nInput #1, mp3, from '/m/bbbbb\n"
+           "  Duration: 00:00:04.00, start: 0.0"
+        << QStringList { "/m/a.mp3", "/m/bbbbbbbbbb.mp3" } << false << "0:2 -" << "00:00:03 -";
     QTest::newRow("crashed before any") << "ffmpeg version 5.1" << abcd.mid(0, 2) << true << "- -" << "- -";
     QTest::newRow("one input: the whole output") << "ffmpeg version 5.1\n  Duration: 00:00:05.00, start: 0.0"
                                                  << QStringList { "/m/x:y.mp3" } << true << "0:2" << "00:00:05";
@@ -545,13 +550,16 @@ void TestProbe::splitMPlayer_data()
         "Exiting... (End of file)\n"
         "ID_EXIT=EOF");
     const QStringList files { "/m/a.mp4", "/m/bad.mkv", "/m/b.mp3", "/m/missing.mp4" };
-    QTest::newRow("four files") << four << files << true << "2:9 11:3 14:5 19:6" << "0 none 0,3 none";
-    QTest::newRow("stopped") << four << files << false << "2:9 11:3 14:5 -" << "0 none 0,3 -";
-    QTest::newRow("crashed on the third") << four << (files.mid(0, 3) << "/m/never.mp4") << true << "2:9 11:3 14:11 -"
-                                          << "0 none 0,3 -";
+    // The block of a file not asked for ("/m/other.mp3") is nobody's.
+    QTest::newRow("four files") << four << files << true << "2:9 11:3 14:2 19:6" << "0 none 0 none";
+    QTest::newRow("stopped") << four << files << false << "2:9 11:3 14:2 -" << "0 none 0 -";
+    QTest::newRow("crashed on the third") << four << (files.mid(0, 3) << "/m/never.mp4") << true << "2:9 11:3 14:2 -"
+                                          << "0 none 0 -";
     // A name printed differently is not taken for another file's start.
     QTest::newRow("name with a dot") << "Playing /m/a.mp4..\nID_AUDIO_ID=1\nPlaying /m/a.mp4.\nID_AUDIO_ID=2"
                                      << QStringList { "/m/a.mp4", "/m/a.mp4." } << true << "2:2 -" << "2 -";
+    QTest::newRow("name not recognised") << "Playing /m/a.mp4.\nID_AUDIO_ID=1\nPlaying /m/bbbbb\nID_AUDIO_ID=2"
+                                         << QStringList { "/m/a.mp4", "/m/bbbbbbbbbb.mp4" } << false << "0:2 -" << "1 -";
     QTest::newRow("one file: the whole output") << "MPlayer\nID_AUDIO_ID=4" << QStringList { "/m/a.mp4" } << true
                                                 << "0:2" << "4";
 }

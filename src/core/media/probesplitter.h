@@ -25,7 +25,9 @@ TOutputPieces SplitFFmpegOutput(const QStringList& lines, const QStringList& inp
 TOutputPieces SplitMPlayerOutput(const QStringList& lines, const QStringList& files, bool ended);
 
 // Whether a name can share a tool run with others: the pieces are found by the names the tools
-// print, so a name holding a line break or another control character is probed on its own.
+// print, so a name holding a line break or another control character, or too long to be printed
+// whole (MaxSharedNameBytes of UTF-8), is probed on its own.
+constexpr int MaxSharedNameBytes = 900;
 bool CanShareProbeRun(const QString& name);
 
 // The facts of one file from its pieces of the two tools' output (a one-file probe passes the whole
