@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+
 using namespace durivo;
 
 namespace {
@@ -99,6 +101,32 @@ QString PieceSpans(const QStringList& lines, const TOutputPieces& pieces)
         spans << QStringLiteral("%1:%2").arg(first).arg(piece->size());
     }
     return spans.join(u' ');
+}
+
+// A fact of each piece as its parser reads it, "-" for a missing piece.
+QString PieceFacts(const TOutputPieces& pieces, const std::function<QString(const QStringList&)>& fact)
+{
+    QStringList facts;
+    for (const auto& piece : pieces)
+        facts << (piece ? fact(*piece) : QStringLiteral("-"));
+    return facts.join(u' ');
+}
+
+// Splits the row's output with split and compares the pieces' places and facts with the row's.
+void CheckSplit(const std::function<TOutputPieces(const QStringList&, const QStringList&, bool)>& split,
+                const std::function<QString(const QStringList&)>& fact)
+{
+    QFETCH(QString, output);
+    QFETCH(QStringList, inputs);
+    QFETCH(bool, ended);
+    QFETCH(QString, spans);
+    QFETCH(QString, facts);
+
+    const QStringList lines = Lines(output);
+    const TOutputPieces pieces = split(lines, inputs, ended);
+    QCOMPARE(pieces.size(), inputs.size());
+    QCOMPARE(PieceSpans(lines, pieces), spans);
+    QCOMPARE(PieceFacts(pieces, fact), facts);
 }
 
 // Captured from ffmpeg 5.1 run as "ffmpeg -i /m/a.mp4 -i /m/b.mp3 -i /m/bad.mkv -i /m/c.mp4".
@@ -462,7 +490,7 @@ void TestProbe::splitFFmpeg_data()
     QTest::addColumn<QStringList>("inputs");
     QTest::addColumn<bool>("ended");
     QTest::addColumn<QString>("spans");
-    QTest::addColumn<QString>("durations"); // of each piece parsed, "-" when missing
+    QTest::addColumn<QString>("facts"); // duration of each piece parsed, "-" when missing
 
     const QString three = QString::fromUtf8(FFmpegThreeInputsOutput).replace(QLatin1String("\\n"), QLatin1String("\n"));
     const QStringList abcd { "/m/a.mp4", "/m/b.mp3", "/m/bad.mkv", "/m/c.mp4" };
@@ -494,33 +522,20 @@ void TestProbe::splitFFmpeg_data()
 
 void TestProbe::splitFFmpeg()
 {
-    QFETCH(QString, output);
-    QFETCH(QStringList, inputs);
-    QFETCH(bool, ended);
-    QFETCH(QString, spans);
-    QFETCH(QString, durations);
-
-    const QStringList lines = Lines(output);
-    const TOutputPieces pieces = SplitFFmpegOutput(lines, inputs, ended);
-    QCOMPARE(pieces.size(), inputs.size());
-    QCOMPARE(PieceSpans(lines, pieces), spans);
-    QStringList parsed;
-    for (const auto& piece : pieces) {
+    CheckSplit(SplitFFmpegOutput, [](const QStringList& piece) {
         TProbeResult r;
-        if (piece)
-            ParseFFmpegOutput(*piece, r);
-        parsed << (piece ? r.DurationStr : QStringLiteral("-"));
-    }
-    QCOMPARE(parsed.join(u' '), durations);
+        ParseFFmpegOutput(piece, r);
+        return r.DurationStr;
+    });
 }
 
 void TestProbe::splitMPlayer_data()
 {
     QTest::addColumn<QString>("output");
-    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("inputs");
     QTest::addColumn<bool>("ended");
     QTest::addColumn<QString>("spans");
-    QTest::addColumn<QString>("audioIds"); // of each piece parsed, "-" when missing, "none" when empty
+    QTest::addColumn<QString>("facts"); // audio ids of each piece parsed, "-" when missing, "none" when empty
 
     // As MPlayer 1.5 identifies a video, an unreadable file, an MP3 and a missing file in one run.
     const QString four = QStringLiteral(
@@ -566,25 +581,12 @@ void TestProbe::splitMPlayer_data()
 
 void TestProbe::splitMPlayer()
 {
-    QFETCH(QString, output);
-    QFETCH(QStringList, files);
-    QFETCH(bool, ended);
-    QFETCH(QString, spans);
-    QFETCH(QString, audioIds);
-
-    const QStringList lines = Lines(output);
-    const TOutputPieces pieces = SplitMPlayerOutput(lines, files, ended);
-    QCOMPARE(pieces.size(), files.size());
-    QCOMPARE(PieceSpans(lines, pieces), spans);
-    QStringList parsed;
-    for (const auto& piece : pieces) {
+    CheckSplit(SplitMPlayerOutput, [](const QStringList& piece) {
         TProbeResult r;
-        if (piece)
-            ParseMPlayerOutput(*piece, r);
+        ParseMPlayerOutput(piece, r);
         const QString ids = Ints(r.AudioMencoderIndexes);
-        parsed << (!piece ? QStringLiteral("-") : ids.isEmpty() ? QStringLiteral("none") : ids);
-    }
-    QCOMPARE(parsed.join(u' '), audioIds);
+        return ids.isEmpty() ? QStringLiteral("none") : ids;
+    });
 }
 
 void TestProbe::groupSize_data()
