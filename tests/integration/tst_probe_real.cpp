@@ -45,6 +45,31 @@ TProbeRun Probe(const QString& path)
     return run;
 }
 
+QString Ints(const QList<int>& list)
+{
+    QStringList parts;
+    for (int v : list)
+        parts << QString::number(v);
+    return parts.join(u',');
+}
+
+// Every fact of an add outcome, one a line.
+QString Describe(const TAddOutcome& outcome)
+{
+    QStringList lines { outcome.Warnings.join(u'|') };
+    if (!outcome.Added)
+        return (lines << QStringLiteral("dropped: ") + outcome.LogLine).join(u'\n');
+    const TFileInfoItem& i = outcome.Item;
+    lines << i.FilePath << i.DurationText << QString::number(i.EndPosition) << QString::number(i.ConstDuration)
+          << QStringLiteral("video %1 %2").arg(i.FFMmpegVideoID).arg(i.MEncoderVideoID) << i.AudioTracks.join(u'|')
+          << Ints(i.AudioIDs) << Ints(i.AudioMencoderIDs) << i.AudioExtensions.join(u'|')
+          << QString::number(i.AudioIndex) << i.SubtitleTracks.join(u'|') << Ints(i.SubtitleTrackIndexes)
+          << QString::number(i.SubtitleTrackIndex) << i.SubtitleFiles.join(u'|') << QString::number(i.SubtitleIndex)
+          << QString::number(static_cast<int>(i.SelectedSubtitleType))
+          << i.FileDate.ModifiedDate.toString(Qt::ISODateWithMs);
+    return lines.join(u'\n');
+}
+
 } // namespace
 
 class TestProbeReal : public QObject
@@ -61,6 +86,7 @@ private slots:
     void awkwardNames_data();
     void awkwardNames();
     void queueInOrder();
+    void groupedMatchesSingle();
 
 private:
     QString Media(const QString& name) const { return FDir.filePath(name); }
@@ -230,6 +256,135 @@ void TestProbeReal::queueInOrder()
                                     "2 drop missing.mkv []", "3 item audio.mp3 audio 0",
                                     "4 drop notmedia.mkv [Duration is zero: " + paths[4] + "]",
                                     "5 item tracks.mkv audio 1" }));
+}
+
+void TestProbeReal::groupedMatchesSingle()
+{
+    // A file of every kind the converter accepts, the unreadable ones and odd names, through the
+    // queue's grouped runs against a probe of each file on its own.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    struct TKind
+    {
+        const char* Name;
+        QString VideoCodec; // empty: no video
+        QStringList Audio; // encoders
+        QStringList Extra; // output arguments
+        int Subtitles = 0;
+    };
+    const QString mp2 = QStringLiteral("mp2");
+    const QList<TKind> kinds {
+        { "va.avi", "mpeg4", { "libmp3lame" }, {} },
+        { "va.wmv", "wmv2", { "wmav2" }, {} },
+        { "va.vob", "mpeg2video", { mp2 }, { "-f", "vob" } },
+        { "va.dat", "mpeg1video", { mp2 }, { "-r", "25", "-f", "mpeg" } },
+        { "va.mp4", "mpeg4", { "aac" }, {} },
+        { "va.mpeg", "mpeg1video", { mp2 }, { "-r", "25" } },
+        { "va.mpg", "mpeg2video", { "ac3" }, { "-f", "vob" } },
+        { "va.mov", "mpeg4", { "pcm_s16le" }, {} },
+        { "va.flv", "flv", { "libmp3lame" }, { "-ar", "44100" } },
+        { "va.m4v", "mpeg4", { "aac" }, { "-f", "mp4" } },
+        { "v.m2v", "mpeg2video", {}, {} },
+        { "va.webm", "libvpx", { "libopus" }, {} },
+        { "va.m2ts", "mpeg2video", { "ac3" }, { "-f", "mpegts" } },
+        { "va.mts", "mpeg2video", { mp2 }, { "-f", "mpegts" } },
+        { "va.ts", "mpeg2video", { "ac3", mp2 }, {} },
+        { "va.rmvb", "rv20", { "ac3" }, { "-f", "rm" } },
+        { "va.mxf", "mpeg2video", { "pcm_s16le" }, { "-r", "25" } },
+        { "v.avi", "mpeg4", {}, {} },
+        { "subs.mp4", "mpeg4", { "aac" }, {}, 1 },
+        { "multi.mkv", "mpeg4", { "aac", "libopus", "flac" }, {}, 2 },
+        { "a.mp3", {}, { "libmp3lame" }, {} },
+        { "a.wav", {}, { "pcm_s16le" }, {} },
+        { "a.aac", {}, { "aac" }, {} },
+        { "a.m4a", {}, { "aac" }, {} },
+        { "a.m4b", {}, { "aac" }, { "-f", "ipod" } },
+        { "a.ac3", {}, { "ac3" }, {} },
+        { "a.ogg", {}, { "libvorbis" }, {} },
+        { "a.flac", {}, { "flac" }, {} },
+        { "a.mp2", {}, { mp2 }, {} },
+        { "a.opus", {}, { "libopus" }, {} },
+        { "a.spx", {}, { "libspeex" }, { "-ar", "16000" } },
+    };
+    QStringList paths;
+    QStringList notMade;
+    const QStringList languages { "eng", "jpn", "" };
+    for (const TKind& kind : kinds) {
+        mediagen::TMediaRecipe recipe;
+        recipe.Video = !kind.VideoCodec.isEmpty();
+        recipe.VideoCodec = kind.VideoCodec;
+        for (qsizetype i = 0; i < kind.Audio.size(); ++i)
+            recipe.Audio.append({ kind.Audio[i], languages[i % languages.size()], 300 + 100 * static_cast<int>(i) });
+        for (int i = 0; i < kind.Subtitles; ++i)
+            recipe.Subtitles.append({ languages[i % languages.size()], i ? QStringLiteral("Commentary") : QString() });
+        recipe.ExtraOutputArguments = kind.Extra;
+        QString log;
+        const QString path = dir.filePath(QLatin1String(kind.Name));
+        if (mediagen::Make(path, recipe, &log))
+            paths << path;
+        else
+            notMade << QStringLiteral("%1: %2").arg(QLatin1String(kind.Name), log);
+    }
+    QVERIFY2(notMade.isEmpty(), qPrintable(notMade.join(u'\n')));
+    QVERIFY(mediagen::MakeSrt(dir.filePath("va.srt")));
+
+    // Unreadable files between readable ones, and names the tools could take for options or protocols.
+    paths.insert(3, Media("notmedia.mkv"));
+    paths.insert(7, Media("empty.mkv"));
+    paths.insert(9, dir.filePath("missing.mkv"));
+    const QString part(245, u'p');
+    QStringList longPath { dir.path() };
+    while (longPath.join(u'/').size() < 3950)
+        longPath << part;
+    longPath << QStringLiteral("long name.mkv");
+    const QStringList oddNames { "-i.mkv", "-y -i x.mkv", "a:b.mkv", "file:c.mkv", "http:x.mkv", "line\nbreak.mkv",
+                                 "Ünïcödé 日本語 ☃.mkv", "it's \"q\".mkv", longPath.join(u'/').mid(dir.path().size() + 1) };
+    for (const QString& name : oddNames) {
+        const QString path = dir.filePath(name);
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QVERIFY2(QFile::copy(Media("tracks.mkv"), path), qPrintable(path));
+        paths << path;
+    }
+    paths.insert(paths.size() - 3, Media("notmedia.mkv"));
+
+    TProbeQueue queue(FTools.FFMpegPath, FTools.MPlayerPath, 2);
+    const TDefaultLanguages languagesSetting { "jpn", "eng" };
+    queue.SetLanguages(languagesSetting);
+    QStringList grouped(paths.size());
+    connect(&queue, &TProbeQueue::ItemReady, this, [&](int index, const TFileInfoItem& item) {
+        TAddOutcome outcome;
+        outcome.Added = true;
+        outcome.Item = item;
+        grouped[index] = Describe(outcome);
+    });
+    connect(&queue, &TProbeQueue::FileDropped, this, [&](int index, const QString&, const QString& log) {
+        TAddOutcome outcome;
+        outcome.LogLine = log;
+        grouped[index] = Describe(outcome);
+    });
+    QStringList warnings;
+    connect(&queue, &TProbeQueue::ProbeWarning, this,
+            [&](int, const QString& path, const QString& message) { warnings << path + ": " + message; });
+    QSignalSpy finished(&queue, &TProbeQueue::Finished);
+    queue.Add(paths);
+    QVERIFY(finished.wait(Wait * 4));
+    QCOMPARE(finished.first().first().toBool(), false);
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
+
+    int added = 0;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        TAddOutcome single;
+        if (QFileInfo(paths[i]).isFile()) {
+            const TProbeRun run = Probe(paths[i]);
+            QVERIFY2(run.Finished, qPrintable(run.Log));
+            single = MakeFileInfoItem(run.Result, languagesSetting);
+        }
+        QCOMPARE(grouped[i], Describe(single));
+        added += single.Added ? 1 : 0;
+    }
+    // Everything but the unreadable files has its facts, the odd names included.
+    QCOMPARE(added, paths.size() - 4);
+    QVERIFY2(grouped.last().contains(QLatin1String("ENG, AC3, ")), qPrintable(grouped.last()));
 }
 
 QTEST_GUILESS_MAIN(TestProbeReal)

@@ -5,12 +5,15 @@
 #include "core/media/fileinfoitem.h"
 #include "core/media/probeparsers.h"
 #include "core/media/probequeue.h"
+#include "core/media/probesplitter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <functional>
 
 using namespace durivo;
 
@@ -85,6 +88,66 @@ QString Ints(const QList<int>& list)
     return parts.join(u',');
 }
 
+// "first:count" of each piece (line index in the output and number of lines), "-" when missing.
+QString PieceSpans(const QStringList& lines, const TOutputPieces& pieces)
+{
+    QStringList spans;
+    for (const auto& piece : pieces) {
+        if (!piece) {
+            spans << QStringLiteral("-");
+            continue;
+        }
+        const qsizetype first = piece->isEmpty() ? -1 : lines.indexOf(piece->first());
+        spans << QStringLiteral("%1:%2").arg(first).arg(piece->size());
+    }
+    return spans.join(u' ');
+}
+
+// A fact of each piece as its parser reads it, "-" for a missing piece.
+QString PieceFacts(const TOutputPieces& pieces, const std::function<QString(const QStringList&)>& fact)
+{
+    QStringList facts;
+    for (const auto& piece : pieces)
+        facts << (piece ? fact(*piece) : QStringLiteral("-"));
+    return facts.join(u' ');
+}
+
+// Splits the row's output with split and compares the pieces' places and facts with the row's.
+void CheckSplit(const std::function<TOutputPieces(const QStringList&, const QStringList&, bool)>& split,
+                const std::function<QString(const QStringList&)>& fact)
+{
+    QFETCH(QString, output);
+    QFETCH(QStringList, inputs);
+    QFETCH(bool, ended);
+    QFETCH(QString, spans);
+    QFETCH(QString, facts);
+
+    const QStringList lines = Lines(output);
+    const TOutputPieces pieces = split(lines, inputs, ended);
+    QCOMPARE(pieces.size(), inputs.size());
+    QCOMPARE(PieceSpans(lines, pieces), spans);
+    QCOMPARE(PieceFacts(pieces, fact), facts);
+}
+
+// Captured from ffmpeg 5.1 run as "ffmpeg -i /m/a.mp4 -i /m/b.mp3 -i /m/bad.mkv -i /m/c.mp4".
+const char* FFmpegThreeInputsOutput
+    = "ffmpeg version 5.1.9-0+deb12u1 Copyright (c) 2000-2026 the FFmpeg developers\n"
+      "Input #0, mov,mp4,m4a,3gp,3g2,mj2, from '/m/a.mp4':\n"
+      "  Metadata:\n"
+      "    encoder         : Lavf59.27.100\n"
+      "  Duration: 00:00:01.00, start: 0.000000, bitrate: 116 kb/s\n"
+      "  Stream #0:0[0x1](und): Video: mpeg4 (Simple Profile) (mp4v / 0x7634706D), yuv420p, 64x48 [SAR 1:1 DAR 4:3], "
+      "29 kb/s, 10 fps, 10 tbr, 10240 tbn (default)\n"
+      "  Stream #0:1[0x2](und): Audio: aac (LC) (mp4a / 0x6134706D), 44100 Hz, mono, fltp, 70 kb/s (default)\n"
+      "Input #1, mp3, from '/m/b.mp3':\n"
+      "  Metadata:\n"
+      "    title           : Input #2, mp3, from '/m/bad.mkv':\n"
+      "  Duration: 00:00:02.04, start: 0.025057, bitrate: 64 kb/s\n"
+      "  Stream #1:0: Audio: mp3, 44100 Hz, mono, fltp, 64 kb/s\n"
+      "[matroska,webm @ 0x5654a5f67280] Format matroska,webm detected only with low score of 1, misdetection possible!\n"
+      "[matroska,webm @ 0x5654a5f67280] EBML header parsing failed\n"
+      "/m/bad.mkv: Invalid data found when processing input";
+
 } // namespace
 
 class TestProbe : public QObject
@@ -110,6 +173,13 @@ private slots:
     void mplayerOutput();
     void subtitleFilesBeside();
 
+    void splitFFmpeg_data();
+    void splitFFmpeg();
+    void splitMPlayer_data();
+    void splitMPlayer();
+    void groupSize_data();
+    void groupSize();
+
     void extractorPassesPathIntact_data();
     void extractorPassesPathIntact();
     void extractorTimeLimitStopsTools();
@@ -118,6 +188,7 @@ private slots:
     void queueKeepsInputOrder();
     void queueToolErrorEndsBatch();
     void queueAbort();
+    void queueGroupsAndFallsBack();
 };
 
 void TestProbe::ffmpegAudioLine_data()
@@ -469,6 +540,134 @@ void TestProbe::subtitleFilesBeside()
     QVERIFY(FindSubtitleFiles(dir.filePath("other.mkv")).isEmpty());
 }
 
+void TestProbe::splitFFmpeg_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QStringList>("inputs");
+    QTest::addColumn<bool>("ended");
+    QTest::addColumn<QString>("spans");
+    QTest::addColumn<QString>("facts"); // duration of each piece parsed, "-" when missing
+
+    const QString three = QString::fromUtf8(FFmpegThreeInputsOutput).replace(QLatin1String("\\n"), QLatin1String("\n"));
+    const QStringList abcd { "/m/a.mp4", "/m/b.mp3", "/m/bad.mkv", "/m/c.mp4" };
+    // The metadata line that looks like the next header is not one (it is indented, and so never a header).
+    QTest::newRow("stops at a bad input") << three << abcd << true << "1:6 7:8 14:1 -" << "00:00:01 00:00:02 00:00:00.00 -";
+    QTest::newRow("stopped while on it") << three << abcd << false << "1:6 - - -" << "00:00:01 - - -";
+    QTest::newRow("first input bad") << "ffmpeg version 5.1\n/m/a.mp4: No such file or directory" << abcd.mid(0, 2) << true
+                                     << "1:1 -" << "00:00:00.00 -";
+    QTest::newRow("all inputs")
+        << "Input #0, mp3, from '/m/a.mp3':\n  Duration: 00:00:03.00, start: 0.0\n"
+           "Input #1, mp3, from '/m/b.mp3':\n  Duration: 00:00:04.00, start: 0.0\n"
+           "At least one output file must be specified"
+        << QStringList { "/m/a.mp3", "/m/b.mp3" } << true << "0:2 2:3" << "00:00:03 00:00:04";
+    // A header must name its input: a name that holds "from '...'" is no other input's header.
+    QTest::newRow("header of another name")
+        << "Input #0, mp3, from '/m/x.mp3':\n  Duration: 00:00:03.00, start: 0.0\nInput #1, mp3, from '/m/a.mp3':"
+        << QStringList { "/m/a.mp3", "/m/b.mp3" } << true << "- -" << "- -";
+    // A header cut short (the tool cuts long lines) ends the piece before it, and that input is missing.
+    QTest::newRow("header not recognised")
+        << "Input #0, mp3, from '/m/a.mp3':\n  Duration: 00:00:03.00, start: 0.0\nInput #1, mp3, from '/m/bbbbb\n"
+           "  Duration: 00:00:04.00, start: 0.0"
+        << QStringList { "/m/a.mp3", "/m/bbbbbbbbbb.mp3" } << false << "0:2 -" << "00:00:03 -";
+    QTest::newRow("crashed before any") << "ffmpeg version 5.1" << abcd.mid(0, 2) << true << "- -" << "- -";
+    QTest::newRow("one input: the whole output") << "ffmpeg version 5.1\n  Duration: 00:00:05.00, start: 0.0"
+                                                 << QStringList { "/m/x:y.mp3" } << true << "0:2" << "00:00:05";
+    QTest::newRow("one input stopped") << "  Duration: 00:00:05.00, start: 0.0" << QStringList { "/m/a.mp3" } << false
+                                       << "-" << "-";
+}
+
+void TestProbe::splitFFmpeg()
+{
+    CheckSplit(SplitFFmpegOutput, [](const QStringList& piece) {
+        TProbeResult r;
+        ParseFFmpegOutput(piece, r);
+        return r.DurationStr;
+    });
+}
+
+void TestProbe::splitMPlayer_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QStringList>("inputs");
+    QTest::addColumn<bool>("ended");
+    QTest::addColumn<QString>("spans");
+    QTest::addColumn<QString>("facts"); // audio ids of each piece parsed, "-" when missing, "none" when empty
+
+    // As MPlayer 1.5 identifies a video, an unreadable file, an MP3 and a missing file in one run.
+    const QString four = QStringLiteral(
+        "MPlayer UNKNOWN-12 (C) 2000-2023 MPlayer Team\n"
+        "\n"
+        "Playing /m/a.mp4.\n"
+        "libavformat file format detected.\n"
+        "ID_VIDEO_ID=0\n"
+        "[lavf] stream 0: video (mpeg4), -vid 0\n"
+        "ID_AUDIO_ID=0\n"
+        "[lavf] stream 1: audio (aac), -aid 0, -alang und\n"
+        "ID_FILENAME=/m/a.mp4\n"
+        "Starting playback...\n"
+        "\n"
+        "Playing /m/bad.mkv.\n"
+        "LAVF_header: av_open_input_stream() failed\n"
+        "\n"
+        "Playing /m/b.mp3.\n"
+        "ID_AUDIO_ID=0\n"
+        "Playing /m/other.mp3.\n"
+        "ID_AUDIO_ID=3\n"
+        "\n"
+        "Playing /m/missing.mp4.\n"
+        "File not found: '/m/missing.mp4'\n"
+        "Failed to open /m/missing.mp4.\n"
+        "\n"
+        "Exiting... (End of file)\n"
+        "ID_EXIT=EOF");
+    const QStringList files { "/m/a.mp4", "/m/bad.mkv", "/m/b.mp3", "/m/missing.mp4" };
+    // The block of a file not asked for ("/m/other.mp3") is nobody's.
+    QTest::newRow("four files") << four << files << true << "2:9 11:3 14:2 19:6" << "0 none 0 none";
+    QTest::newRow("stopped") << four << files << false << "2:9 11:3 14:2 -" << "0 none 0 -";
+    QTest::newRow("crashed on the third") << four << (files.mid(0, 3) << "/m/never.mp4") << true << "2:9 11:3 14:2 -"
+                                          << "0 none 0 -";
+    // A name printed differently is not taken for another file's start.
+    QTest::newRow("name with a dot") << "Playing /m/a.mp4..\nID_AUDIO_ID=1\nPlaying /m/a.mp4.\nID_AUDIO_ID=2"
+                                     << QStringList { "/m/a.mp4", "/m/a.mp4." } << true << "2:2 -" << "2 -";
+    QTest::newRow("name not recognised") << "Playing /m/a.mp4.\nID_AUDIO_ID=1\nPlaying /m/bbbbb\nID_AUDIO_ID=2"
+                                         << QStringList { "/m/a.mp4", "/m/bbbbbbbbbb.mp4" } << false << "0:2 -" << "1 -";
+    QTest::newRow("one file: the whole output") << "MPlayer\nID_AUDIO_ID=4" << QStringList { "/m/a.mp4" } << true
+                                                << "0:2" << "4";
+}
+
+void TestProbe::splitMPlayer()
+{
+    CheckSplit(SplitMPlayerOutput, [](const QStringList& piece) {
+        TProbeResult r;
+        ParseMPlayerOutput(piece, r);
+        const QString ids = Ints(r.AudioMencoderIndexes);
+        return ids.isEmpty() ? QStringLiteral("none") : ids;
+    });
+}
+
+void TestProbe::groupSize_data()
+{
+    QTest::addColumn<int>("waiting");
+    QTest::addColumn<int>("pool");
+    QTest::addColumn<int>("ramp");
+    QTest::addColumn<int>("size");
+    QTest::newRow("one file") << 1 << 2 << 8 << 1;
+    QTest::newRow("few files, one run") << 5 << 2 << 8 << 5;
+    QTest::newRow("first group of many") << 200 << 2 << 8 << 8;
+    QTest::newRow("at most the cap") << 200 << 2 << 64 << TProbeQueue::MaxGroupSize;
+    QTest::newRow("shared on four processors") << 20 << 4 << 32 << 10;
+    QTest::newRow("nothing waits") << 0 << 2 << 8 << 1;
+}
+
+void TestProbe::groupSize()
+{
+    QFETCH(int, waiting);
+    QFETCH(int, pool);
+    QFETCH(int, ramp);
+    QFETCH(int, size);
+    QCOMPARE(TProbeQueue::GroupSize(waiting, pool, ramp), size);
+}
+
 void TestProbe::extractorPassesPathIntact_data()
 {
     QTest::addColumn<QString>("name");
@@ -656,13 +855,80 @@ void TestProbe::queueAbort()
     QSignalSpy ready(&queue, &TProbeQueue::ItemReady);
     QSignalSpy finished(&queue, &TProbeQueue::Finished);
     queue.Add(paths);
-    QCOMPARE(started.size(), 2); // the pool is full
+    QCOMPARE(started.size(), 4); // in one group
     queue.Abort();
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.first().first().toBool(), true);
     QVERIFY(!queue.IsBusy());
     QCOMPARE(queue.Pending(), 0);
     QCOMPARE(ready.size(), 0);
+}
+
+void TestProbe::queueGroupsAndFallsBack()
+{
+    // Stand-ins that print per input as the real tools do, and log each run's inputs. FFmpeg stops at
+    // an input named "bad"; MPlayer stops (as if crashed) after a file named "crash".
+    TFakeTools tools(R"(log="$(dirname "$0")/../runs.log"; run=ffmpeg; k=0
+for a in "$@"; do
+  [ "$a" = -i ] && continue
+  run="$run ${a##*/}"
+  case "$a" in *bad*) printf '%s\n' "$run" >> "$log"; printf '%s: Invalid data found when processing input\n' "$a"; exit 1;; esac
+  printf 'Input #%d, matroska,webm, from '\''%s'\'':\n  Duration: 00:00:0%d.00, start: 0.0\n' $k "$a" $((k % 5 + 3))
+  printf '  Stream #%d:1(eng): Audio: ac3, 48000 Hz, stereo\n' $k
+  k=$((k + 1))
+done
+printf '%s\n' "$run" >> "$log"
+)",
+                     R"(log="$(dirname "$0")/../runs.log"; run=mplayer
+for a in "$@"; do
+  case "$a" in /*) ;; *) continue;; esac
+  run="$run ${a##*/}"
+  printf 'Playing %s.\nID_AUDIO_ID=%d\n' "$a" ${#a}
+  case "$a" in *crash*) printf '%s\n' "$run" >> "$log"; exit 139;; esac
+done
+printf '%s\n' "$run" >> "$log"
+)");
+    const QStringList names { "a.mkv", "bb.mkv", "bad.mkv", "cccc.mkv", "crash.mkv", "ffffff.mkv", "ggggggg.mkv", "line\nbreak.mkv" };
+    QStringList paths;
+    for (const QString& name : names) {
+        paths << tools.Path(name);
+        QVERIFY(WriteFile(paths.last(), "x"));
+    }
+    TProbeQueue queue(tools.FFmpeg, tools.MPlayer, 2);
+    QStringList events;
+    connect(&queue, &TProbeQueue::ItemReady, this, [&](int index, const TFileInfoItem& item) {
+        events << QStringLiteral("item %1 %2 %3 %4 %5")
+                      .arg(index)
+                      .arg(QFileInfo(item.FilePath).fileName(), item.DurationText, Ints(item.AudioIDs),
+                           Ints(item.AudioMencoderIDs));
+    });
+    connect(&queue, &TProbeQueue::FileDropped, this, [&](int index, const QString& path, const QString& log) {
+        events << QStringLiteral("drop %1 %2").arg(index).arg(log == "Duration is zero: " + path ? "zero" : log);
+    });
+    QSignalSpy finished(&queue, &TProbeQueue::Finished);
+    queue.Add(paths);
+    QVERIFY(finished.wait(Wait));
+    QCOMPARE(finished.first().first().toBool(), false);
+    // Each file's facts are its own, as the stand-ins print them for its place in the run; the
+    // MPlayer audio id is the length of the path (all differ), so a piece given to the wrong file shows.
+    const auto mid = [&](int i) { return QString::number(TFileInfoExtractor::ToolFileName(paths[i]).size()); };
+    QCOMPARE(events, (QStringList { "item 0 a.mkv 00:00:03 1 " + mid(0), "item 1 bb.mkv 00:00:04 1 " + mid(1),
+                                    "drop 2 zero", "item 3 cccc.mkv 00:00:03 1 " + mid(3),
+                                    "item 4 crash.mkv 00:00:04 1 " + mid(4), "item 5 ffffff.mkv 00:00:03 1 " + mid(5),
+                                    "item 6 ggggggg.mkv 00:00:04 1 " + mid(6),
+                                    "item 7 line\nbreak.mkv 00:00:03 1 " + mid(7) }));
+
+    // One run for the seven files that can share it; then FFmpeg again for those after the bad one and
+    // MPlayer for those after the crash (files needing the same tools share a run); the name with a
+    // line break alone.
+    QFile log(tools.Path("runs.log"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QStringList runs = QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(runs.filter("line").size(), 2); // its name spans two lines of the log
+    runs.removeIf([](const QString& run) { return run.contains("line") || run == "break.mkv"; });
+    runs.sort();
+    QCOMPARE(runs, (QStringList { "ffmpeg a.mkv bb.mkv bad.mkv", "ffmpeg cccc.mkv crash.mkv", "ffmpeg ffffff.mkv ggggggg.mkv",
+                                  "mplayer a.mkv bb.mkv bad.mkv cccc.mkv crash.mkv", "mplayer ffffff.mkv ggggggg.mkv" }));
 }
 
 QTEST_GUILESS_MAIN(TestProbe)

@@ -9,16 +9,6 @@
 
 namespace durivo {
 
-namespace {
-
-// The absolute path between double quotes, written so that the splitter gives it back intact.
-QString AbsoluteQuotedPath(const QString& fileName)
-{
-    return QuotedPath(fileName.isEmpty() ? fileName : QDir::cleanPath(QFileInfo(fileName).absoluteFilePath()));
-}
-
-} // namespace
-
 TFileInfoExtractor::TFileInfoExtractor(const QString& ffmpegPath, const QString& mencoderPath, QObject* parent)
     : QObject(parent)
     , FFFmpegPath(ffmpegPath)
@@ -33,14 +23,27 @@ TFileInfoExtractor::~TFileInfoExtractor()
     Abort();
 }
 
-QString TFileInfoExtractor::FFmpegCommandLine(const QString& fileName)
+// The absolute path, so that a name beginning with "-" or holding a colon is never read as an option or
+// a protocol.
+QString TFileInfoExtractor::ToolFileName(const QString& fileName)
 {
-    return QStringLiteral("-y -i ") + AbsoluteQuotedPath(fileName);
+    return fileName.isEmpty() ? fileName : QDir::cleanPath(QFileInfo(fileName).absoluteFilePath());
 }
 
-QString TFileInfoExtractor::MPlayerCommandLine(const QString& fileName)
+QString TFileInfoExtractor::FFmpegCommandLine(const QStringList& fileNames)
 {
-    return QStringLiteral(" -identify -frames 0 -vo null -ao null ") + AbsoluteQuotedPath(fileName);
+    QString line = QStringLiteral("-y");
+    for (const QString& fileName : fileNames)
+        line += QStringLiteral(" -i ") + QuotedPath(ToolFileName(fileName));
+    return line;
+}
+
+QString TFileInfoExtractor::MPlayerCommandLine(const QStringList& fileNames)
+{
+    QString line = QStringLiteral(" -identify -frames 0 -vo null -ao null");
+    for (const QString& fileName : fileNames)
+        line += u' ' + QuotedPath(ToolFileName(fileName));
+    return line;
 }
 
 TConsoleRunner* TFileInfoExtractor::NewRunner(const QString& executable, const QString& commandLine)
@@ -55,16 +58,25 @@ TConsoleRunner* TFileInfoExtractor::NewRunner(const QString& executable, const Q
     return runner;
 }
 
-bool TFileInfoExtractor::Start(const QString& fileName)
+bool TFileInfoExtractor::Start(const QStringList& fileNames, bool runFFmpeg, bool runMPlayer)
 {
     if (IsBusy()) {
         FErrorString = tr("A probe is still running.");
         return false;
     }
+    if (fileNames.isEmpty() || (!runFFmpeg && !runMPlayer)) {
+        FErrorString = tr("Nothing to probe.");
+        return false;
+    }
     ++FGeneration;
     FErrorString.clear();
+    FFileNames = fileNames;
+    FToolFileNames.clear();
+    for (const QString& fileName : fileNames)
+        FToolFileNames.append(ToolFileName(fileName));
+    FPieces = QList<TPieces>(fileNames.size());
     FResult = TProbeResult();
-    FResult.FileName = fileName;
+    FResult.FileName = fileNames.value(0);
     FFFmpegOutput.clear();
     FMPlayerOutput.clear();
     FFFmpegCommandRun.clear();
@@ -72,49 +84,78 @@ bool TFileInfoExtractor::Start(const QString& fileName)
     FFFmpegArgumentsRun.clear();
     FMPlayerArgumentsRun.clear();
 
-    FResult.SubtitleFiles = FindSubtitleFiles(fileName);
+    if (runFFmpeg)
+        FFFMpegProcess = NewRunner(FFFmpegPath, FFmpegCommandLine(fileNames));
+    if (runMPlayer) {
+        FMencoderProcess = NewRunner(FMencoderPath, MPlayerCommandLine(fileNames));
+        // Plain status lines from the player, and names printed as they are whatever the locale.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TERM"), QStringLiteral("dumb"));
+        environment.insert(QStringLiteral("MPLAYER_CHARSET"), QStringLiteral("UTF-8"));
+        FMencoderProcess->SetEnvironment(environment);
+    }
 
-    FFFMpegProcess = NewRunner(FFFmpegPath, FFmpegCommandLine(fileName));
-    FMencoderProcess = NewRunner(FMencoderPath, MPlayerCommandLine(fileName));
-    // Plain status lines from the player.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TERM"), QStringLiteral("dumb"));
-    FMencoderProcess->SetEnvironment(environment);
-
-    FFFMpegStatus = Reading;
-    FMEncoderStatus = Reading;
+    FFFMpegStatus = runFFmpeg ? Reading : Done;
+    FMEncoderStatus = runMPlayer ? Reading : Done;
     const auto fail = [this](const QString& tool, const QString& message) {
         FErrorString = tr("Cannot run %1: %2").arg(tool, message);
         Abort();
         return false;
     };
-    if (!FFFMpegProcess->Run())
-        return fail(FFFmpegPath, FFFMpegProcess->ErrorString());
-    FFFmpegCommandRun = FFFMpegProcess->CommandRunText();
-    FFFmpegArgumentsRun = FFFMpegProcess->ArgumentsRun();
-    if (!FMencoderProcess->Run())
-        return fail(FMencoderPath, FMencoderProcess->ErrorString());
-    FMPlayerCommandRun = FMencoderProcess->CommandRunText();
-    FMPlayerArgumentsRun = FMencoderProcess->ArgumentsRun();
+    if (FFFMpegProcess) {
+        if (!FFFMpegProcess->Run())
+            return fail(FFFmpegPath, FFFMpegProcess->ErrorString());
+        FFFmpegCommandRun = FFFMpegProcess->CommandRunText();
+        FFFmpegArgumentsRun = FFFMpegProcess->ArgumentsRun();
+    }
+    if (FMencoderProcess) {
+        if (!FMencoderProcess->Run())
+            return fail(FMencoderPath, FMencoderProcess->ErrorString());
+        FMPlayerCommandRun = FMencoderProcess->CommandRunText();
+        FMPlayerArgumentsRun = FMencoderProcess->ArgumentsRun();
+    }
 
     if (FTimeLimit > 0)
         FLimitTimer.start(FTimeLimit);
     return true;
 }
 
+void TFileInfoExtractor::TakeOutput(TConsoleRunner* runner, bool ended)
+{
+    const QStringList output = runner->GetConsoleOutput();
+    if (runner == FFFMpegProcess) {
+        FFFmpegOutput = output;
+        const TOutputPieces pieces = SplitFFmpegOutput(output, FToolFileNames, ended);
+        for (qsizetype i = 0; i < pieces.size(); ++i)
+            FPieces[i].FFmpeg = pieces[i];
+    } else {
+        FMPlayerOutput = output;
+        const TOutputPieces pieces = SplitMPlayerOutput(output, FToolFileNames, ended);
+        for (qsizetype i = 0; i < pieces.size(); ++i)
+            FPieces[i].MPlayer = pieces[i];
+    }
+}
+
+void TFileInfoExtractor::MakeResult(bool timedOut)
+{
+    if (FFileNames.isEmpty())
+        return;
+    const TPieces& first = FPieces.first();
+    FResult = ProbeResultOf(FFileNames.first(), first.FFmpeg.value_or(QStringList()),
+                            first.MPlayer.value_or(QStringList()));
+    FResult.TimedOut = timedOut;
+}
+
 void TFileInfoExtractor::ToolEnded(TConsoleRunner* runner, quint64 generation)
 {
     if (generation != FGeneration)
         return;
-    // The status becomes Done whatever the parse finds.
     if (runner == FFFMpegProcess) {
-        FFFmpegOutput = runner->GetConsoleOutput();
-        ParseFFmpegOutput(FFFmpegOutput, FResult);
+        TakeOutput(runner, true);
         FFFMpegStatus = Done;
         Retire(FFFMpegProcess);
     } else if (runner == FMencoderProcess) {
-        FMPlayerOutput = runner->GetConsoleOutput();
-        ParseMPlayerOutput(FMPlayerOutput, FResult);
+        TakeOutput(runner, true);
         FMEncoderStatus = Done;
         Retire(FMencoderProcess);
     } else {
@@ -122,6 +163,7 @@ void TFileInfoExtractor::ToolEnded(TConsoleRunner* runner, quint64 generation)
     }
     if (!IsBusy()) {
         FLimitTimer.stop();
+        MakeResult(false);
         emit Finished();
     }
 }
@@ -131,15 +173,15 @@ void TFileInfoExtractor::TimeLimitReached()
     if (!IsBusy())
         return;
     if (FFFMpegProcess)
-        FFFmpegOutput = FFFMpegProcess->GetConsoleOutput();
+        TakeOutput(FFFMpegProcess, false);
     if (FMencoderProcess)
-        FMPlayerOutput = FMencoderProcess->GetConsoleOutput();
+        TakeOutput(FMencoderProcess, false);
     Retire(FFFMpegProcess);
     Retire(FMencoderProcess);
     ++FGeneration;
     FFFMpegStatus = Done;
     FMEncoderStatus = Done;
-    FResult.TimedOut = true;
+    MakeResult(true);
     emit Finished();
 }
 

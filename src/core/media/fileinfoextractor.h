@@ -1,5 +1,6 @@
 #pragma once
 #include "probeparsers.h"
+#include "probesplitter.h"
 
 #include <QObject>
 #include <QString>
@@ -10,10 +11,11 @@ namespace durivo {
 
 class TConsoleRunner;
 
-// Probes one file at a time: runs FFmpeg ("-i FILE") and the MPlayer executable in identify mode
-// side by side, and parses what each printed when it ends. Asynchronous: Start returns at once and
-// Finished follows on this object's thread once both tools have ended and been parsed, or once the
-// time limit stopped them (the result then counts as unreadable).
+// Probes a file, or a group of files with one run of each tool: runs FFmpeg ("-i FILE" for each) and
+// the MPlayer executable in identify mode side by side, and cuts what each printed back into one piece
+// per file when it ends. Asynchronous: Start returns at once and Finished follows on this object's
+// thread once both tools have ended, or once the time limit stopped them (a file alone in its run then
+// counts as unreadable).
 class TFileInfoExtractor : public QObject
 {
     Q_OBJECT
@@ -28,12 +30,18 @@ public:
 
     // The argument texts of the two tools for a file (the path is made absolute, so a name that
     // begins with "-" is never read as an option, and quoted so that it stays one argument).
-    static QString FFmpegCommandLine(const QString& fileName);
-    static QString MPlayerCommandLine(const QString& fileName);
+    static QString FFmpegCommandLine(const QString& fileName) { return FFmpegCommandLine(QStringList { fileName }); }
+    static QString MPlayerCommandLine(const QString& fileName) { return MPlayerCommandLine(QStringList { fileName }); }
+    static QString FFmpegCommandLine(const QStringList& fileNames);
+    static QString MPlayerCommandLine(const QStringList& fileNames);
+    // A file's name as the tools receive and print it.
+    static QString ToolFileName(const QString& fileName);
 
     // Begins a probe. False when a probe is running or a tool could not be started (ErrorString
     // tells why; nothing more is reported for that file).
-    bool Start(const QString& fileName);
+    bool Start(const QString& fileName) { return Start(QStringList { fileName }); }
+    // The same for a group of files, in one run of each chosen tool.
+    bool Start(const QStringList& fileNames, bool runFFmpeg = true, bool runMPlayer = true);
     // Stops a running probe; no Finished follows for it.
     void Abort();
 
@@ -46,7 +54,17 @@ public:
     TStatus MEncoderStatus() const { return FMEncoderStatus; }
     QString ErrorString() const { return FErrorString; }
 
-    // The results of the last probe; they stay until the next Start.
+    // Each file's piece of each tool's output in the last probe, in the order given to Start (missing
+    // for a tool that was not run, or that stopped before the file); they stay until the next Start.
+    struct TPieces
+    {
+        std::optional<QStringList> FFmpeg;
+        std::optional<QStringList> MPlayer;
+    };
+    const QList<TPieces>& Pieces() const { return FPieces; }
+    QStringList FileNames() const { return FFileNames; }
+
+    // The facts of the (first) file of the last probe; they stay until the next Start.
     const TProbeResult& Result() const { return FResult; }
     QString FileName() const { return FResult.FileName; }
     QStringList SubtitleFiles() const { return FResult.SubtitleFiles; }
@@ -66,7 +84,7 @@ public:
     QString MPlayerCommandRun() const { return FMPlayerCommandRun; }
     QStringList FFmpegArgumentsRun() const { return FFFmpegArgumentsRun; }
     QStringList MPlayerArgumentsRun() const { return FMPlayerArgumentsRun; }
-    // The console output of the last probe's tools, as parsed.
+    // The whole console output of the last probe's tools.
     QStringList FFmpegOutput() const { return FFFmpegOutput; }
     QStringList MPlayerOutput() const { return FMPlayerOutput; }
 
@@ -79,6 +97,8 @@ private:
     void TimeLimitReached();
     // Lets a runner go: it is deleted once its child has ended.
     void Retire(TConsoleRunner*& runner);
+    void TakeOutput(TConsoleRunner* runner, bool ended);
+    void MakeResult(bool timedOut);
 
     QString FFFmpegPath;
     QString FMencoderPath;
@@ -90,6 +110,9 @@ private:
     TConsoleRunner* FMencoderProcess = nullptr;
     TStatus FFFMpegStatus = Done;
     TStatus FMEncoderStatus = Done;
+    QStringList FFileNames;
+    QStringList FToolFileNames;
+    QList<TPieces> FPieces;
     TProbeResult FResult;
     QString FErrorString;
     QString FFFmpegCommandRun;
