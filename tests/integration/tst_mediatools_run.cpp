@@ -284,20 +284,25 @@ private slots:
         QVERIFY2(seconds > 3.8 && seconds < 4.3, qPrintable(QString::number(seconds)));
     }
 
-    void imageThatIsNoPictureFails()
+    void inputKinds()
     {
         QVERIFY(!ReadInputKinds(FNotPicture).IsPicture);
         QVERIFY(ReadInputKinds(FStill).IsPicture);
         QVERIFY(!ReadInputKinds(FSong).HasVideo);
+        QVERIFY(ReadInputKinds(FSong).HasAudio);
+    }
+
+    void imageAndAudioUnwritableFails()
+    {
         const TOptionsSnapshot o = Options(FOut);
-        const QString output = CreateFileName(QStringLiteral("bad"), QStringLiteral(".mp4"), FOut);
+        const QString output = FDir.filePath(QStringLiteral("no such folder/video.mp4"));
         TToolRun run;
         TToolResultCheck check;
         check.Output = output;
         check.ExpectedMs = 4000;
-        const QString command = ImageAudioCommand(FNotPicture, FSong, QStringLiteral("00:00:04.000"), output, o);
+        const QString command = ImageAudioCommand(FStill, FSong, QStringLiteral("00:00:04.000"), output, o);
         QCOMPARE(Run(run, { Job(FFmpeg(), TProcessType::ffmpeg, command, output) }, check), 1);
-        QVERIFY(run.FailureText().contains(QStringLiteral("FFmpeg ended with exit code")));
+        QVERIFY2(run.FailureText().contains(QStringLiteral("FFmpeg ended with exit code")), qPrintable(run.FailureText()));
         QVERIFY(!QFile::exists(output));
     }
 

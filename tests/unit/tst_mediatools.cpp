@@ -129,7 +129,7 @@ void TestMediaTools::fragments_data()
         << TSetup([](TOptionsSnapshot& o) { o.Main.VideoCodec = vcProRes; o.Codec.ProresProfile = 2; }) << wm
         << "-c:v prores -profile:v 2 -qscale:v 13" << "-b:v";
     QTest::newRow("wmv repeats the rate")
-        << TSetup([](TOptionsSnapshot& o) { o.Main.VideoCodec = vcWMV; o.Codec.FrameRate = 6; }) << wm
+        << TSetup([](TOptionsSnapshot& o) { o.Main.VideoCodec = vcWMV; o.Codec.FrameRate = 7; }) << wm
         << "-r 25 -c:v wmv2 -b:v 1024000 -r 25" << "";
     QTest::newRow("x265 preset in a download")
         << TSetup([](TOptionsSnapshot& o) { o.Main.VideoCodec = vcX265; o.Codec.X265Preset = 1; }) << dl

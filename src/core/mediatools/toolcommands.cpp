@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <algorithm>
+#include <iterator>
+
 namespace durivo {
 
 namespace {
@@ -69,7 +72,7 @@ QString GifConvertCommand(const TGifRequest& request)
 int GifFrameCount(const TGifRequest& request)
 {
     const qint64 frames = (request.DurationMs * PositiveNumber(request.Fps) + 999) / 1000;
-    return int(qBound<qint64>(1, frames, 1 << 30));
+    return int(std::clamp<qint64>(frames, 1, qint64(1) << 30));
 }
 
 qint64 GifWorkingBytes(const TGifRequest& request)
@@ -130,7 +133,7 @@ QString WatermarkCommand(const QString& video, const QString& image, int positio
     QString scale;
     if (codec.VideoSize != vsOriginal)
         scale = QStringLiteral("scale=") + codec.Width
-            + (codec.ForceAspect ? QStringLiteral(":trunc(ow/a/2)*2,") : QLatin1Char(':') + codec.Height + QLatin1Char(','));
+            + (codec.ForceAspect ? QStringLiteral(":trunc(ow/a/2)*2,") : QStringLiteral(":") + codec.Height + QStringLiteral(","));
     const QString filter = QStringLiteral("-filter_complex ") + QuotedPath(scale + WatermarkOverlay(position, x, y));
     return QStringLiteral(" -y -threads 0 -i ") + QuotedPath(video) + QStringLiteral(" -i ") + QuotedPath(image)
         + QStringLiteral(" ") + codec.FFmpegGlobal + QStringLiteral(" ") + filter + QStringLiteral(" ")

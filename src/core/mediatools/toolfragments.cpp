@@ -2,6 +2,7 @@
 
 #include "core/app/helpers.h"
 #include "core/engine/outputcheck.h"
+#include "core/options/commandfragments.h"
 #include "core/options/ffmpegcommandline.h"
 #include "core/options/ffmpegfragments.h"
 #include "core/options/ffmpegroutes.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 
 namespace durivo {
@@ -117,7 +119,7 @@ QString FFMpegPosition(const QString& ffmpegOutput, const QString& duration)
         return QStringLiteral("0");
     const QString time = ffmpegOutput.mid(b + 5, c - b - 5).trimmed().left(8);
     const qint64 percent = qint64(TimeToInt(time)) * 100 / length;
-    return QString::number(qBound<qint64>(0, percent, 100));
+    return QString::number(std::clamp<qint64>(percent, 0, 100));
 }
 
 QString MillisecondsToTimeText(qint64 m)

@@ -9,6 +9,7 @@
 namespace durivo {
 
 class TMyProcess;
+struct TEncodeJob;
 
 // Frames of a GIF file; -1 when the file is no complete GIF.
 int CountGifFrames(const QString& path);
@@ -30,7 +31,7 @@ public:
 
     // Runs the jobs one after the other (a job whose tool fails ends the run). tempFiles are deleted
     // whatever the ending; the output is deleted unless the check passes.
-    void Start(const QList<struct TEncodeJob>& jobs, const TToolResultCheck& check, const QStringList& tempFiles = {});
+    void Start(const QList<TEncodeJob>& jobs, const TToolResultCheck& check, const QStringList& tempFiles = {});
     bool IsRunning() const;
 
     QStringList GetConsoleOutput() const override;

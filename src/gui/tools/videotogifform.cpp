@@ -8,6 +8,7 @@
 #include "core/options/commandfragments.h"
 
 #include <QCheckBox>
+#include <climits>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
