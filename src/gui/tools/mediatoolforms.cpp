@@ -22,12 +22,6 @@ namespace durivo {
 
 namespace {
 
-const QString kVideoFilter = QStringLiteral(
-    "Video Files (*.flv *.m2v *.avi *.mkv *.mpeg *.mpg *.mov *.wmv *.mp4 *.m4v *.dat *.vob *.rmvb *.mts *.mxf)");
-const QString kImageFilter = QStringLiteral("Image Files (*.jpeg *.jpg *.bmp *.gif *.png)");
-const QString kAudioFilter = QStringLiteral(
-    "Audio Files (*.mp3 *.wav *.aac *.m4a *.m4b *.ac3 *.ogg *.flac *.mp2 *.opus *.spx)");
-
 QLineEdit* NamedEdit(QWidget* parent, const char* name)
 {
     auto* e = new QLineEdit(parent);
@@ -58,8 +52,8 @@ TWatermarkForm::TWatermarkForm(TToolContext context, QWidget* parent)
     : TPercentToolWindow(QStringLiteral("Watermark"), std::move(context), parent)
 {
     setObjectName(QStringLiteral("WatermarkForm"));
-    FVideo = MakeFilePicker("VideoPathEdit", kVideoFilter);
-    FImage = MakeFilePicker("ImagePathEdit", kImageFilter);
+    FVideo = MakeFilePicker("VideoPathEdit", kVideoFilesFilter);
+    FImage = MakeFilePicker("ImagePathEdit", kImageFilesFilter);
     FOutputEdit = NamedEdit(this, "OutputEdit");
     FPositionList = new QComboBox(this);
     FPositionList->setObjectName(QStringLiteral("PositionList"));
@@ -101,24 +95,11 @@ bool TWatermarkForm::PrepareRun(QList<TEncodeJob>* jobs, TToolResultCheck* check
 {
     const QString video = FVideo.Edit->text();
     const QString image = FImage.Edit->text();
-    if (!InputExists(video, QStringLiteral("Cannot find the video file."))
-        || !InputExists(image, QStringLiteral("Cannot find the image file.")))
+    TOptionsSnapshot options;
+    if (!CheckInputs({ { video, TToolInput::inVideo, QStringLiteral("Cannot find the video file.") },
+                       { image, TToolInput::inPicture, QStringLiteral("Cannot find the image file.") } },
+                     FOutputEdit->text(), false, &options))
         return false;
-    if (FOutputEdit->text().trimmed().isEmpty()) {
-        Error(QStringLiteral("Enter a valid output name."));
-        return false;
-    }
-    const TOptionsSnapshot options = FContext.Options();
-    if (!CodecsUsable(options))
-        return false;
-    if (!ReadInputKinds(video).HasVideo) {
-        Error(QStringLiteral("The video file holds no video."));
-        return false;
-    }
-    if (!ReadInputKinds(image).IsPicture) {
-        Error(QStringLiteral("The image file is no picture."));
-        return false;
-    }
     const QString output = ChooseOutput(FOutputEdit->text(), ToolOutputExtension(options, TToolMember::tmWatermark), options);
     if (output.isEmpty())
         return false;
@@ -151,8 +132,8 @@ void TWatermarkForm::ClearInputs()
 TDubForm::TDubForm(TToolContext context, QWidget* parent) : TToolWindow(QStringLiteral("Dub"), std::move(context), parent)
 {
     setObjectName(QStringLiteral("DubForm"));
-    FVideo = MakeFilePicker("VideoEdit", kVideoFilter);
-    FAudio = MakeFilePicker("AudioEdit", kAudioFilter);
+    FVideo = MakeFilePicker("VideoEdit", kVideoFilesFilter);
+    FAudio = MakeFilePicker("AudioEdit", kAudioFilesFilter);
     FOutputEdit = NamedEdit(this, "OutputEdit");
     FContainerList = new QComboBox(this);
     FContainerList->setObjectName(QStringLiteral("ContainerList"));
@@ -167,15 +148,11 @@ TDubForm::TDubForm(TToolContext context, QWidget* parent) : TToolWindow(QStringL
     rows->addRow(QStringLiteral("Audio File:"), FAudio.Row);
     rows->addRow(QStringLiteral("Output File:"), FOutputEdit);
     rows->addRow(QStringLiteral("Format:"), FContainerList);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(StartBtn());
-    buttons->addWidget(StopBtn());
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(rows);
     layout->addStretch();
     layout->addWidget(FProgressLabel);
-    layout->addLayout(buttons);
+    layout->addLayout(ButtonRow());
     resize(560, 240);
 }
 
@@ -183,30 +160,12 @@ bool TDubForm::PrepareRun(QList<TEncodeJob>* jobs, TToolResultCheck* check, QStr
 {
     const QString video = FVideo.Edit->text();
     const QString audio = FAudio.Edit->text();
-    if (!InputExists(audio, QStringLiteral("Cannot find the audio file."))
-        || !InputExists(video, QStringLiteral("Cannot find the video file.")))
+    // Both streams are copied: the main window's codecs only have to be chosen.
+    TOptionsSnapshot options;
+    if (!CheckInputs({ { audio, TToolInput::inAudio, QStringLiteral("Cannot find the audio file.") },
+                       { video, TToolInput::inVideo, QStringLiteral("Cannot find the video file.") } },
+                     FOutputEdit->text(), true, &options))
         return false;
-    if (FOutputEdit->text().trimmed().isEmpty()) {
-        Error(QStringLiteral("Enter a valid output name."));
-        return false;
-    }
-    const TOptionsSnapshot options = FContext.Options();
-    if (options.Main.VideoCodec < 0 || options.Main.VideoCodec > vcProRes) {
-        Warning(QStringLiteral("Select an video encoder."));
-        return false;
-    }
-    if (options.Main.AudioCodec < 0 || options.Main.AudioCodec == acNone) {
-        Warning(QStringLiteral("Select an audio encoder."));
-        return false;
-    }
-    if (!ReadInputKinds(audio).HasAudio) {
-        Error(QStringLiteral("The audio file holds no audio."));
-        return false;
-    }
-    if (!ReadInputKinds(video).HasVideo) {
-        Error(QStringLiteral("The video file holds no video."));
-        return false;
-    }
     const int container = FContainerList->currentIndex();
     const QString output = ChooseOutput(FOutputEdit->text(), DubExtension(container), options);
     if (output.isEmpty())
@@ -262,8 +221,8 @@ TImageAudiotoVideoForm::TImageAudiotoVideoForm(TToolContext context, QWidget* pa
     : TPercentToolWindow(QStringLiteral("Image&Audio to Video"), std::move(context), parent)
 {
     setObjectName(QStringLiteral("ImageAudiotoVideoForm"));
-    FAudio = MakeFilePicker("AudioEdit", kAudioFilter);
-    FImage = MakeFilePicker("ImageEdit", kImageFilter);
+    FAudio = MakeFilePicker("AudioEdit", kAudioFilesFilter);
+    FImage = MakeFilePicker("ImageEdit", kImageFilesFilter);
     FOutputEdit = NamedEdit(this, "OutputEdit");
     auto* rows = new QFormLayout;
     rows->addRow(QStringLiteral("Audio File:"), FAudio.Row);
@@ -277,24 +236,11 @@ bool TImageAudiotoVideoForm::PrepareRun(QList<TEncodeJob>* jobs, TToolResultChec
 {
     const QString audio = FAudio.Edit->text();
     const QString image = FImage.Edit->text();
-    if (!InputExists(audio, QStringLiteral("Cannot find the audio file."))
-        || !InputExists(image, QStringLiteral("Cannot find the image file.")))
+    TOptionsSnapshot options;
+    if (!CheckInputs({ { audio, TToolInput::inAudio, QStringLiteral("Cannot find the audio file.") },
+                       { image, TToolInput::inPicture, QStringLiteral("Cannot find the image file.") } },
+                     FOutputEdit->text(), false, &options))
         return false;
-    if (FOutputEdit->text().trimmed().isEmpty()) {
-        Error(QStringLiteral("Enter a valid output name."));
-        return false;
-    }
-    const TOptionsSnapshot options = FContext.Options();
-    if (!CodecsUsable(options))
-        return false;
-    if (!ReadInputKinds(audio).HasAudio) {
-        Error(QStringLiteral("The audio file holds no audio."));
-        return false;
-    }
-    if (!ReadInputKinds(image).IsPicture) {
-        Error(QStringLiteral("The image file is no picture."));
-        return false;
-    }
     const TToolDuration length = ReadToolDuration(audio, FContext.FFmpegPath());
     if (!length.Known()) {
         Error(QStringLiteral("Cannot read the duration of the audio file."));

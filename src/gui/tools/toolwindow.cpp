@@ -88,14 +88,50 @@ void TToolWindow::Warning(const QString& text)
     ShowMessage(this, QStringLiteral("Warning"), text, QMessageBox::Warning);
 }
 
-bool TToolWindow::CodecsUsable(const TOptionsSnapshot& options)
+bool TToolWindow::CheckInputs(const QList<TToolInput>& inputs, const QString& outputName, bool gateOnly,
+                              TOptionsSnapshot* options)
 {
-    const TToolRefusal refusal = ToolCodecRefusal(options);
-    if (refusal.IsEmpty())
-        return true;
-    ShowMessage(this, refusal.Caption, refusal.Text,
-                refusal.Caption == QLatin1String("Warning") ? QMessageBox::Warning : QMessageBox::Critical);
-    return false;
+    for (const TToolInput& input : inputs)
+        if (input.Path.isEmpty() || !QFileInfo(input.Path).isFile()) {
+            Error(input.MissingMessage);
+            return false;
+        }
+    if (outputName.trimmed().isEmpty()) {
+        Error(QStringLiteral("Enter a valid output name."));
+        return false;
+    }
+    *options = FContext.Options();
+    const TToolRefusal refusal = ToolCodecRefusal(*options);
+    const bool warning = refusal.Caption == QLatin1String("Warning");
+    if (!refusal.IsEmpty() && (warning || !gateOnly)) {
+        ShowMessage(this, refusal.Caption, refusal.Text, warning ? QMessageBox::Warning : QMessageBox::Critical);
+        return false;
+    }
+    static const char* const kinds[] = { "video", "audio", "image" };
+    for (const TToolInput& input : inputs) {
+        const TInputKinds holds = ReadInputKinds(input.Path);
+        const bool ok = input.Need == TToolInput::inVideo ? holds.HasVideo
+            : input.Need == TToolInput::inAudio           ? holds.HasAudio
+                                                          : holds.IsPicture;
+        if (!ok) {
+            const QString kind = QLatin1String(kinds[input.Need]);
+            Error(input.Need == TToolInput::inPicture ? QStringLiteral("The image file is no picture.")
+                                                      : QStringLiteral("The %1 file holds no %1.").arg(kind));
+            return false;
+        }
+    }
+    return true;
+}
+
+QLayout* TToolWindow::ButtonRow(QWidget* left)
+{
+    auto* buttons = new QHBoxLayout;
+    if (left)
+        buttons->addWidget(left);
+    buttons->addStretch();
+    buttons->addWidget(FStartBtn);
+    buttons->addWidget(FStopBtn);
+    return buttons;
 }
 
 QString TToolWindow::ChooseOutput(const QString& name, const QString& extension, const TOptionsSnapshot& options)
@@ -111,14 +147,6 @@ QString TToolWindow::ChooseOutput(const QString& name, const QString& extension,
         return {};
     }
     return output;
-}
-
-bool TToolWindow::InputExists(const QString& path, const QString& message)
-{
-    if (!path.isEmpty() && QFileInfo(path).isFile())
-        return true;
-    Error(message);
-    return false;
 }
 
 void TToolWindow::StartBtnClick()
@@ -226,16 +254,12 @@ void TPercentToolWindow::FinishLayout(QLayout* rows)
     auto* progress = new QHBoxLayout;
     progress->addWidget(FProgressBar, 1);
     progress->addWidget(FProgressLabel);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(StartBtn());
-    buttons->addWidget(StopBtn());
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(rows);
     layout->addWidget(note);
     layout->addStretch();
     layout->addLayout(progress);
-    layout->addLayout(buttons);
+    layout->addLayout(ButtonRow());
 }
 
 void TPercentToolWindow::UpdateProgress()

@@ -31,6 +31,21 @@ struct TToolContext {
     QString InfoFile;                               // settings file
 };
 
+// File-dialog filters of the tools' inputs.
+inline const QString kVideoFilesFilter = QStringLiteral(
+    "Video Files (*.flv *.m2v *.avi *.mkv *.mpeg *.mpg *.mov *.wmv *.mp4 *.m4v *.dat *.vob *.rmvb *.mts *.mxf)");
+inline const QString kImageFilesFilter = QStringLiteral("Image Files (*.jpeg *.jpg *.bmp *.gif *.png)");
+inline const QString kAudioFilesFilter = QStringLiteral(
+    "Audio Files (*.mp3 *.wav *.aac *.m4a *.m4b *.ac3 *.ogg *.flac *.mp2 *.opus *.spx)");
+
+// An input file of a tool and what it must hold.
+struct TToolInput {
+    enum TNeed { inVideo, inAudio, inPicture };
+    QString Path;
+    TNeed Need;
+    QString MissingMessage; // "Cannot find the video file."
+};
+
 // A line edit with a "..." button that opens a file dialog.
 struct TFilePicker {
     QLineEdit* Edit = nullptr;
@@ -76,13 +91,16 @@ protected:
     QPushButton* MakeButton(const QString& text, const char* name);
     void Error(const QString& text);
     void Warning(const QString& text);
-    // The main window's codecs can make this tool's line; otherwise shows why.
-    bool CodecsUsable(const TOptionsSnapshot& options);
+    // The checks before a run, each with its message, in this order: every input exists, an output name
+    // is typed, the main window's codecs can make the line (gateOnly: only that a video and an audio
+    // codec are chosen), every input holds what it must. Fills options.
+    bool CheckInputs(const QList<TToolInput>& inputs, const QString& outputName, bool gateOnly,
+                     TOptionsSnapshot* options);
+    // Start and Stop at the right, after `left` when given.
+    QLayout* ButtonRow(QWidget* left = nullptr);
     // The output path for the name typed in the window (CreateFileName in the main window's output
     // folder); empty after a message when there is none or the folder cannot be written.
     QString ChooseOutput(const QString& name, const QString& extension, const TOptionsSnapshot& options);
-    // A file of the window's inputs exists (else the message, empty path too).
-    bool InputExists(const QString& path, const QString& message);
 
     TToolContext FContext;
 

@@ -28,8 +28,6 @@ namespace durivo {
 namespace {
 
 const QString kSection = QStringLiteral("gif");
-const QString kVideoFilter = QStringLiteral(
-    "Video Files (*.flv *.m2v *.avi *.mkv *.mpeg *.mpg *.mov *.wmv *.mp4 *.m4v *.dat *.vob *.rmvb *.mts *.mxf)");
 
 QLineEdit* NumberEdit(QWidget* parent, const char* name)
 {
@@ -55,7 +53,7 @@ TVideoToGIFForm::TVideoToGIFForm(TToolContext context, QWidget* parent)
     : TToolWindow(QStringLiteral("Video to GIF"), std::move(context), parent)
 {
     setObjectName(QStringLiteral("VideoToGIFForm"));
-    FSource = MakeFilePicker("SourceEdit", kVideoFilter, false, [this] { SourceChosen(); });
+    FSource = MakeFilePicker("SourceEdit", kVideoFilesFilter, false, [this] { SourceChosen(); });
     FDest = MakeFilePicker("DestEdit", QStringLiteral("GIF (*.gif)"), true);
     FWidthEdit = NumberEdit(this, "WidthEdit");
     FHeightEdit = NumberEdit(this, "HeightEdit");
@@ -116,12 +114,6 @@ TVideoToGIFForm::TVideoToGIFForm(TToolContext context, QWidget* parent)
     range->addWidget(FDurationEdit, 2, 2);
     range->setColumnStretch(1, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(FResetBtn);
-    buttons->addStretch();
-    buttons->addWidget(StartBtn());
-    buttons->addWidget(StopBtn());
-
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(files);
     layout->addLayout(size);
@@ -131,7 +123,7 @@ TVideoToGIFForm::TVideoToGIFForm(TToolContext context, QWidget* parent)
     layout->addWidget(FConsoleEdit);
     layout->addWidget(FProgressBar);
     layout->addStretch();
-    layout->addLayout(buttons);
+    layout->addLayout(ButtonRow(FResetBtn));
     resize(620, 440);
 
     connect(FKeepAspectBtn, &QCheckBox::toggled, this, [this](bool on) { FHeightEdit->setEnabled(!on); });
