@@ -189,6 +189,8 @@ TInputKinds ReadInputKinds(const QString& path)
     if (!TMediaInfoLibrary::IsLoaded() || !QFileInfo(path).isFile())
         return kinds;
     TMediaInfo info;
+    // The streams are named in the headers: no need to read the whole file.
+    info.Option(QStringLiteral("ParseSpeed"), QStringLiteral("0"));
     if (!info.Open(path))
         return { false, false, false };
     const int video = info.Count(TMediaInfoLibrary::skVideo);
