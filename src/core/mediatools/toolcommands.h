@@ -34,7 +34,8 @@ QString GifConvertCommand(const TGifRequest& request);
 int GifFrameCount(const TGifRequest& request);
 // Bytes convert holds for the frames of the request (16-bit RGBA pixels, and one optimised copy).
 qint64 GifWorkingBytes(const TGifRequest& request);
-// The most bytes convert can hold under this system's resource policy.
+// The most bytes convert can hold under this system's resource policy (memory 256 MiB, map 512 MiB,
+// disk 1 GiB): 44 frames of 1920x1080 still finish, in minutes, with the pixel cache on disk.
 inline constexpr qint64 GifWorkingBytesLimit = qint64(1400) << 20;
 
 // Empty when the request can run; else the message (caption "Error") of its first fault: a size, frame
