@@ -10,6 +10,7 @@
 #include "gui/messages.h"
 #include "gui/profileform.h"
 #include "gui/settingsform.h"
+#include "gui/tools/mediatools.h"
 #include "gui/videoaddingform.h"
 
 #include <QApplication>
@@ -117,6 +118,7 @@ int main(int argc, char* argv[])
                                               &mainForm);
             mainForm.SetAboutForm(about.get());
             mainForm.SetLogForm(logs.get());
+            new TMediaTools(mainForm); // owned by the main window
         },
         Qt::QueuedConnection);
 

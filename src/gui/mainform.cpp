@@ -841,7 +841,6 @@ void TMainForm::MarkPendingControls()
             MarkNotAvailable(w);
 
     static const char* const kActions[] = {
-        "DubVideoToolsMenu", "VideoToGIFToolsMenu", "WatermarkToolsMenu",
         "DelaysMenu",
         "TrimMenu",      "UpdateVideoDownloaderMenu"};
     for (const char* name : kActions)

@@ -1,0 +1,144 @@
+#include "toolfragments.h"
+
+#include "core/app/helpers.h"
+#include "core/engine/outputcheck.h"
+#include "core/options/commandfragments.h"
+#include "core/options/ffmpegcommandline.h"
+#include "core/options/ffmpegfragments.h"
+#include "core/options/ffmpegroutes.h"
+#include "core/tools/commandline.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+
+namespace durivo {
+
+namespace {
+
+QString TwoDigits(qint64 n)
+{
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+// Codecs whose encoder takes 4:2:0 pictures (Huffyuv and ProRes choose their own formats).
+bool TakesYuv420(int videoCodec)
+{
+    return videoCodec != vcHuffyuv && videoCodec != vcProRes;
+}
+
+} // namespace
+
+QString ToolFormatPart(const TOptionsSnapshot& options)
+{
+    const QString name = FFmpegContainerFormat(options.Main.Container);
+    if (name.isEmpty() || options.Main.VideoCodec == vcNone)
+        return {};
+    return QStringLiteral(" -f ") + name;
+}
+
+QString ToolVideoPart(const TOptionsSnapshot& options, TToolMember member)
+{
+    const int videoCodec = options.Main.VideoCodec;
+    if (videoCodec == vcDirectCopy)
+        return member == TToolMember::tmDownload ? QStringLiteral(" -c:v copy ") : QString();
+    if (videoCodec == vcNone)
+        return member == TToolMember::tmDownload ? QStringLiteral(" -vn ") : QString();
+    if (videoCodec == vcX265 && member != TToolMember::tmDownload)
+        return {};
+    QString filter = member == TToolMember::tmWatermark ? QString() : FFmpegFilterPart(options);
+    if (member != TToolMember::tmImageAudio)
+        return FFmpegEncodedVideoPart(options, filter);
+    // A picture of odd width or height cannot be written as 4:2:0.
+    if (options.Codec.VideoSize == vsOriginal)
+        filter += (filter.isEmpty() ? QStringLiteral(" -vf ") : QStringLiteral(","))
+            + QStringLiteral("scale=trunc(iw/2)*2:trunc(ih/2)*2");
+    QString part = FFmpegEncodedVideoPart(options, filter);
+    if (TakesYuv420(videoCodec))
+        part += QStringLiteral(" -pix_fmt yuv420p ");
+    return part;
+}
+
+QString ToolOutputExtension(const TOptionsSnapshot& options, TToolMember member, const QString& inputPath)
+{
+    if (member == TToolMember::tmDownload) {
+        if (options.Main.VideoCodec == vcDirectCopy) {
+            const QString suffix = QFileInfo(inputPath).suffix();
+            return suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix;
+        }
+        if (options.Main.VideoCodec == vcNone)
+            return AudioOnlyExtension(options.Main.AudioCodec, QString());
+    }
+    return FFmpegContainerExtension(options.Main.Container);
+}
+
+TToolRefusal ToolCodecRefusal(const TOptionsSnapshot& options)
+{
+    const int video = options.Main.VideoCodec;
+    if (video < 0 || video > vcProRes)
+        return { QStringLiteral("Warning"), QStringLiteral("Select an video encoder.") };
+    if (options.Main.AudioCodec < 0 || options.Main.AudioCodec == acNone)
+        return { QStringLiteral("Warning"), QStringLiteral("Select an audio encoder.") };
+    const QString refusal = FFmpegRefusal(options);
+    if (!refusal.isEmpty())
+        return { QStringLiteral("Error"), refusal };
+    return {};
+}
+
+QString DownloadConversionCommand(const QString& input, const QString& output, const TOptionsSnapshot& options)
+{
+    return QStringLiteral(" -y -threads 0 -i ") + QuotedPath(input) + QStringLiteral(" ") + options.Codec.FFmpegGlobal
+        + ToolVideoPart(options, TToolMember::tmDownload) + ToolFormatPart(options) + FFmpegAudioPart(options)
+        + QStringLiteral(" ") + QuotedPath(output);
+}
+
+QString CreateFileName(const QString& fileName, const QString& extension, const QString& outputFolder)
+{
+    QString name = QFileInfo(fileName.trimmed()).fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        name.truncate(dot);
+    if (name.trimmed().isEmpty())
+        return {};
+    const QDir folder(QDir(outputFolder).absolutePath());
+    if (!folder.exists())
+        QDir().mkdir(folder.path());
+    return FreeFileName(QDir::cleanPath(folder.absoluteFilePath(name + extension)));
+}
+
+QString FFMpegPosition(const QString& ffmpegOutput, const QString& duration)
+{
+    const int b = ffmpegOutput.indexOf(QLatin1String("time="));
+    const int c = ffmpegOutput.indexOf(QLatin1String("bitrate="), b + 1);
+    if (b < 0 || c < 0 || !IsStringNumeric(duration))
+        return QStringLiteral("0");
+    const qint64 length = duration.toLongLong();
+    if (length <= 0)
+        return QStringLiteral("0");
+    const QString time = ffmpegOutput.mid(b + 5, c - b - 5).trimmed().left(8);
+    const qint64 percent = qint64(TimeToInt(time)) * 100 / length;
+    return QString::number(std::clamp<qint64>(percent, 0, 100));
+}
+
+QString MillisecondsToTimeText(qint64 m)
+{
+    if (m <= 0)
+        return QStringLiteral("00:00:00.000");
+    return TwoDigits(m / 3600000) + QLatin1Char(':') + TwoDigits(m / 60000 % 60) + QLatin1Char(':')
+        + TwoDigits(m / 1000 % 60) + QLatin1Char('.') + QStringLiteral("%1").arg(m % 1000, 3, 10, QLatin1Char('0'));
+}
+
+TToolDuration ReadToolDuration(const QString& path, const QString& ffmpegPath)
+{
+    TToolDuration d;
+    if (!QFileInfo(path).isFile())
+        return d;
+    const double seconds = ReadMediaDuration(path, ffmpegPath);
+    if (seconds > 0)
+        d.Milliseconds = qint64(std::llround(seconds * 1000));
+    return d;
+}
+
+} // namespace durivo

@@ -1,0 +1,62 @@
+#pragma once
+// Encode options, output naming, duration and progress shared by the media tools and the
+// conversion of downloaded files.
+#include "core/options/optionsnapshot.h"
+
+#include <QString>
+
+namespace durivo {
+
+// The three single-file FFmpeg lines that take their codecs from the main window.
+enum class TToolMember { tmDownload, tmWatermark, tmImageAudio };
+
+// " -f " + the container's format name; empty for WMV (the adapter names its muxer) and for video "None".
+QString ToolFormatPart(const TOptionsSnapshot& options);
+
+// The video part of a member's line. The watermark takes no crop/scale/rotate filter (its overlay
+// filter stands in their place); a still picture gets an even size when no size is chosen and a
+// pixel format every player opens.
+QString ToolVideoPart(const TOptionsSnapshot& options, TToolMember member);
+
+// The output extension: the container's; for a download conversion with video "Direct Copy" the
+// input's own, with video "None" the audio codec's (none for audio "Direct Copy").
+QString ToolOutputExtension(const TOptionsSnapshot& options, TToolMember member, const QString& inputPath = {});
+
+// Why the watermark or image-and-audio line cannot be built from these codecs, with its caption
+// ("Warning" for a codec that must be chosen, "Error" for a pair the container cannot hold);
+// empty text when it can.
+struct TToolRefusal {
+    QString Caption;
+    QString Text;
+    bool IsEmpty() const { return Text.isEmpty(); }
+};
+TToolRefusal ToolCodecRefusal(const TOptionsSnapshot& options);
+
+// The download conversion's argument text (after the executable).
+QString DownloadConversionCommand(const QString& input, const QString& output, const TOptionsSnapshot& options);
+
+// The output path of a tool: the file-name part of fileName with its extension replaced by extension,
+// in outputFolder (made when missing, one level), then "_1", "_2", ... before the extension while a file
+// of that name exists. Always absolute; empty when fileName names no file.
+QString CreateFileName(const QString& fileName, const QString& extension, const QString& outputFolder);
+
+// Percentage done (decimal text, 0 to 100) from FFmpeg's last status line ("... time=00:01:30.00
+// bitrate=...") and the length in whole seconds as text; "0" when either cannot be read.
+QString FFMpegPosition(const QString& ffmpegOutput, const QString& duration);
+
+// "HH:MM:SS.mmm" of a millisecond count; "00:00:00.000" for 0 or less; hours take more digits above 99.
+QString MillisecondsToTimeText(qint64 milliseconds);
+
+// A media file's length. Known() is false for a missing file or one whose length cannot be read.
+struct TToolDuration {
+    qint64 Milliseconds = -1;
+    bool Known() const { return Milliseconds > 0; }
+    // Whole seconds as decimal text; "0" when unknown.
+    QString Seconds() const { return Known() ? QString::number(Milliseconds / 1000) : QStringLiteral("0"); }
+    // "HH:MM:SS.mmm"; empty when unknown.
+    QString TimeText() const { return Known() ? MillisecondsToTimeText(Milliseconds) : QString(); }
+};
+// By the media-information library, else by ffmpeg's probe when ffmpegPath is given.
+TToolDuration ReadToolDuration(const QString& path, const QString& ffmpegPath = {});
+
+} // namespace durivo

@@ -1,0 +1,68 @@
+#pragma once
+// One run of a media tool: its jobs on an encoder process, then a check of what it wrote.
+#include "core/engine/taskrunner.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace durivo {
+
+class TMyProcess;
+struct TEncodeJob;
+
+// Frames of a GIF file; -1 when the file is no complete GIF.
+int CountGifFrames(const QString& path);
+
+// What a finished run must have written.
+struct TToolResultCheck {
+    QString Output;
+    qint64 ExpectedMs = 0;   // the output must last at least half of it; 0: not judged
+    int MinimumFrames = 0;   // a GIF: at least this many frames
+    bool NeedsVideo = false; // the output must hold these streams (when the media library can tell)
+    bool NeedsAudio = false;
+    QString FFmpegPath;      // reads lengths the media library cannot
+};
+
+class TToolRun : public TTaskRunner {
+    Q_OBJECT
+public:
+    explicit TToolRun(QObject* parent = nullptr);
+
+    // Runs the jobs one after the other (a job whose tool fails ends the run). tempFiles are deleted
+    // whatever the ending; the output is deleted unless the check passes.
+    void Start(const QList<TEncodeJob>& jobs, const TToolResultCheck& check, const QStringList& tempFiles = {});
+    bool IsRunning() const;
+
+    QStringList GetConsoleOutput() const override;
+    qint64 ProcessID() const override;
+    void Stop() override;
+    TEncoderStatus EncoderStatus() const override;
+    int Progress() const override;
+    int FailureCount() const override { return FFailed ? 1 : 0; }
+
+    // The last console line of the running job and its information text.
+    QString ConsoleLine() const;
+    QString Info() const;
+    // The command lines of the run, in order.
+    QStringList CommandLines() const;
+    // After a run that was neither stopped nor successful: why, naming the output, and the tool's last lines.
+    QString FailureText() const { return FFailureText; }
+    QStringList LastLines() const { return FLastLines; }
+    bool StoppedByUser() const;
+
+    TMyProcess* Process() const { return FProcess; }
+
+private:
+    void OnRunFinished();
+    QString CheckResult() const;
+
+    TMyProcess* FProcess;
+    TToolResultCheck FCheck;
+    QStringList FTempFiles;
+    bool FFailed = false;
+    QString FFailureText;
+    QStringList FLastLines;
+};
+
+} // namespace durivo

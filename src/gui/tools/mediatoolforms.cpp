@@ -1,0 +1,274 @@
+#include "mediatoolforms.h"
+
+#include "core/engine/encodejob.h"
+#include "core/mediatools/toolcommands.h"
+#include "core/mediatools/toolfragments.h"
+#include "core/mediatools/toolrun.h"
+#include "core/options/optionitems.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryFile>
+#include <QVBoxLayout>
+
+namespace durivo {
+
+namespace {
+
+QLineEdit* NamedEdit(QWidget* parent, const char* name)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    return e;
+}
+
+// One FFmpeg job of a tool.
+TEncodeJob ToolJob(const TToolContext& context, const QString& command, const QString& info, const QString& source,
+                   const QString& output, int seconds = 0)
+{
+    TEncodeJob job;
+    job.ProcessPath = context.FFmpegPath();
+    job.ProcessType = TProcessType::ffmpeg;
+    job.CommandLine = command;
+    job.EncodingInformation = info;
+    job.SourceFileName = source;
+    job.SourceDuration = seconds;
+    job.EncodingOutputFilePath = output;
+    return job;
+}
+
+} // namespace
+
+// ---- Watermark ---------------------------------------------------------------------------------
+
+TWatermarkForm::TWatermarkForm(TToolContext context, QWidget* parent)
+    : TPercentToolWindow(QStringLiteral("Watermark"), std::move(context), parent)
+{
+    setObjectName(QStringLiteral("WatermarkForm"));
+    FVideo = MakeFilePicker("VideoPathEdit", kVideoFilesFilter);
+    FImage = MakeFilePicker("ImagePathEdit", kImageFilesFilter);
+    FOutputEdit = NamedEdit(this, "OutputEdit");
+    FPositionList = new QComboBox(this);
+    FPositionList->setObjectName(QStringLiteral("PositionList"));
+    FPositionList->addItems(WatermarkPositionItems);
+    FXEdit = NamedEdit(this, "XEdit");
+    FYEdit = NamedEdit(this, "YEdit");
+    for (QLineEdit* e : { FXEdit, FYEdit }) {
+        e->setText(QStringLiteral("0"));
+        e->setValidator(new QIntValidator(-100000, 100000, e));
+        e->setMaximumWidth(80);
+    }
+    auto* place = new QHBoxLayout;
+    place->addWidget(FPositionList);
+    place->addSpacing(12);
+    place->addWidget(new QLabel(QStringLiteral("X:"), this));
+    place->addWidget(FXEdit);
+    place->addWidget(new QLabel(QStringLiteral("Y:"), this));
+    place->addWidget(FYEdit);
+    place->addStretch();
+    auto* rows = new QFormLayout;
+    rows->addRow(QStringLiteral("Video:"), FVideo.Row);
+    rows->addRow(QStringLiteral("Image:"), FImage.Row);
+    rows->addRow(QStringLiteral("Output:"), FOutputEdit);
+    rows->addRow(QStringLiteral("Position:"), place);
+    FinishLayout(rows);
+    resize(560, 260);
+    connect(FPositionList, &QComboBox::currentIndexChanged, this, &TWatermarkForm::PositionListChange);
+    PositionListChange();
+}
+
+void TWatermarkForm::PositionListChange()
+{
+    const bool custom = FPositionList->currentIndex() == wpCustom && FPositionList->isEnabled();
+    FXEdit->setEnabled(custom);
+    FYEdit->setEnabled(custom);
+}
+
+bool TWatermarkForm::PrepareRun(QList<TEncodeJob>* jobs, TToolResultCheck* check, QStringList*)
+{
+    const QString video = FVideo.Edit->text();
+    const QString image = FImage.Edit->text();
+    TOptionsSnapshot options;
+    if (!CheckInputs({ { video, TToolInput::inVideo, QStringLiteral("Cannot find the video file.") },
+                       { image, TToolInput::inPicture, QStringLiteral("Cannot find the image file.") } },
+                     FOutputEdit->text(), false, &options))
+        return false;
+    const QString output = ChooseOutput(FOutputEdit->text(), ToolOutputExtension(options, TToolMember::tmWatermark), options);
+    if (output.isEmpty())
+        return false;
+    const TToolDuration length = ReadToolDuration(video, FContext.FFmpegPath());
+    SetDuration(length.Seconds());
+    const QString command = WatermarkCommand(video, image, FPositionList->currentIndex(), FXEdit->text(),
+                                             FYEdit->text(), output, options);
+    *jobs = { ToolJob(FContext, command, QStringLiteral("Watermark"), video, output, length.Seconds().toInt()) };
+    check->Output = output;
+    check->ExpectedMs = qMax<qint64>(0, length.Milliseconds);
+    check->NeedsVideo = true;
+    return true;
+}
+
+void TWatermarkForm::SetInputsEnabled(bool enabled)
+{
+    for (QWidget* w : { FVideo.Row, FImage.Row, static_cast<QWidget*>(FOutputEdit), static_cast<QWidget*>(FPositionList) })
+        w->setEnabled(enabled);
+    PositionListChange();
+}
+
+void TWatermarkForm::ClearInputs()
+{
+    for (QLineEdit* e : { FVideo.Edit, FImage.Edit, FOutputEdit })
+        e->clear();
+}
+
+// ---- Dub ---------------------------------------------------------------------------------------
+
+TDubForm::TDubForm(TToolContext context, QWidget* parent) : TToolWindow(QStringLiteral("Dub"), std::move(context), parent)
+{
+    setObjectName(QStringLiteral("DubForm"));
+    FVideo = MakeFilePicker("VideoEdit", kVideoFilesFilter);
+    FAudio = MakeFilePicker("AudioEdit", kAudioFilesFilter);
+    FOutputEdit = NamedEdit(this, "OutputEdit");
+    FContainerList = new QComboBox(this);
+    FContainerList->setObjectName(QStringLiteral("ContainerList"));
+    FContainerList->addItems(ContainerItems);
+    FContainerList->setCurrentIndex(DubContainerDesignIndex);
+    FProgressLabel = new QLabel(QStringLiteral("Output"), this);
+    FProgressLabel->setObjectName(QStringLiteral("ProgressLabel"));
+    FProgressLabel->setMinimumWidth(300);
+    FProgressLabel->setTextFormat(Qt::PlainText);
+    auto* rows = new QFormLayout;
+    rows->addRow(QStringLiteral("Video File:"), FVideo.Row);
+    rows->addRow(QStringLiteral("Audio File:"), FAudio.Row);
+    rows->addRow(QStringLiteral("Output File:"), FOutputEdit);
+    rows->addRow(QStringLiteral("Format:"), FContainerList);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(rows);
+    layout->addStretch();
+    layout->addWidget(FProgressLabel);
+    layout->addLayout(ButtonRow());
+    resize(560, 240);
+}
+
+bool TDubForm::PrepareRun(QList<TEncodeJob>* jobs, TToolResultCheck* check, QStringList* tempFiles)
+{
+    const QString video = FVideo.Edit->text();
+    const QString audio = FAudio.Edit->text();
+    // Both streams are copied: the main window's codecs only have to be chosen.
+    TOptionsSnapshot options;
+    if (!CheckInputs({ { audio, TToolInput::inAudio, QStringLiteral("Cannot find the audio file.") },
+                       { video, TToolInput::inVideo, QStringLiteral("Cannot find the video file.") } },
+                     FOutputEdit->text(), true, &options))
+        return false;
+    const int container = FContainerList->currentIndex();
+    const QString output = ChooseOutput(FOutputEdit->text(), DubExtension(container), options);
+    if (output.isEmpty())
+        return false;
+    // The video-only step goes to a name of its own in the application's temporary folder.
+    QTemporaryFile temp(QDir(FContext.TempFolder()).filePath(QStringLiteral("dub-XXXXXX.mkv")));
+    temp.setAutoRemove(false);
+    if (!QDir().mkpath(FContext.TempFolder()) || !temp.open()) {
+        Error(QStringLiteral("Cannot create temp folder."));
+        return false;
+    }
+    const QString tempFile = temp.fileName();
+    temp.close();
+    *tempFiles = { tempFile };
+    const TToolDuration length = ReadToolDuration(video, FContext.FFmpegPath());
+    *jobs = { ToolJob(FContext, DubStripCommand(video, tempFile), QStringLiteral("Dubbing"), video, tempFile),
+              ToolJob(FContext, DubMuxCommand(audio, tempFile, container, output), QStringLiteral("Dubbing"), video,
+                      output) };
+    check->Output = output;
+    check->ExpectedMs = qMax<qint64>(0, length.Milliseconds);
+    check->NeedsVideo = true;
+    check->NeedsAudio = true;
+    return true;
+}
+
+void TDubForm::SetInputsEnabled(bool enabled)
+{
+    for (QWidget* w : { FVideo.Row, FAudio.Row, static_cast<QWidget*>(FOutputEdit), static_cast<QWidget*>(FContainerList) })
+        w->setEnabled(enabled);
+}
+
+void TDubForm::UpdateProgress()
+{
+    const QString line = Run()->ConsoleLine();
+    if (!line.isEmpty())
+        FProgressLabel->setText(line);
+}
+
+void TDubForm::ResetProgress()
+{
+    FProgressLabel->setText(QStringLiteral("Output"));
+}
+
+void TDubForm::ClearInputs()
+{
+    for (QLineEdit* e : { FVideo.Edit, FAudio.Edit, FOutputEdit })
+        e->clear();
+}
+
+// ---- Image and audio to video ------------------------------------------------------------------
+
+TImageAudiotoVideoForm::TImageAudiotoVideoForm(TToolContext context, QWidget* parent)
+    : TPercentToolWindow(QStringLiteral("Image&Audio to Video"), std::move(context), parent)
+{
+    setObjectName(QStringLiteral("ImageAudiotoVideoForm"));
+    FAudio = MakeFilePicker("AudioEdit", kAudioFilesFilter);
+    FImage = MakeFilePicker("ImageEdit", kImageFilesFilter);
+    FOutputEdit = NamedEdit(this, "OutputEdit");
+    auto* rows = new QFormLayout;
+    rows->addRow(QStringLiteral("Audio File:"), FAudio.Row);
+    rows->addRow(QStringLiteral("Image File:"), FImage.Row);
+    rows->addRow(QStringLiteral("Output File:"), FOutputEdit);
+    FinishLayout(rows);
+    resize(560, 230);
+}
+
+bool TImageAudiotoVideoForm::PrepareRun(QList<TEncodeJob>* jobs, TToolResultCheck* check, QStringList*)
+{
+    const QString audio = FAudio.Edit->text();
+    const QString image = FImage.Edit->text();
+    TOptionsSnapshot options;
+    if (!CheckInputs({ { audio, TToolInput::inAudio, QStringLiteral("Cannot find the audio file.") },
+                       { image, TToolInput::inPicture, QStringLiteral("Cannot find the image file.") } },
+                     FOutputEdit->text(), false, &options))
+        return false;
+    const TToolDuration length = ReadToolDuration(audio, FContext.FFmpegPath());
+    if (!length.Known()) {
+        Error(QStringLiteral("Cannot read the duration of the audio file."));
+        return false;
+    }
+    const QString output = ChooseOutput(FOutputEdit->text(), ToolOutputExtension(options, TToolMember::tmImageAudio), options);
+    if (output.isEmpty())
+        return false;
+    SetDuration(length.Seconds());
+    const QString command = ImageAudioCommand(image, audio, length.TimeText(), output, options);
+    *jobs = { ToolJob(FContext, command, QStringLiteral("Image+Audio=Video"), audio, output, length.Seconds().toInt()) };
+    check->Output = output;
+    check->ExpectedMs = length.Milliseconds;
+    check->NeedsVideo = true;
+    check->NeedsAudio = true;
+    return true;
+}
+
+void TImageAudiotoVideoForm::SetInputsEnabled(bool enabled)
+{
+    for (QWidget* w : { FAudio.Row, FImage.Row, static_cast<QWidget*>(FOutputEdit) })
+        w->setEnabled(enabled);
+}
+
+void TImageAudiotoVideoForm::ClearInputs()
+{
+    for (QLineEdit* e : { FAudio.Edit, FImage.Edit, FOutputEdit })
+        e->clear();
+}
+
+} // namespace durivo

@@ -1,0 +1,86 @@
+#include "mediatools.h"
+
+#include "gui/logform.h"
+#include "gui/mainform.h"
+#include "gui/tools/mediatoolforms.h"
+#include "gui/tools/videotogifform.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace durivo {
+
+TToolContext MainToolContext(TMainForm& main)
+{
+    TToolContext c;
+    c.FFmpegPath = [&main] { return main.FFFMpegPath; };
+    c.ImageMagickPath = [&main] { return main.ToolPaths().ConvertPath; };
+    c.TempFolder = [&main] { return main.FTempFolder; };
+    c.Options = [&main] { return main.GatherOptions(); };
+    c.AddOthersLog = [&main](const QStringList& lines) {
+        if (main.LogForm())
+            main.LogForm()->OtherLog()->AddLines(lines);
+    };
+    c.SetMainEnabled = [&main](bool enabled) { main.setEnabled(enabled); };
+    c.InfoFile = main.InfoFile();
+    return c;
+}
+
+TMediaTools::TMediaTools(TMainForm& main)
+    : QObject(&main), FGif(std::make_unique<TVideoToGIFForm>(MainToolContext(main))),
+      FWatermark(std::make_unique<TWatermarkForm>(MainToolContext(main))),
+      FDub(std::make_unique<TDubForm>(MainToolContext(main))),
+      FImageAudio(std::make_unique<TImageAudiotoVideoForm>(MainToolContext(main)))
+{
+    struct TEntry {
+        const char* PopupName;   // entry of the converter's Tools button
+        const char* MenuName;    // entry of the menu bar's Tools menu
+        QString Text;
+        TToolWindow* Window;
+    };
+    const TEntry entries[] = {
+        { "DubVideoToolsMenu", "DubVideoMenu", QStringLiteral("Dub Video"), FDub.get() },
+        { "VideoToGIFToolsMenu", "VideoToGIFMenu", QStringLiteral("Video to GIF"), FGif.get() },
+        { "WatermarkToolsMenu", "WatermarkMenu", QStringLiteral("Watermark"), FWatermark.get() },
+        { "ImageAudioToolsMenu", "ImageAudioMenu", QStringLiteral("Image and audio to video"), FImageAudio.get() },
+    };
+    auto* popup = main.findChild<QMenu*>(QStringLiteral("ToolsMenu"));
+    auto* bar = main.findChild<QMenu*>(QStringLiteral("ToolsMainMenu"));
+    // In the menu bar the tools go before the closing group ("Update video downloader").
+    QAction* barBefore = nullptr;
+    if (bar)
+        for (QAction* a : bar->actions())
+            if (a->isSeparator())
+                barBefore = a;
+    if (bar)
+        bar->insertSeparator(barBefore);
+    for (const TEntry& e : entries) {
+        QAction* popupAction = main.findChild<QAction*>(QLatin1String(e.PopupName));
+        if (!popupAction && popup) {
+            popupAction = popup->addAction(e.Text);
+            popupAction->setObjectName(QLatin1String(e.PopupName));
+        }
+        QList<QAction*> actions { popupAction };
+        if (bar) {
+            auto* barAction = new QAction(e.Text, bar);
+            barAction->setObjectName(QLatin1String(e.MenuName));
+            bar->insertAction(barBefore, barAction);
+            actions << barAction;
+        }
+        TToolWindow* window = e.Window;
+        for (QAction* a : actions)
+            if (a)
+                connect(a, &QAction::triggered, this, [window] { Open(window); });
+    }
+}
+
+TMediaTools::~TMediaTools() = default;
+
+void TMediaTools::Open(TToolWindow* window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace durivo

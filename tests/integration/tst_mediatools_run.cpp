@@ -1,0 +1,346 @@
+// The four media tools run end to end with the real ffmpeg and convert on generated media, and each
+// output is checked for what it must hold.
+
+#include "mediagen.h"
+
+#include "core/engine/encodejob.h"
+#include "core/mediatools/toolcommands.h"
+#include "core/mediatools/toolfragments.h"
+#include "core/mediatools/toolrun.h"
+#include "core/tools/mediainfo.h"
+
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QtTest>
+
+using namespace durivo;
+
+namespace {
+
+QString Tool(const char* programFolderName, const char* systemName)
+{
+    const QString inFolder = QStringLiteral(DURIVO_PROGRAM_DIR "/") + QLatin1String(programFolderName);
+    return QFileInfo(inFolder).isExecutable() ? inFolder : QStandardPaths::findExecutable(QLatin1String(systemName));
+}
+
+QString FFmpeg() { return Tool("FFmpeg/ffmpeg", "ffmpeg"); }
+
+// Output of a program run to its end.
+QString Output(const QString& program, const QStringList& arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    p.waitForFinished(120000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+QString Probe(const QString& file, const QString& entries, const QString& streams = {})
+{
+    QStringList args { "-v", "error" };
+    if (!streams.isEmpty())
+        args << "-select_streams" << streams;
+    return Output(QStringLiteral("ffprobe"), args << "-show_entries" << entries << "-of" << "csv=p=0" << file);
+}
+
+// H264 and AAC in MP4, no scaling: the options the tool tests encode with.
+TOptionsSnapshot Options(const QString& outputFolder)
+{
+    TOptionsSnapshot o;
+    o.Main.VideoCodec = vcH264;
+    o.Main.AudioCodec = acAAC;
+    o.Main.Container = ctMP4;
+    o.Main.OutputFolder = outputFolder;
+    o.Codec.VideoBitrate = QStringLiteral("512");
+    o.Codec.AudioBitrate = QStringLiteral("96");
+    o.Codec.SampleRate = srSameAsSource;
+    o.Codec.Channels = chSameAsSource;
+    o.Codec.VideoSize = vsOriginal;
+    o.Codec.AspectRatio = arKeep;
+    o.Codec.FrameRate = fpsSameAsSource;
+    return o;
+}
+
+TEncodeJob Job(const QString& program, TProcessType type, const QString& command, const QString& output)
+{
+    TEncodeJob job;
+    job.ProcessPath = program;
+    job.ProcessType = type;
+    job.CommandLine = command;
+    job.SourceFileName = QStringLiteral("source");
+    job.EncodingOutputFilePath = output;
+    return job;
+}
+
+// Red, green and blue of one pixel of the frame at `seconds`.
+QList<int> Pixel(const QString& video, double seconds, int x, int y, int width)
+{
+    QTemporaryDir dir;
+    const QString raw = dir.filePath(QStringLiteral("frame.rgb"));
+    if (!mediagen::RunFFmpeg({ "-ss", QString::number(seconds), "-i", video, "-frames:v", "1", "-f", "rawvideo",
+                               "-pix_fmt", "rgb24", raw }))
+        return {};
+    QFile f(raw);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray data = f.readAll();
+    const qsizetype at = (qsizetype(y) * width + x) * 3;
+    if (at + 2 >= data.size())
+        return {};
+    return { uchar(data[at]), uchar(data[at + 1]), uchar(data[at + 2]) };
+}
+
+} // namespace
+
+class TMediaToolsRunTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir FDir;
+    QString FVideo, FBlack, FSong, FStill, FLogo, FNotPicture, FOut, FTemp;
+
+    // Runs the jobs to their end; the number of failures.
+    int Run(TToolRun& run, const QList<TEncodeJob>& jobs, TToolResultCheck check, const QStringList& temps = {})
+    {
+        QSignalSpy finished(&run, &TToolRun::Finished);
+        check.FFmpegPath = FFmpeg();
+        run.Start(jobs, check, temps);
+        if (finished.isEmpty() && !finished.wait(180000))
+            return -1;
+        return finished.first().first().toInt();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(FDir.isValid());
+        QString error;
+        QVERIFY2(TMediaInfoLibrary::Load(QStringLiteral(DURIVO_PROGRAM_DIR "/libmediainfo.so.0"), &error),
+                 qPrintable(error));
+        FOut = FDir.filePath(QStringLiteral("Out"));
+        FTemp = FDir.filePath(QStringLiteral("Temp"));
+        QVERIFY(QDir().mkpath(FTemp));
+        // Names that a shell or a careless splitter would break.
+        FVideo = FDir.filePath(QStringLiteral("-clip \"one\", été.mp4"));
+        FBlack = FDir.filePath(QStringLiteral("black.mkv"));
+        FSong = FDir.filePath(QStringLiteral("song's tune.mp3"));
+        FStill = FDir.filePath(QStringLiteral("still.png"));
+        FLogo = FDir.filePath(QStringLiteral("logo.png"));
+        FNotPicture = FDir.filePath(QStringLiteral("notes.png"));
+        QVERIFY2(mediagen::MakeVideo(FVideo, 3, QStringLiteral("mpeg4"), QStringLiteral("aac"), &error), qPrintable(error));
+        QVERIFY2(mediagen::MakeMp3(FSong, 4, &error), qPrintable(error));
+        QVERIFY(mediagen::RunFFmpeg({ "-f", "lavfi", "-i", "color=black:size=160x120:rate=10:duration=2", "-f", "lavfi",
+                                      "-i", "sine=duration=2", "-c:v", "mpeg4", "-q:v", "2", "-c:a", "aac", FBlack },
+                                    &error));
+        QVERIFY(mediagen::RunFFmpeg({ "-f", "lavfi", "-i", "color=red:size=161x121", "-frames:v", "1", FStill }, &error));
+        QVERIFY(mediagen::RunFFmpeg({ "-f", "lavfi", "-i", "color=white:size=20x20", "-frames:v", "1", FLogo }, &error));
+        QVERIFY(mediagen::WriteFile(FNotPicture, "just some words\n"));
+    }
+
+    void gif()
+    {
+        TGifRequest r;
+        r.Source = FVideo;
+        r.Destination = FDir.filePath(QStringLiteral("out \"clip\".gif"));
+        r.FramesFolder = FTemp + QStringLiteral("/gif");
+        QVERIFY(QDir().mkpath(r.FramesFolder));
+        r.Width = QStringLiteral("80");
+        r.Height = QStringLiteral("60");
+        r.StartMs = 1000;
+        r.DurationMs = 2000;
+        QVERIFY(GifRequestRefusal(r, 3000).isEmpty());
+        TToolRun run;
+        TToolResultCheck check;
+        check.Output = r.Destination;
+        check.MinimumFrames = GifFrameCount(r) / 2;
+        const int failures = Run(run,
+                                 { Job(FFmpeg(), TProcessType::ffmpeg, GifExtractCommand(r), QString()),
+                                   Job(Tool("convert", "convert"), TProcessType::imagemagick, GifConvertCommand(r),
+                                       r.Destination) },
+                                 check);
+        QVERIFY2(failures == 0, qPrintable(run.FailureText()));
+        const QStringList frames = Output(QStringLiteral("identify"), { "-format", "%w %h\n", r.Destination }).split('\n');
+        QCOMPARE(frames.size(), CountGifFrames(r.Destination));
+        QVERIFY2(qAbs(frames.size() - GifFrameCount(r)) <= 1, qPrintable(QString::number(frames.size())));
+        QCOMPARE(Output(QStringLiteral("identify"), { "-format", "%W %H\n", r.Destination + "[0]" }),
+                 QStringLiteral("80 60"));
+    }
+
+    void gifOfNoVideoFails()
+    {
+        TGifRequest r;
+        r.Source = FNotPicture;
+        r.Destination = FDir.filePath(QStringLiteral("none.gif"));
+        r.FramesFolder = FTemp + QStringLiteral("/gif");
+        r.DurationMs = 1000;
+        TToolRun run;
+        TToolResultCheck check;
+        check.Output = r.Destination;
+        check.MinimumFrames = 1;
+        QCOMPARE(Run(run,
+                     { Job(FFmpeg(), TProcessType::ffmpeg, GifExtractCommand(r), QString()),
+                       Job(Tool("convert", "convert"), TProcessType::imagemagick, GifConvertCommand(r), r.Destination) },
+                     check),
+                 1);
+        QVERIFY2(run.FailureText().contains(QStringLiteral("none.gif: FFmpeg ended with exit code")),
+                 qPrintable(run.FailureText()));
+        QVERIFY(!run.LastLines().isEmpty());
+        QVERIFY(!QFile::exists(r.Destination));
+    }
+
+    void watermark_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("x"); // a pixel inside the logo
+        QTest::addColumn<int>("y");
+        QTest::newRow("top left") << 0 << 5 << 5;
+        QTest::newRow("centre") << 4 << 80 << 60;
+        QTest::newRow("bottom right") << 8 << 150 << 110;
+        QTest::newRow("custom 30:50") << int(wpCustom) << 40 << 60;
+    }
+
+    void watermark()
+    {
+        QFETCH(int, position);
+        QFETCH(int, x);
+        QFETCH(int, y);
+        const TOptionsSnapshot o = Options(FOut);
+        const QString output = CreateFileName(QStringLiteral("marked"), ToolOutputExtension(o, TToolMember::tmWatermark), FOut);
+        TToolRun run;
+        TToolResultCheck check;
+        check.Output = output;
+        check.ExpectedMs = 2000;
+        check.NeedsVideo = true;
+        const QString command = WatermarkCommand(FBlack, FLogo, position, "30", "50", output, o);
+        QVERIFY2(Run(run, { Job(FFmpeg(), TProcessType::ffmpeg, command, output) }, check) == 0,
+                 qPrintable(run.FailureText()));
+        const QList<int> inside = Pixel(output, 1, x, y, 160);
+        QCOMPARE(inside.size(), 3);
+        QVERIFY2(inside[0] > 200 && inside[1] > 200 && inside[2] > 200, qPrintable(QString::number(inside[0])));
+        // Far from the logo the video stays black.
+        const QList<int> outside = Pixel(output, 1, x < 80 ? 150 : 5, y < 60 ? 110 : 5, 160);
+        QCOMPARE(outside.size(), 3);
+        QVERIFY(outside[0] < 50 && outside[1] < 50 && outside[2] < 50);
+    }
+
+    void dub()
+    {
+        const QString temp = FTemp + QStringLiteral("/dub-test.mkv");
+        const QString output = CreateFileName(QStringLiteral("dubbed"), DubExtension(DubContainerDesignIndex), FOut);
+        TToolRun run;
+        TToolResultCheck check;
+        check.Output = output;
+        check.ExpectedMs = 3000;
+        check.NeedsVideo = check.NeedsAudio = true;
+        QVERIFY2(Run(run,
+                     { Job(FFmpeg(), TProcessType::ffmpeg, DubStripCommand(FVideo, temp), temp),
+                       Job(FFmpeg(), TProcessType::ffmpeg, DubMuxCommand(FSong, temp, DubContainerDesignIndex, output),
+                           output) },
+                     check, { temp })
+                     == 0,
+                 qPrintable(run.FailureText()));
+        QVERIFY(!QFile::exists(temp));
+        // The new track, copied: MP3 of the song's length, and the video untouched.
+        QCOMPARE(Probe(output, "stream=codec_name", "a"), QStringLiteral("mp3"));
+        QCOMPARE(Probe(output, "stream=codec_name", "v"), QStringLiteral("mpeg4"));
+        const double seconds = Probe(output, "format=duration").toDouble();
+        QVERIFY2(seconds > 3.5 && seconds < 4.6, qPrintable(QString::number(seconds)));
+    }
+
+    void dubIntoContainerThatRefusesFails()
+    {
+        const QString temp = FTemp + QStringLiteral("/dub-test2.mkv");
+        const QString output = CreateFileName(QStringLiteral("dubbed"), DubExtension(8), FOut); // 3GP holds no MP3
+        TToolRun run;
+        TToolResultCheck check;
+        check.Output = output;
+        check.NeedsVideo = check.NeedsAudio = true;
+        QCOMPARE(Run(run,
+                     { Job(FFmpeg(), TProcessType::ffmpeg, DubStripCommand(FVideo, temp), temp),
+                       Job(FFmpeg(), TProcessType::ffmpeg, DubMuxCommand(FSong, temp, 8, output), output) },
+                     check, { temp }),
+                 1);
+        QVERIFY2(run.FailureText().startsWith(QStringLiteral("Could not make ") + output), qPrintable(run.FailureText()));
+        QVERIFY(!QFile::exists(output));
+        QVERIFY(!QFile::exists(temp));
+    }
+
+    void imageAndAudio()
+    {
+        const TOptionsSnapshot o = Options(FOut);
+        const TToolDuration length = ReadToolDuration(FSong, FFmpeg());
+        QVERIFY(length.Known());
+        QCOMPARE(length.Seconds(), QStringLiteral("4"));
+        const QString output = CreateFileName(QStringLiteral("song"), ToolOutputExtension(o, TToolMember::tmImageAudio), FOut);
+        TToolRun run;
+        TToolResultCheck check;
+        check.Output = output;
+        check.ExpectedMs = length.Milliseconds;
+        check.NeedsVideo = check.NeedsAudio = true;
+        const QString command = ImageAudioCommand(FStill, FSong, length.TimeText(), output, o);
+        QVERIFY2(Run(run, { Job(FFmpeg(), TProcessType::ffmpeg, command, output) }, check) == 0,
+                 qPrintable(run.FailureText()));
+        // The odd picture became even and 4:2:0; the video plays for the song's length.
+        QCOMPARE(Probe(output, "stream=width,height,pix_fmt", "v"), QStringLiteral("160,120,yuv420p"));
+        QCOMPARE(Probe(output, "stream=codec_name", "a"), QStringLiteral("aac"));
+        const double seconds = Probe(output, "format=duration").toDouble();
+        QVERIFY2(seconds > 3.8 && seconds < 4.3, qPrintable(QString::number(seconds)));
+    }
+
+    void inputKinds()
+    {
+        QVERIFY(!ReadInputKinds(FNotPicture).IsPicture);
+        QVERIFY(ReadInputKinds(FStill).IsPicture);
+        QVERIFY(!ReadInputKinds(FSong).HasVideo);
+        QVERIFY(ReadInputKinds(FSong).HasAudio);
+    }
+
+    void imageAndAudioUnwritableFails()
+    {
+        const TOptionsSnapshot o = Options(FOut);
+        const QString output = FDir.filePath(QStringLiteral("no such folder/video.mp4"));
+        TToolRun run;
+        TToolResultCheck check;
+        check.Output = output;
+        check.ExpectedMs = 4000;
+        const QString command = ImageAudioCommand(FStill, FSong, QStringLiteral("00:00:04.000"), output, o);
+        QCOMPARE(Run(run, { Job(FFmpeg(), TProcessType::ffmpeg, command, output) }, check), 1);
+        QVERIFY2(run.FailureText().contains(QStringLiteral("FFmpeg ended with exit code")), qPrintable(run.FailureText()));
+        QVERIFY(!QFile::exists(output));
+    }
+
+    void stoppedRunLeavesNothing()
+    {
+        const TOptionsSnapshot o = Options(FOut);
+        const QString output = CreateFileName(QStringLiteral("long"), QStringLiteral(".mp4"), FOut);
+        TToolRun run;
+        TToolResultCheck check;
+        check.Output = output;
+        // A picture looped for an hour: long enough to be stopped on its way.
+        const QString command = ImageAudioCommand(FStill, FSong, QStringLiteral("01:00:00.000"), output, o)
+                                    .replace(QStringLiteral("-i \"") + FSong + QStringLiteral("\""),
+                                             QStringLiteral("-f lavfi -i \"sine=duration=3600\""));
+        QSignalSpy finished(&run, &TToolRun::Finished);
+        run.Start({ Job(FFmpeg(), TProcessType::ffmpeg, command, output) }, check);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(output), 60000);
+        run.Stop();
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(finished.first().first().toInt(), 0);
+        QVERIFY(run.StoppedByUser());
+        QVERIFY(!QFile::exists(output));
+    }
+
+    void gifFrameCounter()
+    {
+        QTemporaryDir dir;
+        const QString gif = dir.filePath(QStringLiteral("three.gif"));
+        QVERIFY(mediagen::RunFFmpeg({ "-f", "lavfi", "-i", "testsrc=size=32x24:rate=3:duration=1", gif }));
+        QCOMPARE(CountGifFrames(gif), Output(QStringLiteral("identify"), { gif }).split('\n').size());
+        QFile f(gif);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.resize(f.size() / 2));
+        f.close();
+        QCOMPARE(CountGifFrames(gif), -1);
+        QCOMPARE(CountGifFrames(FStill), -1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TMediaToolsRunTest)
+#include "tst_mediatools_run.moc"
