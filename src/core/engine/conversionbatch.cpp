@@ -102,6 +102,7 @@ int TConversionBatch::Plan(const TBatchSetup& setup, const std::function<void(in
     FJobsDone = 0;
     FTotalJobs = 0;
     FFinishQueued = false;
+    FAbandoned = false;
     for (TMyProcess* p : std::as_const(FProcesses)) {
         p->ResetValues();
         p->SetDeleteUnfinished(setup.Options.Settings.DeleteUnfinished);
@@ -209,6 +210,8 @@ void TConversionBatch::Finish()
         CopySourceDates(jobs, FSetup.Files);
     }
     emit Checking();
+    if (FAbandoned) // the window closed in the meantime
+        return;
 
     // The check reads headers, asks the media-information library and may run a probe for seconds:
     // it runs on its own thread and reports back here.
@@ -239,6 +242,8 @@ void TConversionBatch::Finish()
 
 void TConversionBatch::CheckDone(const TOutputCheckResult& check)
 {
+    if (!FChecking) // given up: the window closed after the check had reported
+        return;
     if (FCheckThread) {
         FCheckThread->wait();
         delete FCheckThread;
@@ -294,12 +299,13 @@ void TConversionBatch::Stop()
 
 void TConversionBatch::Abandon()
 {
+    FAbandoned = true;
+    FChecking = false;
     if (FCheckThread) {
         *FCancelCheck = true;
         FCheckThread->wait();
         delete FCheckThread;
         FCheckThread = nullptr;
-        FChecking = false;
     }
     if (FRunning) {
         FRunning = false;

@@ -125,6 +125,7 @@ private:
     bool FRunning = false;
     bool FChecking = false;
     bool FFinishQueued = false;
+    bool FAbandoned = false;
     TEncoderStatus FStatus = TEncoderStatus::esDone;
     // The output check's thread and its cancel flag (shared with it).
     QThread* FCheckThread = nullptr;
