@@ -1,6 +1,7 @@
 #pragma once
 #include "core/app/branding.h"
 #include "core/app/folders.h"
+#include "core/app/startarguments.h"
 #include "core/engine/batchplan.h"
 #include "core/media/fileinfoitem.h"
 #include "core/options/profiles.h"
@@ -10,6 +11,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QStringList>
+#include <QSystemTrayIcon>
 
 #include <functional>
 #include <memory>
@@ -26,7 +28,6 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QSlider;
-class QSystemTrayIcon;
 class QTabWidget;
 class QTimer;
 class QToolButton;
@@ -38,8 +39,13 @@ namespace durivo {
 class TAboutForm;
 class TAddForm;
 class TAdvancedOptionsForm;
+class TConversionBatch;
+class TConverterPage;
+class TDVDPage;
 class TDVDRipProcess;
+class TDownloadPage;
 class TDownloadProcess;
+class TPageController;
 class TEffectForm;
 class TInfoForm;
 class TLogForm;
@@ -66,12 +72,6 @@ struct TMainFormEnvironment {
     std::function<void(int exitCode)> Quit;
 };
 
-// The command-line arguments read when the main window is first shown.
-struct TStartArguments {
-    QString ListFile;      // argument 1 when it names an existing file with the extension .txt (any case)
-    bool RunAsap = false;  // argument 2 is "runasap" in any case
-};
-TStartArguments ParseStartArguments(const QStringList& arguments);
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -139,8 +139,15 @@ public:
     // Enables or disables every top-level menu; the "Please wait..." bar turns marquee while disabled.
     void MenuState(bool enabled);
 
-    // Page rules of FuncPages (buttons, player area, conversion controls).
+    // Page rules of FuncPages (buttons, player area, conversion controls); builds a page on its first show.
     void FuncPagesChange();
+    // The function pages in the order of FuncPages (TPageController says how a page plugs in).
+    const QList<TPageController*>& Pages() const { return FPages; }
+    TConverterPage* ConverterPage() const { return FConverterPage; }
+    TDownloadPage* DownloadPage() const { return FDownloadPage; }
+    TDVDPage* DVDPage() const { return FDVDPage; }
+    // A page's work moved on: taskbar and tray show percent (0-100); -1 clears the taskbar.
+    void ShowTaskProgress(int percent);
     // First-column widths of the three lists.
     void FormResize();
     void UseSourceChkBtnClick();
@@ -177,9 +184,7 @@ protected:
 private:
     void BuildUi();
     void BuildMenus();
-    QWidget* BuildConverterPage();
-    QWidget* BuildDownloaderPage();
-    QWidget* BuildDVDPage();
+    void BuildPages();
     QWidget* BuildOptions();
     QWidget* BuildBottomBar();
     QWidget* BuildRightColumn();
@@ -219,9 +224,13 @@ private:
     // Timers (started by the conversion, download, DVD and player parts).
     QTimer* FPositionTimer = nullptr;
     QTimer* FTimer = nullptr;
-    QTimer* FVideoDownloaderPosTimer = nullptr;
-    QTimer* FDVDPosTimer = nullptr;
     QTimer* FPositionTimerPlayer = nullptr;
+
+    // The function pages (children of this window, in FuncPages order).
+    QList<TPageController*> FPages;
+    TConverterPage* FConverterPage = nullptr;
+    TDownloadPage* FDownloadPage = nullptr;
+    TDVDPage* FDVDPage = nullptr;
 
     // Controls the shell itself drives.
     QWidget* FNormalPanel = nullptr;
@@ -231,7 +240,6 @@ private:
     QSlider* FVolumeBar = nullptr;
     QTreeView* FFileList = nullptr;
     QTreeView* FProgressList = nullptr;
-    QTreeWidget* FDVDJobList = nullptr;
     QCheckBox* FUseSourceChkBtn = nullptr;
     QCheckBox* FExportScriptBtn = nullptr;
     QCheckBox* FEnableSubBtn = nullptr;
@@ -240,11 +248,6 @@ private:
     QLineEdit* FDirectoryEdit = nullptr;
     QPushButton* FSelectBtn = nullptr;
     QPushButton* FOpenOutDirBtn = nullptr;
-    QPushButton* FStartBtn = nullptr;
-    QPushButton* FStartDownloadBtn = nullptr;
-    QPushButton* FStopDownloadBtn = nullptr;
-    QPushButton* FDVDBatchStartBtn = nullptr;
-    QPushButton* FDVDBatchStopBtn = nullptr;
     QLabel* FStatusPanel0 = nullptr;
     QLabel* FStatusPanel1 = nullptr;
 
@@ -310,7 +313,6 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    QTreeView* BuildFileList();
     void BuildSourceCommands();
     TProbeQueue* ProbeQueue();
     void BeginAdding();
@@ -408,8 +410,6 @@ private:
     QCheckBox* FDoTwoPassBtn = nullptr;
     QComboBox* FProfileList = nullptr;
     QLineEdit* FEditSearch = nullptr;
-    QCheckBox* FConvertDownloadedBtn = nullptr;
-    QComboBox* FDVDPostEncodeList = nullptr;
     QComboBox* FPostEncodeList = nullptr;
     QTreeWidget* FMainSummaryList = nullptr;
     QWidget* FTrimBtn = nullptr;
@@ -429,10 +429,16 @@ public:
     void StopConversion();
     bool IsConverting() const;
     TProgressListModel* ProgressListModel() const { return FProgressListModel; }
+    // The batch the window runs (one at a time); it lives as long as the window.
+    TConversionBatch* Batch() const { return FBatch; }
     // The outputs of the batch and the length each must reach (FFilesToCheck holds the same paths).
-    const QList<TFileToCheck>& OutputsToCheck() const { return FOutputsToCheck; }
+    const QList<TFileToCheck>& OutputsToCheck() const;
     // Files (list indexes) the last finished batch counted as failed.
-    const QList<int>& FailedFiles() const { return FFailedFiles; }
+    const QList<int>& FailedFiles() const;
+    // A finished batch's outputs are being checked (off the GUI thread); Start waits for the result.
+    bool IsCheckingOutputs() const;
+    // Shows the result of a batch to the user.
+    void ShowReport(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon);
 
     int FConverterTotalCMDCount = 0;
     int FConstEncoderIndex = 0;
@@ -451,13 +457,9 @@ private:
     bool PrepareOutputFolder();
     void PositionTimerTimer();
     void TimerTimer();
-    void UpdateProgress();
-    void FinishConversion();
+    void UpdateProgress(int done);
     void LeaveConvertingView();
-    int ResultReport();
     void PostEncodeAction(int index, int failed);
-    void DeleteUnfinishedOutputs();
-    void CleanBatchTempFiles();
 
     TProgressListModel* FProgressListModel = nullptr;
     QTreeWidget* FSummaryView = nullptr;
@@ -465,9 +467,7 @@ private:
     QLabel* FProgressLabel = nullptr;
     QLabel* FTimeLabel = nullptr;
     QPushButton* FConvertStopBtn = nullptr;
-    QList<TFileToCheck> FOutputsToCheck;
-    QList<int> FFailedFiles;
-    QList<bool> FRunEnded; // per encoder process: its run has ended (or it had no jobs)
+    TConversionBatch* FBatch = nullptr;
     bool FBuildingBatch = false;
     // ---- end convert
 };
