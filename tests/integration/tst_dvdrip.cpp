@@ -67,7 +67,8 @@ int ToneOf(const QString& path)
 
 QByteArray GrayFrameAt2s(const QString& path)
 {
-    return Capture(FFmpegPath, { "-v", "error", "-ss", "2", "-i", path, "-frames:v", "1", "-vf",
+    // Decoded from the start: a rip may hold a single key frame.
+    return Capture(FFmpegPath, { "-v", "error", "-i", path, "-ss", "2", "-frames:v", "1", "-vf",
                                  "scale=352:288,format=gray", "-f", "rawvideo", "-" });
 }
 
