@@ -2,6 +2,7 @@
 
 #include "dvdtitle.h"
 
+#include "core/engine/batchplan.h"
 #include "core/engine/outputcheck.h"
 #include "core/engine/progressreaders.h"
 #include "core/tools/commandline.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace durivo {
 
@@ -27,20 +27,6 @@ QString ToolName(const TDVDStep& step)
     case TDVDProcessType::dvdrenametool: return QStringLiteral("dvdrenametool");
     }
     return {};
-}
-
-// The list file dvdrenametool reads: UTF-8 with a byte-order mark, CRLF line ends.
-bool WriteRenameList(const QString& path, const QStringList& lines, QString* error)
-{
-    QSaveFile f(path);
-    QByteArray data("\xEF\xBB\xBF");
-    for (const QString& line : lines)
-        data += line.toUtf8() + "\r\n";
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
-        *error = f.errorString();
-        return false;
-    }
-    return true;
 }
 
 QString LastLine(const QStringList& lines)
