@@ -7,7 +7,7 @@ qt6-base-dev qt6-base-dev-tools libqt6dbus6 libqt6network6 qt6-qpa-plugins
 libgl-dev libxkbcommon-dev
 libzip-dev libfontconfig-dev libmediainfo0v5
 ffmpeg libavformat-dev libavcodec-dev libavutil-dev
-mplayer mencoder imagemagick yt-dlp
+mplayer mencoder imagemagick yt-dlp dvdauthor
 fontconfig fonts-dejavu-core
 xvfb xauth x11-utils dbus-daemon"
 

@@ -159,8 +159,7 @@ private slots:
         QVERIFY(folder);
         QTRY_VERIFY(folder->isVisible());
         auto* read = form.findChild<QWidget*>(QStringLiteral("ReadDVDBtn"));
-        QVERIFY(read && !read->isEnabled());
-        QCOMPARE(read->toolTip(), QLatin1String(kNotAvailableText));
+        QVERIFY(read && read->isEnabled());
 
         QVERIFY(form.close());
         QVERIFY(!form.DownloadPage()->IsBuilt());

@@ -51,24 +51,6 @@ TEncodeJob Job(const TFileInfoItem& item, int index, TProcessType type, const QS
     return j;
 }
 
-bool WriteListFile(const QString& path, const QStringList& lines, QString* error)
-{
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        *error = f.errorString();
-        return false;
-    }
-    QByteArray data("\xEF\xBB\xBF");
-    for (const QString& line : lines)
-        data += line.toUtf8() + "\r\n";
-    f.write(data);
-    if (!f.commit()) {
-        *error = f.errorString();
-        return false;
-    }
-    return true;
-}
-
 // Two sources with one base name ("clip.mkv", "clip.mp4") get the same free output name from the
 // builders, which only look at the disk; the later file would overwrite the earlier one's result.
 // Moves `*output` to a name no earlier file of the batch took and puts it into the lines.
@@ -89,6 +71,24 @@ void ClaimOutputName(QString* output, QList<QString*> lines, const QSet<QString>
 }
 
 } // namespace
+
+bool WriteRenameList(const QString& path, const QStringList& lines, QString* error)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) {
+        *error = f.errorString();
+        return false;
+    }
+    QByteArray data("\xEF\xBB\xBF");
+    for (const QString& line : lines)
+        data += line.toUtf8() + "\r\n";
+    f.write(data);
+    if (!f.commit()) {
+        *error = f.errorString();
+        return false;
+    }
+    return true;
+}
 
 QString RawVideoName(const QString& mencoderOutput, int videoCodec)
 {
@@ -248,7 +248,7 @@ TFileJobs JobsOfFile(const TFileInfoItem& item, int index, const TBatchInputs& i
                                    + line;
         const QString list = inputs.TempFolder + QString::number(index) + QStringLiteral(".txt");
         QString error;
-        if (!WriteListFile(list, {x, t}, &error)) {
+        if (!WriteRenameList(list, {x, t}, &error)) {
             out.Error = QStringLiteral("Cannot write ") + list + QStringLiteral(": ") + error;
             out.Jobs.clear();
             return out;

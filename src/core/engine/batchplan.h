@@ -83,6 +83,10 @@ struct TBatchPlan {
 TBatchPlan PlanBatch(const TFileInfoList& files, const TBatchInputs& inputs, int processCount,
                      const std::function<void(int, const TFileInfoItem&)>& beforeFile = {});
 
+// Writes a renaming tool's list file: UTF-8 with a byte-order mark, CRLF after each line. False with
+// the reason when it cannot be written.
+bool WriteRenameList(const QString& path, const QStringList& lines, QString* error);
+
 // Temporary names of a MEncoder output O going into MP4: raw video, extracted audio, final file.
 QString RawVideoName(const QString& mencoderOutput, int videoCodec);
 QString ExtractedAudioName(const QString& mencoderOutput, int audioCodec);

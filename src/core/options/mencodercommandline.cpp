@@ -49,7 +49,9 @@ TContainerFormat ContainerFormat(int container)
     return { QStringLiteral(" -of avi "), QStringLiteral(".avi"), QStringLiteral(".avi") };
 }
 
-QString AspectOption(int index)
+} // namespace
+
+QString MEncoderAspectOption(int index)
 {
     static const char* const aspects[] = { "", ":aspect=4/3", ":aspect=16/9", ":aspect=1.85/1", ":aspect=2.35/1",
                                            ":aspect=1.3333/1", ":aspect=1.7777/1" };
@@ -58,7 +60,7 @@ QString AspectOption(int index)
     return QString::fromLatin1(aspects[index]);
 }
 
-QString X264Extras(const TCodecOptions& codec)
+QString MEncoderX264Options(const TCodecOptions& codec)
 {
     static const char* const profiles[] = { "", ":profile=baseline", ":profile=main", ":profile=high" };
     static const char* const presets[] = { "",          ":preset=ultrafast", ":preset=superfast", ":preset=veryfast",
@@ -78,8 +80,6 @@ QString X264Extras(const TCodecOptions& codec)
         x += QStringLiteral(":level=") + QString(codec.X264LevelText()).remove(QLatin1Char('.'));
     return x.mid(1);
 }
-
-} // namespace
 
 TMencoderCommandLineCreator::TMencoderCommandLineCreator(const TFileInfoItem& item, int fileIndex,
                                                          const TOptionsSnapshot& options, const TBuildEnvironment& env)
@@ -135,9 +135,9 @@ QString TMencoderCommandLineCreator::VideoOptions(bool firstHalf) const
     const QString head = vid + Filters() + fps;
     const QString vb = c.VideoBitrate;
     const QString th = ThreadCMD(enMEncoder, FOptions, FEnv);
-    const QString asp = AspectOption(c.AspectRatio);
+    const QString asp = MEncoderAspectOption(c.AspectRatio);
     const QString cv = c.MEncoderCustomVideo ? c.MEncoderCustomVideoText : QString();
-    const QString x = codec == vcH264 && c.X264Enabled ? X264Extras(c) : QString();
+    const QString x = codec == vcH264 && c.X264Enabled ? MEncoderX264Options(c) : QString();
     const QString common = asp + QLatin1Char(':') + cv + x;
 
     switch (codec) {

@@ -8,6 +8,11 @@
 
 namespace durivo {
 
+// ":aspect=4/3" and so on for a VideoAspectRatioList index; empty for 0 and indices outside the list.
+QString MEncoderAspectOption(int index);
+// The x264 profile, preset, tune and level options, colon-joined without a leading colon ("profile=main:level=31").
+QString MEncoderX264Options(const TCodecOptions& codec);
+
 struct TMencoderCommandLine {
     QString SinglePassCMD;
     QString FirstPassCMD;

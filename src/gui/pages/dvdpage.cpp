@@ -1,21 +1,32 @@
 #include "dvdpage.h"
 
+#include "core/app/helpers.h"
+#include "core/app/log.h"
+#include "core/dvd/dvdcommandline.h"
+#include "core/dvd/dvdreader.h"
 #include "core/dvd/dvdripprocess.h"
 #include "core/options/optionitems.h"
 #include "gui/controls.h"
 #include "gui/mainform.h"
+#include "gui/messages.h"
 #include "gui/shellservices.h"
+#include "platform/sessionactions.h"
+#include "platform/soundplayer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -27,14 +38,16 @@ TDVDPage::TDVDPage(TMainForm* frame, QWidget* host)
 {
     FDVDPosTimer = Named(new QTimer(this), "DVDPosTimer");
     FDVDPosTimer->setInterval(500);
+    connect(FDVDPosTimer, &QTimer::timeout, this, &TDVDPage::DVDPosTimerTimer);
 }
 
 QList<QPushButton*> TDVDPage::CreateBottomButtons()
 {
     FDVDBatchStartBtn = Button(QStringLiteral("Start"), "DVDBatchStartBtn", QStringLiteral("Start ripping DVD"));
     FDVDBatchStopBtn = Button(QStringLiteral("Stop"), "DVDBatchStopBtn", QStringLiteral("Stop DVD ripping"));
-    for (QPushButton* b : {FDVDBatchStopBtn, FDVDBatchStartBtn})
-        MarkNotAvailable(b);
+    FDVDBatchStopBtn->setEnabled(false);
+    connect(FDVDBatchStartBtn, &QPushButton::clicked, this, &TDVDPage::DVDBatchStartBtnClick);
+    connect(FDVDBatchStopBtn, &QPushButton::clicked, this, &TDVDPage::DVDStopBtnClick);
     return {FDVDBatchStopBtn, FDVDBatchStartBtn};
 }
 
@@ -60,6 +73,16 @@ void TDVDPage::Close()
     TDVDRipProcess* rip = Frame()->FDVDRipperProcess;
     if (rip && rip->ProcessID() != 0)
         rip->Stop();
+}
+
+int TDVDPage::Progress() const
+{
+    return IsBusy() ? FTotalShown : -1;
+}
+
+QList<TTaskRunner*> TDVDPage::Runners() const
+{
+    return {Frame()->FDVDRipperProcess};
 }
 
 void TDVDPage::Resized()
@@ -179,12 +202,381 @@ void TDVDPage::BuildPage()
     FDVDLoadPnl->resize(320, 80);
     FDVDLoadPnl->hide();
 
-    // Commands whose behaviour arrives with the DVD ripper: shown, but disabled and saying so.
-    for (QWidget* w : {static_cast<QWidget*>(FOpenDVDBtn), static_cast<QWidget*>(FReadDVDBtn),
-                       static_cast<QWidget*>(FDVDPreTitleBtn), static_cast<QWidget*>(FDVDNextTitleBtn),
-                       static_cast<QWidget*>(FDVDFilterBtn), static_cast<QWidget*>(FDVDAddtoBatchBtn),
-                       static_cast<QWidget*>(FDVDBatchRemoveBtn), static_cast<QWidget*>(FDVDBatchClearBtn)})
-        MarkNotAvailable(w);
+    Connect();
+}
+
+namespace {
+
+QWidget* W(QWidget* w) { return w; }
+
+void Error(QWidget* parent, const QString& text)
+{
+    ShowMessage(parent, QStringLiteral("Error"), text, QMessageBox::Critical);
+}
+
+} // namespace
+
+void TDVDPage::Connect()
+{
+    FReader = new TDVDReader(this);
+    connect(FReader, &TDVDReader::Stage, this, [this](const QString& caption) { FDVDLoadLabel->setText(caption); });
+    connect(FReader, &TDVDReader::Finished, this, &TDVDPage::ReadFinished);
+    connect(FOpenDVDBtn, &QPushButton::clicked, this, &TDVDPage::OpenDVDBtnClick);
+    connect(FReadDVDBtn, &QPushButton::clicked, this, &TDVDPage::ReadDVDBtnClick);
+    connect(FTitlesList, &QComboBox::currentIndexChanged, this, &TDVDPage::TitlesListChange);
+    connect(FDVDPreTitleBtn, &QPushButton::clicked, this, [this] { StepTitle(-1); });
+    connect(FDVDNextTitleBtn, &QPushButton::clicked, this, [this] { StepTitle(1); });
+    connect(FStartChaperList, &QComboBox::activated, this, &TDVDPage::StartChaperListChange);
+    connect(FEndChapterList, &QComboBox::activated, this, &TDVDPage::EndChapterListChange);
+    connect(FDisableAudioBtn, &QCheckBox::toggled, this, [this](bool on) { FDVDAudioTracksList->setEnabled(!on); });
+    connect(FDisableSubBtn, &QCheckBox::toggled, this, [this](bool on) { FDVDSubtitleTracksList->setEnabled(!on); });
+    connect(FDVDFilterBtn, &QPushButton::clicked, Frame(), &TMainForm::EffectsBtnClick);
+    connect(FDVDAddtoBatchBtn, &QPushButton::clicked, this, &TDVDPage::DVDAddtoBatchBtnClick);
+    connect(FDVDBatchRemoveBtn, &QPushButton::clicked, this, &TDVDPage::DVDBatchRemoveBtnClick);
+    connect(FDVDBatchClearBtn, &QPushButton::clicked, this, &TDVDPage::DVDBatchClearBtnClick);
+    // A changed folder is read only by "Read".
+    connect(FDVDFolderEdit, &QLineEdit::textEdited, this, [this] { ClearTitles(); });
+}
+
+TDVDRipProcess* TDVDPage::Rip()
+{
+    // The frame makes its rip process after the pages; the page may be built before that.
+    TDVDRipProcess* rip = Frame()->FDVDRipperProcess;
+    if (rip && rip != FConnectedRip) {
+        FConnectedRip = rip;
+        rip->SetFFmpegPath(Frame()->FFFMpegPath);
+        connect(rip, &TDVDRipProcess::JobChanged, this, &TDVDPage::JobChanged);
+        connect(rip, &TTaskRunner::LogLine, this, [this](const QString& line) { Frame()->AddToLog(liMain, line); });
+        connect(rip, &TTaskRunner::Finished, this, &TDVDPage::RipFinished);
+    }
+    return rip;
+}
+
+void TDVDPage::ClearTitles()
+{
+    FTitles.clear();
+    for (QComboBox* list : {FTitlesList, FDVDAudioTracksList, FDVDSubtitleTracksList, FStartChaperList, FEndChapterList})
+        list->clear();
+    FOutputFileNameEdit->clear();
+}
+
+void TDVDPage::OpenDVDBtnClick()
+{
+    const QString folder = QFileDialog::getExistingDirectory(Frame(), QStringLiteral("Select DVD folder"), FDVDFolderEdit->text());
+    if (folder.isEmpty())
+        return;
+    FDVDFolderEdit->setText(folder);
+    ReadDVDBtnClick();
+}
+
+void TDVDPage::ReadDVDBtnClick()
+{
+    const QString folder = FDVDFolderEdit->text().trimmed();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        Error(Frame(), QStringLiteral("Selected DVD folder doesn't exist."));
+        return;
+    }
+    ClearTitles();
+    // The window stays responsive: the reader runs MPlayer without blocking; the page waits for it.
+    FDVDLoadLabel->setText(QStringLiteral("Reading title count"));
+    FProgressBar1->setRange(0, 0);
+    QWidget* area = Frame()->centralWidget();
+    FDVDLoadPnl->move((area->width() - FDVDLoadPnl->width()) / 2, (area->height() - FDVDLoadPnl->height()) / 2);
+    FDVDLoadPnl->show();
+    FDVDLoadPnl->raise();
+    Host()->setEnabled(false);
+    FReader->Read(folder, Frame()->FMPlayerPath);
+}
+
+void TDVDPage::ReadFinished()
+{
+    FTitles = FReader->Titles();
+    FDVDLoadPnl->hide();
+    FProgressBar1->setRange(0, 100);
+    Host()->setEnabled(true);
+    FTitlesList->blockSignals(true);
+    for (int i = 0; i < FTitles.size(); ++i)
+        FTitlesList->addItem(TitleCaption(i + 1, FTitles[i]));
+    FTitlesList->blockSignals(false);
+    if (!FTitles.isEmpty()) {
+        FTitlesList->setCurrentIndex(0);
+        TitlesListChange();
+    }
+    if (!FReader->ErrorText().isEmpty())
+        Error(Frame(), FReader->ErrorText());
+}
+
+void TDVDPage::TitlesListChange()
+{
+    const int index = FTitlesList->currentIndex();
+    if (index < 0 || index >= FTitles.size())
+        return;
+    const TTitle& t = FTitles[index];
+    FDVDAudioTracksList->clear();
+    for (const TAudioStream& a : t.AudioStreams)
+        FDVDAudioTracksList->addItem(a.ID + QStringLiteral(", ") + a.Name);
+    FDVDSubtitleTracksList->clear();
+    for (const TSubtitleStream& sub : t.SubtitleStreams)
+        FDVDSubtitleTracksList->addItem(sub.ID + QStringLiteral(", ") + sub.Name);
+    FStartChaperList->clear();
+    FEndChapterList->clear();
+    for (int i = 0; i < t.Chapters.size(); ++i) {
+        const QString line = QString::number(i + 1) + QStringLiteral(", ") + t.Chapters[i];
+        FStartChaperList->addItem(line);
+        FEndChapterList->addItem(line);
+    }
+    FEndChapterList->setCurrentIndex(FEndChapterList->count() - 1);
+    SetOutputName();
+}
+
+void TDVDPage::StartChaperListChange()
+{
+    if (FEndChapterList->currentIndex() < FStartChaperList->currentIndex())
+        FEndChapterList->setCurrentIndex(FStartChaperList->currentIndex());
+    SetOutputName();
+}
+
+void TDVDPage::EndChapterListChange()
+{
+    if (FEndChapterList->currentIndex() < FStartChaperList->currentIndex())
+        FStartChaperList->setCurrentIndex(FEndChapterList->currentIndex());
+    SetOutputName();
+}
+
+void TDVDPage::SetOutputName()
+{
+    FOutputFileNameEdit->setText(DVDOutputName(FDVDFolderEdit->text().trimmed(), FTitlesList->currentIndex() + 1,
+                                               FStartChaperList->currentIndex() + 1, FEndChapterList->currentIndex() + 1));
+}
+
+void TDVDPage::StepTitle(int delta)
+{
+    const int next = FTitlesList->currentIndex() + delta;
+    if (next >= 0 && next < FTitlesList->count())
+        FTitlesList->setCurrentIndex(next);
+}
+
+void TDVDPage::DVDAddtoBatchBtnClick()
+{
+    TOptionsSnapshot options = Frame()->GatherOptions();
+    TDVDRipChoices c;
+    c.DVDFolder = FDVDFolderEdit->text().trimmed();
+    c.TitleIndex = FTitlesList->currentIndex() < FTitles.size() ? FTitlesList->currentIndex() : -1;
+    if (c.TitleIndex >= 0)
+        c.Title = FTitles[c.TitleIndex];
+    c.TitleText = FTitlesList->currentText();
+    c.AudioIndex = FDVDAudioTracksList->currentIndex();
+    c.SubtitleIndex = FDVDSubtitleTracksList->currentIndex();
+    c.DisableAudio = FDisableAudioBtn->isChecked();
+    c.DisableSubtitle = FDisableSubBtn->isChecked();
+    c.OutputName = FOutputFileNameEdit->text();
+    if (AskSinglePassForVP8(options)
+        && ShowMessage(Frame(), QStringLiteral("Warning"), VP8TwoPassQuestion, QMessageBox::Question,
+                       QMessageBox::Yes | QMessageBox::No)
+               == QMessageBox::Yes) {
+        options.Main.TwoPass = false;
+        TMainOptions main = Frame()->GatherMainOptions();
+        main.TwoPass = false;
+        Frame()->ApplyMainOptions(main);
+    }
+    const TDVDRefusal refusal = CheckDVDRip(options, c);
+    if (refusal.Refused()) {
+        ShowMessage(Frame(), refusal.Caption, refusal.Message,
+                    refusal.Caption == QLatin1String("Warning") ? QMessageBox::Warning : QMessageBox::Critical);
+        return;
+    }
+    TDVDEnvironment env;
+    env.AppDataFolder = Frame()->FAppDataFolder;
+    env.TempFolder = Frame()->FTempFolder.endsWith(u'/') ? Frame()->FTempFolder : Frame()->FTempFolder + u'/';
+    env.ProcessorCount = QThread::idealThreadCount();
+    env.Tools = {Frame()->FFFMpegPath, Frame()->FMencoderPath, Frame()->FMp4BoxPath, Frame()->FDVDRenamePath};
+    // Names no queued job writes.
+    QSet<QString> taken;
+    for (const TDVDJob& j : std::as_const(FDVDJobs))
+        for (const QString& f : j.OutputFiles)
+            taken.insert(f);
+    const TDVDJob job = BuildDVDJob(options, c, env, taken, ++FJobSerial);
+    for (const QString& line : job.CommandLogLines)
+        Frame()->AddToLog(liDVDCommandLines, line);
+    FDVDJobs << job;
+    auto* row = new QTreeWidgetItem(FDVDJobList, {job.Caption, QStringLiteral("Waiting")});
+    row->setToolTip(0, job.Caption);
+}
+
+void TDVDPage::DVDBatchStartBtnClick()
+{
+    if (FDVDJobs.isEmpty()) {
+        Error(Frame(), QStringLiteral("Please create DVD jobs first."));
+        return;
+    }
+    TDVDRipProcess* rip = Rip();
+    if (!rip)
+        return;
+    rip->ResetValues();
+    for (const TDVDJob& j : std::as_const(FDVDJobs))
+        rip->AddJob(j);
+    if (rip->CommandCount() == 0)
+        return;
+    for (int i = 0; i < FDVDJobList->topLevelItemCount(); ++i) {
+        FDVDJobList->topLevelItem(i)->setText(1, QStringLiteral("Waiting..."));
+        FDVDJobList->topLevelItem(i)->setToolTip(1, QString());
+    }
+    Frame()->AddToLog(liDVDCommandLines, QString());
+    LockDVDControls(true);
+    Frame()->AddToLog(liMain, QStringLiteral("Starting to rip DVDs."));
+    FElapsed.start();
+    FTotalShown = 0;
+    FDVDPosTimer->start();
+    emit BusyChanged(true);
+    FDVDPages->setCurrentIndex(1);
+    rip->Start();
+}
+
+void TDVDPage::DVDStopBtnClick()
+{
+    if (ShowMessage(Frame(), QStringLiteral("Stop"), QStringLiteral("Do you want to stop DVD ripping?"),
+                    QMessageBox::Question, QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    if (TDVDRipProcess* rip = Rip())
+        rip->Stop();
+}
+
+void TDVDPage::DVDBatchRemoveBtnClick()
+{
+    for (int i = FDVDJobList->topLevelItemCount() - 1; i >= 0; --i)
+        if (FDVDJobList->topLevelItem(i)->isSelected()) {
+            delete FDVDJobList->takeTopLevelItem(i);
+            if (i < FDVDJobs.size())
+                FDVDJobs.removeAt(i);
+        }
+}
+
+void TDVDPage::DVDBatchClearBtnClick()
+{
+    if (FDVDJobs.isEmpty() && FDVDJobList->topLevelItemCount() == 0)
+        return;
+    if (ShowMessage(Frame(), QStringLiteral("Remove All"), QStringLiteral("Remove all from batch DVD rip list?"),
+                    QMessageBox::Question, QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    FDVDJobList->clear();
+    FDVDJobs.clear();
+}
+
+void TDVDPage::JobChanged(int job)
+{
+    QTreeWidgetItem* row = FDVDJobList->topLevelItem(job);
+    if (!row)
+        return;
+    const TDVDRipProcess* rip = Frame()->FDVDRipperProcess;
+    row->setText(1, rip->JobProgressText(job));
+    row->setToolTip(1, rip->JobError(job));
+    if (rip->JobState(job) == TDVDRipProcess::jsRunning)
+        FDVDJobList->scrollToItem(row);
+}
+
+void TDVDPage::DVDPosTimerTimer()
+{
+    const TDVDRipProcess* rip = Frame()->FDVDRipperProcess;
+    FDVDConsoleEdit->setText(rip->ConsoleOutput());
+    FDVDProgressBar->setValue(rip->StepProgress());
+    const QString info = rip->Info();
+    FDVDInfoLabel->setText(info.isEmpty() ? QString()
+                                          : info + QStringLiteral(" [") + IntegerToTime(int(FElapsed.elapsed() / 1000)) + u']');
+    const int total = rip->Progress();
+    if (total != FTotalShown) {
+        FTotalShown = total;
+        FDVDTotalProgressBar->setValue(total);
+        emit ProgressChanged(total);
+    }
+}
+
+void TDVDPage::RipFinished(int failures)
+{
+    TDVDRipProcess* rip = Frame()->FDVDRipperProcess;
+    FDVDPosTimer->stop();
+    for (int i = 0; i < FDVDJobs.size(); ++i)
+        JobChanged(i);
+    LockDVDControls(false);
+    emit ProgressChanged(-1);
+    emit BusyChanged(false);
+    Frame()->setWindowTitle(Frame()->Title());
+    if (rip->EncoderStatus() != TEncoderStatus::esDone)
+        return; // stopped: no report, no post-encode action
+    const TOptionsSnapshot options = Frame()->GatherOptions();
+    const QString sound = Frame()->ProgramFolder() + QStringLiteral("/done.wav");
+    if (options.Settings.PlaySound && QFileInfo(sound).isFile())
+        PlaySoundFile(sound);
+    Frame()->AddToLog(liMain, QStringLiteral("Ripping took ") + IntegerToTime(int(FElapsed.elapsed() / 1000)) + u'.');
+    Frame()->AddToLog(liMain, QString());
+    if (failures > 0)
+        Frame()->AddToLog(liMain, QStringLiteral("%1 of %2 DVD jobs failed.").arg(failures).arg(FDVDJobs.size()));
+    PostEncodeAction(failures);
+}
+
+void TDVDPage::PostEncodeAction(int failures)
+{
+    TMainForm* f = Frame();
+    const auto report = [f, failures] {
+        if (failures > 0) {
+            f->ShowReport(f->Title(), f->Title() + QStringLiteral(" failed to rip DVD. Please check logs."),
+                          QSystemTrayIcon::Critical);
+        } else {
+            f->AddToLog(liMain, f->Title() + QStringLiteral(" could locate all output files."));
+            f->ShowReport(f->Title(), f->Title() + QStringLiteral(" finished ripping DVD."), QSystemTrayIcon::Information);
+        }
+        if (!f->isVisible())
+            f->RestoreFromTray();
+    };
+    const int action = FPostEncodeList3->currentIndex();
+    switch (action) {
+    case paClose:
+        f->SaveSettings();
+        f->close();
+        break;
+    case paOpenOutputFolder: {
+        report();
+        f->SaveSettings();
+        const TMainOptions main = f->GatherMainOptions();
+        if (!main.SameAsSource) {
+            if (QFileInfo(main.OutputFolder).isDir())
+                OpenLink(main.OutputFolder, {});
+            else
+                Error(f, QStringLiteral("Cannot open output folder because it does not exist!"));
+        }
+        break;
+    }
+    case paShutdown:
+    case paLogOff:
+    case paRestart:
+        f->SaveSettings();
+        if (!RunPostEncodeExit(action))
+            f->AddToLog(liMain, QStringLiteral("The session manager refused: ") + PostEncodeItems.value(action) + u'.');
+        break;
+    default:
+        report();
+        f->SaveSettings();
+        break;
+    }
+}
+
+void TDVDPage::LockDVDControls(bool locked)
+{
+    for (QWidget* w : {W(FDVDFolderEdit), W(FOpenDVDBtn), W(FReadDVDBtn), W(FTitlesList), W(FDVDPreTitleBtn),
+                       W(FDVDNextTitleBtn), W(FDisableAudioBtn), W(FDisableSubBtn), W(FStartChaperList),
+                       W(FEndChapterList), W(FOutputFileNameEdit), W(FPostEncodeList3), W(FDVDFilterBtn),
+                       W(FDVDAddtoBatchBtn), W(FDVDBatchRemoveBtn), W(FDVDBatchClearBtn), W(FDVDBatchStartBtn)})
+        w->setEnabled(!locked);
+    FDVDAudioTracksList->setEnabled(!locked && !FDisableAudioBtn->isChecked());
+    FDVDSubtitleTracksList->setEnabled(!locked && !FDisableSubBtn->isChecked());
+    FDVDBatchStopBtn->setEnabled(locked);
+    if (!locked) {
+        FDVDConsoleEdit->clear();
+        FDVDInfoLabel->clear();
+        FDVDProgressBar->setValue(0);
+        FDVDTotalProgressBar->setValue(0);
+    }
 }
 
 } // namespace durivo

@@ -1,6 +1,11 @@
 #pragma once
 #include "pagecontroller.h"
 
+#include "core/dvd/dvdjob.h"
+#include "core/dvd/dvdtitle.h"
+
+#include <QElapsedTimer>
+
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -13,6 +18,9 @@ class QTreeWidget;
 
 namespace durivo {
 
+class TDVDReader;
+class TDVDRipProcess;
+
 // The DVD ripper page: the title choices, the DVD jobs list and the rip's progress.
 class TDVDPage : public TPageController {
     Q_OBJECT
@@ -24,6 +32,22 @@ public:
     void GatherSettings(TMainOptions& options) const override;
     void Close() override;
     void Resized() override;
+    int Progress() const override;
+    QList<TTaskRunner*> Runners() const override;
+
+    // The "DVD" tab's handlers.
+    void ReadDVDBtnClick();
+    void OpenDVDBtnClick();
+    void TitlesListChange();
+    void DVDAddtoBatchBtnClick();
+    // The "DVD Jobs" tab and the bottom buttons.
+    void DVDBatchStartBtnClick();
+    void DVDStopBtnClick();
+    void DVDBatchRemoveBtnClick();
+    void DVDBatchClearBtnClick();
+    // The titles of the folder last read, and the queued jobs (row i of the job list is job i).
+    const QList<TTitle>& Titles() const { return FTitles; }
+    const QList<TDVDJob>& DVDJobs() const { return FDVDJobs; }
 
     // Ticks while a rip runs (progress of the rip's tool).
     QTimer* PositionTimer() const { return FDVDPosTimer; }
@@ -39,6 +63,27 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void Connect();
+    TDVDRipProcess* Rip();
+    void ReadFinished();
+    void ClearTitles();
+    void SetOutputName();
+    void StartChaperListChange();
+    void EndChapterListChange();
+    void StepTitle(int delta);
+    void DVDPosTimerTimer();
+    void JobChanged(int job);
+    void RipFinished(int failures);
+    void LockDVDControls(bool locked);
+    void PostEncodeAction(int failures);
+
+    QList<TTitle> FTitles;
+    QList<TDVDJob> FDVDJobs;
+    int FJobSerial = 0;
+    TDVDReader* FReader = nullptr;
+    TDVDRipProcess* FConnectedRip = nullptr;
+    QElapsedTimer FElapsed;
+    int FTotalShown = 0;
     QTimer* FDVDPosTimer = nullptr;
     QPushButton* FDVDBatchStartBtn = nullptr;
     QPushButton* FDVDBatchStopBtn = nullptr;

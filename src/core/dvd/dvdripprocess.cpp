@@ -1,0 +1,391 @@
+#include "dvdripprocess.h"
+
+#include "dvdtitle.h"
+
+#include "core/engine/batchplan.h"
+#include "core/engine/outputcheck.h"
+#include "core/engine/progressreaders.h"
+#include "core/tools/commandline.h"
+#include "core/tools/consolerunner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace durivo {
+
+namespace {
+
+const QString kSeparator = QString(45, u'=');
+
+QString ToolName(const TDVDStep& step)
+{
+    switch (step.ProcessType) {
+    case TDVDProcessType::dvdmencoder: return QStringLiteral("MEncoder");
+    case TDVDProcessType::dvdffmpeg: return QStringLiteral("FFmpeg");
+    case TDVDProcessType::dvdmp4box: return QStringLiteral("MP4Box");
+    case TDVDProcessType::dvdrenametool: return QStringLiteral("dvdrenametool");
+    }
+    return {};
+}
+
+QString LastLine(const QStringList& lines)
+{
+    for (qsizetype i = lines.size() - 1; i >= 0; --i)
+        if (!lines[i].trimmed().isEmpty())
+            return lines[i].trimmed();
+    return {};
+}
+
+} // namespace
+
+TDVDRipProcess::TDVDRipProcess(QObject* parent) : TTaskRunner(parent), FProcess(new TConsoleRunner(this))
+{
+    FProcess->SetMergedOutput(true);
+    FProcess->SetIdlePriority(true);
+    connect(FProcess, &TConsoleRunner::TextRead, this, &TDVDRipProcess::OnText);
+    connect(FProcess, &TConsoleRunner::Terminated, this, &TDVDRipProcess::OnTerminated);
+}
+
+TDVDRipProcess::~TDVDRipProcess() = default;
+
+void TDVDRipProcess::ResetValues()
+{
+    if (FProcess->IsRunning())
+        return;
+    FJobs.clear();
+    FStates.clear();
+    FJobPercent.clear();
+    FErrors.clear();
+    FWritten.clear();
+    FConsoleLog.clear();
+    FProcess->ClearConsoleOutput();
+    FConsoleOutput.clear();
+    FStepCount = 0;
+    FCommandIndex = 0;
+    FJobIndex = -1;
+    FStepIndex = 0;
+    FStoppedByUser = false;
+    FProgress = 0;
+    FStepPercent = 0;
+    FEncoderStatus = TEncoderStatus::esStopped;
+}
+
+void TDVDRipProcess::AddJob(const TDVDJob& job)
+{
+    FJobs << job;
+    FStates << jsWaiting;
+    FJobPercent << 0;
+    FErrors << QString();
+    FWritten << QStringList();
+    FStepCount += int(job.Steps.size());
+}
+
+void TDVDRipProcess::Start()
+{
+    if (FProcess->IsRunning()) {
+        FConsoleOutput = QStringLiteral("not 0");
+        return;
+    }
+    if (FStepCount == 0) {
+        FConsoleOutput = QStringLiteral("0 cmd");
+        return;
+    }
+    for (int i = 0; i < FJobs.size(); ++i) {
+        FStates[i] = jsWaiting;
+        FJobPercent[i] = 0;
+        FErrors[i].clear();
+        FWritten[i].clear();
+    }
+    FConsoleLog.clear();
+    FProcess->ClearConsoleOutput();
+    FCommandIndex = 0;
+    FStoppedByUser = false;
+    FTerminateCounter = 0;
+    FProgress = 0;
+    FEncoderStatus = TEncoderStatus::esEncoding;
+    StartJob(0);
+}
+
+void TDVDRipProcess::StartJob(int job)
+{
+    FJobIndex = job;
+    FStepIndex = 0;
+    const TDVDJob& j = FJobs[job];
+    FStates[job] = jsRunning;
+    emit JobChanged(job);
+    if (j.Steps.isEmpty()) {
+        FinishJob();
+        return;
+    }
+    emit LogLine(QStringLiteral("Ripping ") + j.Caption);
+    if (!QFileInfo(j.DVDFolder).isDir()) {
+        FailJob(QStringLiteral("The DVD folder ") + j.DVDFolder + QStringLiteral(" does not exist."));
+        return;
+    }
+    for (const QString& file : j.FilesToCheck) {
+        const QFileInfo folder(QFileInfo(file).path());
+        if (!folder.isDir() || !folder.isWritable()) {
+            FailJob(QStringLiteral("Cannot write to the output folder ") + folder.filePath() + u'.');
+            return;
+        }
+    }
+    RunStep();
+}
+
+void TDVDRipProcess::RunStep()
+{
+    const TDVDStep& step = FJobs[FJobIndex].Steps[FStepIndex];
+    if (!step.ListFile.isEmpty()) {
+        QString error;
+        if (!WriteRenameList(step.ListFile, step.ListLines, &error)) {
+            FailJob(QStringLiteral("Cannot write ") + step.ListFile + QStringLiteral(": ") + error);
+            return;
+        }
+        FWritten[FJobIndex] << step.ListFile;
+    }
+    if (!step.OutputFile.isEmpty() && !FWritten[FJobIndex].contains(step.OutputFile))
+        FWritten[FJobIndex] << step.OutputFile;
+    FProcess->ClearConsoleOutput();
+    FConsoleOutput.clear();
+    FStepPercent = 0;
+    FProcess->SetExecutable(step.EncoderPath);
+    FProcess->SetCommandLine(step.CMD);
+    FEncoderStatus = TEncoderStatus::esEncoding;
+    FStepStarted = FProcess->Run();
+    // A program that does not start still ends in OnTerminated (-1), which fails the job.
+}
+
+void TDVDRipProcess::Stop()
+{
+    if (!FProcess->IsRunning() && FEncoderStatus != TEncoderStatus::esEncoding)
+        return;
+    FStoppedByUser = true;
+    FEncoderStatus = TEncoderStatus::esStopped;
+    FProcess->Stop();
+}
+
+QStringList TDVDRipProcess::GetConsoleOutput() const { return FConsoleLog + FProcess->GetConsoleOutput(); }
+qint64 TDVDRipProcess::ProcessID() const { return FProcess->ProcessID(); }
+
+const TDVDStep* TDVDRipProcess::CurrentStep() const
+{
+    if (FJobIndex < 0 || FJobIndex >= FJobs.size() || FStepIndex >= FJobs[FJobIndex].Steps.size())
+        return nullptr;
+    return &FJobs[FJobIndex].Steps[FStepIndex];
+}
+
+QString TDVDRipProcess::Info() const { return CurrentStep() ? CurrentStep()->Info : QString(); }
+
+TDVDProcessType TDVDRipProcess::CurrentProcessType() const
+{
+    return CurrentStep() ? CurrentStep()->ProcessType : TDVDProcessType::dvdmencoder;
+}
+
+int TDVDRipProcess::CurrentPercentage() const
+{
+    const TDVDStep* step = CurrentStep();
+    if (!step || FConsoleOutput.isEmpty() || FProcess->ProcessID() <= 0)
+        return 0;
+    QString text;
+    switch (step->ProcessType) {
+    case TDVDProcessType::dvdmencoder: text = GetMencoderPosition(FConsoleOutput); break;
+    case TDVDProcessType::dvdmp4box: text = GetMp4Progress(FConsoleOutput); break;
+    case TDVDProcessType::dvdffmpeg: text = GetFFmpegPosition(FConsoleOutput, FJobs[FJobIndex].TitleSeconds); break;
+    case TDVDProcessType::dvdrenametool: return 0;
+    }
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok ? qBound(0, value, 100) : 0;
+}
+
+int TDVDRipProcess::StepProgress() const
+{
+    if (FEncoderStatus == TEncoderStatus::esEncoding)
+        FStepPercent = qMax(FStepPercent, CurrentPercentage());
+    return FStepPercent;
+}
+
+int TDVDRipProcess::Progress() const
+{
+    if (FStepCount == 0)
+        return 0;
+    if (FEncoderStatus == TEncoderStatus::esDone)
+        return FProgress = 100;
+    const int running = FEncoderStatus == TEncoderStatus::esEncoding ? StepProgress() : 0;
+    FProgress = qMax(FProgress, qMin(100, int((qint64(FCommandIndex) * 100 + running) / FStepCount)));
+    return FProgress;
+}
+
+int TDVDRipProcess::FailureCount() const { return int(FStates.count(jsFailed)); }
+
+TDVDRipProcess::TJobState TDVDRipProcess::JobState(int job) const
+{
+    return job >= 0 && job < FStates.size() ? FStates[job] : jsWaiting;
+}
+
+QString TDVDRipProcess::JobProgressText(int job) const
+{
+    switch (JobState(job)) {
+    case jsWaiting: return QStringLiteral("Waiting...");
+    case jsFailed: return QStringLiteral("Failed");
+    case jsStopped: return QStringLiteral("Stopped");
+    case jsRunning:
+    case jsDone: break;
+    }
+    return QString::number(FJobPercent.value(job));
+}
+
+QString TDVDRipProcess::JobError(int job) const { return FErrors.value(job); }
+
+void TDVDRipProcess::OnText(const QString& text, bool /*newLine*/)
+{
+    // Every fifth line is read: a fast tool does not repaint the list for each status line.
+    if (++FTerminateCounter % 5 != 0 || FJobIndex < 0)
+        return;
+    FConsoleOutput = text.trimmed();
+    const int steps = int(FJobs[FJobIndex].Steps.size());
+    const int percent = steps > 0 ? (FStepIndex * 100 + StepProgress()) / steps : 0;
+    if (percent > FJobPercent[FJobIndex]) {
+        FJobPercent[FJobIndex] = percent;
+        emit JobChanged(FJobIndex);
+    }
+}
+
+QString TDVDRipProcess::StepFailure(int exitCode, bool crashed, const QStringList& lines) const
+{
+    const TDVDStep& step = FJobs[FJobIndex].Steps[FStepIndex];
+    const QString tool = ToolName(step);
+    if (!FStepStarted)
+        return QStringLiteral("Unable to start ") + tool + QStringLiteral(": ") + FProcess->ErrorString();
+    if (crashed)
+        return tool + QStringLiteral(" was ended by signal ") + QString::number(exitCode - 128) + u'.';
+    if (step.ProcessType == TDVDProcessType::dvdmencoder) {
+        // MEncoder says why it cannot read the title or the folder (and may still exit 0).
+        const QString error = DVDReadError(lines);
+        if (!error.isEmpty()) {
+            if (step.FilePath == FJobs[FJobIndex].DVDFolder)
+                return QStringLiteral("Title %1 could not be read from %2 (%3).")
+                    .arg(FJobs[FJobIndex].TitleNumber)
+                    .arg(FJobs[FJobIndex].DVDFolder, error);
+            return tool + QStringLiteral(": ") + error;
+        }
+    }
+    if (exitCode != 0) {
+        const QString last = LastLine(lines);
+        return tool + QStringLiteral(" ended with exit code ") + QString::number(exitCode)
+            + (last.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + last);
+    }
+    if (step.ProcessType == TDVDProcessType::dvdmencoder) {
+        if (!step.OutputFile.isEmpty() && QFileInfo(step.OutputFile).size() <= 0)
+            return tool + QStringLiteral(" wrote no output to ") + step.OutputFile + u'.';
+    }
+    return {};
+}
+
+void TDVDRipProcess::OnTerminated(int exitCode, bool crashed)
+{
+    if (FJobIndex < 0)
+        return;
+    const QStringList lines = FProcess->GetConsoleOutput();
+    const QString reason = FStoppedByUser ? QString() : StepFailure(exitCode, crashed, lines);
+    if (!FStepStarted)
+        FConsoleLog << QStringLiteral("Unable to start %1: %2").arg(FProcess->Executable(), FProcess->ErrorString());
+    FConsoleLog << lines << kSeparator;
+    FProcess->ClearConsoleOutput();
+    if (FStoppedByUser) {
+        const int job = FJobIndex;
+        FStates[job] = jsStopped;
+        RemoveJobFiles(job);
+        emit LogLine(QStringLiteral("Stopped: ") + FJobs[job].Caption);
+        emit JobChanged(job);
+        EndRun(TEncoderStatus::esStopped);
+        return;
+    }
+    if (!reason.isEmpty()) {
+        FailJob(reason);
+        return;
+    }
+    ++FCommandIndex;
+    ++FStepIndex;
+    FStepPercent = 0;
+    const int steps = int(FJobs[FJobIndex].Steps.size());
+    FJobPercent[FJobIndex] = qMax(FJobPercent[FJobIndex], FStepIndex * 100 / steps);
+    emit JobChanged(FJobIndex);
+    if (FStepIndex < steps)
+        RunStep();
+    else
+        FinishJob();
+}
+
+void TDVDRipProcess::FinishJob()
+{
+    const int job = FJobIndex;
+    const TDVDJob& j = FJobs[job];
+    QList<TOutputToCheck> files;
+    for (const QString& path : j.FilesToCheck)
+        files << TOutputToCheck { path, j.TitleSeconds };
+    const QString ffmpeg = FFFmpegPath;
+    const TOutputCheckResult check
+        = CheckOutputFiles(files, [ffmpeg](const QString& path) { return ReadMediaDuration(path, ffmpeg); });
+    if (check.AnyFailed()) {
+        FailJob(check.LogLines.join(u' '));
+        return;
+    }
+    FStates[job] = jsDone;
+    FJobPercent[job] = 100;
+    for (const QString& line : CleanTempFiles(QString(), j.TempFiles))
+        if (!line.startsWith(QLatin1String("Unable to find")))
+            emit LogLine(line);
+    emit LogLine(QStringLiteral("Ripped: ") + j.Caption);
+    emit JobChanged(job);
+    NextJob();
+}
+
+void TDVDRipProcess::FailJob(const QString& reason)
+{
+    const int job = FJobIndex;
+    FStates[job] = jsFailed;
+    FErrors[job] = reason;
+    // The job's steps that will not run still count as settled.
+    FCommandIndex += int(FJobs[job].Steps.size()) - FStepIndex;
+    FStepIndex = int(FJobs[job].Steps.size());
+    RemoveJobFiles(job);
+    emit LogLine(QStringLiteral("Failed: ") + FJobs[job].Caption + QStringLiteral(": ") + reason);
+    emit JobChanged(job);
+    NextJob();
+}
+
+void TDVDRipProcess::NextJob()
+{
+    if (FJobIndex + 1 < FJobs.size()) {
+        StartJob(FJobIndex + 1);
+        return;
+    }
+    EndRun(TEncoderStatus::esDone);
+}
+
+// Deletes what the job's steps of this run wrote: a failed or stopped rip leaves no half file behind.
+void TDVDRipProcess::RemoveJobFiles(int job)
+{
+    for (const QString& path : FWritten[job]) {
+        const QFileInfo info(path);
+        if (!info.isFile())
+            continue;
+        if (QFile::remove(path))
+            emit LogLine(QStringLiteral("Deleted unfinished file: ") + path);
+        else
+            emit LogLine(QStringLiteral("Unable to delete unfinished file ") + path);
+    }
+    FWritten[job].clear();
+}
+
+void TDVDRipProcess::EndRun(TEncoderStatus status)
+{
+    FEncoderStatus = status;
+    FJobIndex = -1;
+    FConsoleOutput.clear();
+    emit Finished(FailureCount());
+}
+
+} // namespace durivo

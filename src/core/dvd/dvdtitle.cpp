@@ -1,0 +1,162 @@
+#include "dvdtitle.h"
+
+#include "core/app/helpers.h"
+
+#include <cmath>
+
+namespace durivo {
+
+namespace {
+
+// Milliseconds of a length text; -1 when it is no number.
+qint64 LengthMs(const QString& text)
+{
+    bool ok = false;
+    const double seconds = text.trimmed().toDouble(&ok);
+    if (!ok || seconds < 0 || !std::isfinite(seconds))
+        return -1;
+    return qint64(std::llround(seconds * 1000));
+}
+
+QString TwoDigits(qint64 value)
+{
+    return QString::number(value).rightJustified(2, u'0');
+}
+
+} // namespace
+
+QString TTitle::DurationFormatedStr() const
+{
+    const qint64 t = LengthMs(DurationStr);
+    if (t < 0)
+        return QStringLiteral("00:00:00.000");
+    const qint64 s = t / 1000;
+    return TwoDigits(s / 3600) + u':' + TwoDigits(s / 60 % 60) + u':' + TwoDigits(s % 60) + u'.'
+        + QString::number(t % 1000).rightJustified(3, u'0');
+}
+
+int TTitle::DurationInt() const
+{
+    const qint64 t = LengthMs(DurationStr);
+    return t < 0 ? 0 : int(t / 1000);
+}
+
+int ParseTitleCount(const QStringList& lines)
+{
+    static const QString key = QStringLiteral("ID_DVD_TITLES=");
+    int count = 0;
+    for (const QString& raw : lines) {
+        const QString line = raw.trimmed();
+        if (!line.startsWith(key))
+            continue;
+        bool ok = false;
+        const int value = QString(line).remove(key).trimmed().toInt(&ok);
+        count = ok && value > 0 ? value : 0;
+    }
+    return count;
+}
+
+TTitle ParseTitleInfo(const QStringList& lines, int titleNumber)
+{
+    TTitle title;
+    const QString lengthKey = QStringLiteral("ID_DVD_TITLE_%1_LENGTH=").arg(titleNumber);
+    for (const QString& raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(lengthKey)) {
+            title.DurationStr = QString(line).remove(lengthKey).trimmed();
+            break;
+        }
+    }
+    for (const QString& raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QLatin1String("audio stream"))) {
+            // audio stream: 0 format: ac3 (5.1) language: en aid: 128.
+            const QStringList parts = line.split(u':');
+            if (parts.size() < 5)
+                continue;
+            TAudioStream stream;
+            stream.Name = (QString(parts[2]).remove(QLatin1String("language")).trimmed() + QStringLiteral(", ")
+                           + QString(parts[3]).remove(QLatin1String("aid")).trimmed())
+                              .toUpper()
+                              .trimmed();
+            stream.ID = QString(parts[4]).remove(u'.').trimmed();
+            // The id goes into a command line: only a number is taken.
+            if (IsStringNumeric(stream.ID))
+                title.AudioStreams << stream;
+        } else if (line.startsWith(QLatin1String("subtitle ( sid ):"))) {
+            // subtitle ( sid ): 0 language: en
+            const QStringList parts = line.split(u':');
+            if (parts.size() < 3)
+                continue;
+            TSubtitleStream stream;
+            stream.Name = parts[2].toUpper().trimmed();
+            stream.ID = QString(parts[1]).remove(QLatin1String("language")).trimmed();
+            if (IsStringNumeric(stream.ID))
+                title.SubtitleStreams << stream;
+        } else if (line.startsWith(QLatin1String("CHAPTERS:"))) {
+            // CHAPTERS: 00:00:00.000,00:00:02.000,00:00:04.000,
+            QStringList parts = line.split(u',');
+            parts.removeFirst();
+            for (const QString& part : parts)
+                if (!part.trimmed().isEmpty())
+                    title.Chapters << part;
+        }
+    }
+    title.ChapterDurations = ChapterDurationsOf(title.Chapters);
+    return title;
+}
+
+int ChapterSeconds(const QString& time)
+{
+    if (time.size() < 4)
+        return 0;
+    const QString hms = time.left(time.size() - 4);
+    if (hms.size() != 8)
+        return 0;
+    const QStringList parts = hms.split(u':');
+    if (parts.size() != 3)
+        return 0;
+    auto value = [](const QString& part) { return IsStringNumeric(part) ? part.toInt() : 0; };
+    return value(parts[0]) * 3600 + value(parts[1]) * 60 + value(parts[2]);
+}
+
+QList<int> ChapterDurationsOf(const QStringList& chapters)
+{
+    QList<int> durations;
+    int previous = 0;
+    for (int i = 0; i < chapters.size(); ++i) {
+        const int seconds = ChapterSeconds(chapters[i]);
+        durations << (i == 0 ? seconds : seconds - previous);
+        previous = seconds;
+    }
+    return durations;
+}
+
+QString DVDReadError(const QStringList& lines)
+{
+    static const char* const kMarks[] = { "Couldn't open DVD device", "Invalid DVD title number", "Can't stat",
+                                          "No stream found to handle url" };
+    for (const char* mark : kMarks)
+        for (const QString& line : lines)
+            if (line.contains(QLatin1String(mark)))
+                return line.trimmed();
+    return {};
+}
+
+QString TitleCaption(int titleNumber, const TTitle& title)
+{
+    return QStringLiteral("Title ") + QString::number(titleNumber) + QStringLiteral(", Duration: ")
+        + title.DurationFormatedStr();
+}
+
+QString DVDOutputName(const QString& dvdFolder, int titleNumber, int startChapter, int endChapter)
+{
+    QString last = dvdFolder.section(u'/', -1);
+    const int dot = last.lastIndexOf(u'.');
+    if (dot >= 0)
+        last = last.left(dot);
+    return last + QStringLiteral("_title") + QString::number(titleNumber) + QStringLiteral("_chapters")
+        + QString::number(startChapter) + u'-' + QString::number(endChapter);
+}
+
+} // namespace durivo

@@ -1,0 +1,380 @@
+// A DVD-Video folder made at test time, read through the DVD readers and ripped by the rip process with
+// the real MPlayer, MEncoder, FFmpeg, MP4Box and dvdrenametool; the files are checked with ffprobe.
+#include "dvdgen.h"
+
+#include "core/dvd/dvdcommandline.h"
+#include "core/dvd/dvdreader.h"
+#include "core/dvd/dvdripprocess.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+
+using namespace durivo;
+
+using TRipSetup = std::function<void(TOptionsSnapshot&, TDVDRipChoices&)>;
+Q_DECLARE_METATYPE(TRipSetup)
+
+namespace {
+
+const QString ProgramDir = QStringLiteral(DURIVO_PROGRAM_DIR);
+const QString MPlayerPath = ProgramDir + QStringLiteral("/MEncoder/mplayer");
+const QString FFmpegPath = ProgramDir + QStringLiteral("/FFmpeg/ffmpeg");
+
+QByteArray Capture(const QString& program, const QStringList& arguments)
+{
+    QProcess p;
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(program, arguments);
+    p.waitForFinished(120000);
+    return p.readAllStandardOutput();
+}
+
+QJsonObject Probe(const QString& path)
+{
+    return QJsonDocument::fromJson(Capture(QStringLiteral("ffprobe"), { "-v", "error", "-print_format", "json",
+                                                                        "-show_format", "-show_streams", path }))
+        .object();
+}
+
+QString StreamCodec(const QJsonObject& probe, const QString& type)
+{
+    for (const QJsonValue& s : probe.value("streams").toArray())
+        if (s.toObject().value("codec_type").toString() == type)
+            return s.toObject().value("codec_name").toString();
+    return {};
+}
+
+// The tone of the first audio stream from its zero crossings over one second.
+int ToneOf(const QString& path)
+{
+    const QByteArray pcm = Capture(FFmpegPath, { "-v", "error", "-ss", "1", "-i", path, "-map", "0:a:0", "-t", "1",
+                                                 "-ac", "1", "-ar", "48000", "-f", "s16le", "-" });
+    const auto* samples = reinterpret_cast<const qint16*>(pcm.constData());
+    const qsizetype n = pcm.size() / 2;
+    int crossings = 0;
+    for (qsizetype i = 1; i < n; ++i)
+        if ((samples[i - 1] < 0) != (samples[i] < 0))
+            ++crossings;
+    return n > 0 ? int(crossings * 48000LL / 2 / n) : 0;
+}
+
+QByteArray GrayFrameAt2s(const QString& path)
+{
+    // Decoded from the start: a rip may hold a single key frame.
+    return Capture(FFmpegPath, { "-v", "error", "-i", path, "-ss", "2", "-frames:v", "1", "-vf",
+                                 "scale=352:288,format=gray", "-f", "rawvideo", "-" });
+}
+
+// Pixels at 2 s that differ clearly from the title's source without its subpicture: a few hundred from
+// the encoding, thousands where the subtitle is burnt in.
+int PixelsUnlikeSource(const QString& path, const QString& source)
+{
+    const QByteArray a = GrayFrameAt2s(path);
+    const QByteArray b = GrayFrameAt2s(source);
+    if (a.size() != b.size() || a.isEmpty())
+        return -1;
+    int n = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (qAbs(int(quint8(a[i])) - int(quint8(b[i]))) > 60)
+            ++n;
+    return n;
+}
+
+} // namespace
+
+class TestDvdRip : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir FDir;
+    QString FDvd;    // the folder the tests read and rip
+    QString FOut;    // output folder
+    QString FTemp;   // temporary folder for list files
+    QString FSource; // title 1 as it went into the folder, without its subpicture
+    QList<TTitle> FTitles;
+
+    TDVDEnvironment Env() const
+    {
+        TDVDEnvironment env;
+        env.AppDataFolder = FDir.path() + QStringLiteral("/appdata/");
+        env.TempFolder = FTemp;
+        env.ProcessorCount = 2;
+        env.Tools = { FFmpegPath, ProgramDir + "/MEncoder/mencoder", ProgramDir + "/MP4Box", ProgramDir + "/dvdrenametool" };
+        return env;
+    }
+
+    void Defaults(TOptionsSnapshot& o, TDVDRipChoices& c) const
+    {
+        o.Main.Container = ctAVI;
+        o.Main.VideoCodec = vcXvid;
+        o.Main.AudioCodec = acMp3;
+        o.Main.OutputFolder = FOut;
+        o.Codec.VideoSize = vsOriginal;
+        o.Codec.SampleRate = srSameAsSource;
+        o.Codec.Channels = chStereo;
+        o.Codec.AspectRatio = 0;
+        c.DVDFolder = FDvd;
+        c.TitleIndex = 0;
+        c.Title = FTitles.value(0);
+        c.TitleText = TitleCaption(1, c.Title);
+        c.AudioIndex = 0;
+        c.SubtitleIndex = 0;
+        c.DisableSubtitle = true;
+        c.OutputName = QStringLiteral("rip 'ü' \"q\", -x");
+    }
+
+    // Runs the jobs to their end; false when Finished never came.
+    bool Run(TDVDRipProcess& process, const QList<TDVDJob>& jobs)
+    {
+        process.ResetValues();
+        for (const TDVDJob& j : jobs)
+            process.AddJob(j);
+        QSignalSpy finished(&process, &TTaskRunner::Finished);
+        process.Start();
+        return finished.wait(300000);
+    }
+
+    QStringList OutputFolderFiles() const { return QDir(FOut).entryList(QDir::Files); }
+
+    void EmptyOutputFolder()
+    {
+        for (const QString& f : OutputFolderFiles())
+            QFile::remove(FOut + u'/' + f);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(FDir.isValid());
+        // Spaces, quotes, a comma, a leading "-" and non-ASCII in every path the tools get.
+        const QString parent = FDir.path() + QStringLiteral("/my \"dvd\" ü, -a");
+        QString errors;
+        QVERIFY2(dvdgen::MakeDvdFolder(parent, &errors), qPrintable(errors));
+        FDvd = parent + QStringLiteral("/DVD");
+        FSource = parent + QStringLiteral("/work/t1.mpg");
+        FOut = FDir.path() + QStringLiteral("/out 'ü'");
+        FTemp = FDir.path() + QStringLiteral("/temp/");
+        QVERIFY(QDir().mkpath(FOut));
+        QVERIFY(QDir().mkpath(FTemp));
+        QVERIFY(QDir().mkpath(FDir.path() + "/appdata"));
+    }
+
+    void readFolder_data()
+    {
+        QTest::addColumn<QString>("sub");
+        QTest::newRow("the folder") << QString();
+        QTest::newRow("its VIDEO_TS") << QStringLiteral("/VIDEO_TS");
+    }
+    void readFolder()
+    {
+        QFETCH(QString, sub);
+        TDVDReader reader;
+        QSignalSpy finished(&reader, &TDVDReader::Finished);
+        QSignalSpy stages(&reader, &TDVDReader::Stage);
+        reader.Read(FDvd + sub, MPlayerPath);
+        QVERIFY(finished.wait(60000));
+        QVERIFY2(reader.ErrorText().isEmpty(), qPrintable(reader.ErrorText()));
+        // Once for the count, then each title in order.
+        QCOMPARE(stages.size(), 4);
+        QCOMPARE(stages.at(3).at(0).toString(), QStringLiteral("Reading title 3/3"));
+        const QList<TTitle> titles = reader.Titles();
+        QCOMPARE(titles.size(), dvdgen::TFacts::Titles);
+        const TTitle& t1 = titles[0];
+        QCOMPARE(t1.DurationInt(), dvdgen::TFacts::Title1Seconds);
+        QCOMPARE(t1.DurationFormatedStr(), QStringLiteral("00:00:06.000"));
+        QCOMPARE(t1.AudioStreams, (QList<TAudioStream> { { "AC3 (5.1), EN", "128" }, { "MPEG1 (STEREO), DE", "0" } }));
+        QCOMPARE(t1.SubtitleStreams, (QList<TSubtitleStream> { { "EN", "0" } }));
+        QCOMPARE(t1.Chapters, (QStringList { "00:00:02.000", "00:00:04.000" }));
+        QCOMPARE(t1.ChapterDurations, (QList<int> { 2, 2 }));
+        QCOMPARE(titles[1].DurationInt(), dvdgen::TFacts::Title2Seconds);
+        QCOMPARE(titles[1].AudioStreams, (QList<TAudioStream> { { "AC3 (STEREO), UNKNOWN", "128" } }));
+        QVERIFY(titles[1].SubtitleStreams.isEmpty());
+        QVERIFY(titles[1].Chapters.isEmpty());
+        QCOMPARE(titles[2].DurationInt(), dvdgen::TFacts::Title3Seconds);
+        if (sub.isEmpty())
+            FTitles = titles;
+    }
+
+    void readNoDvd_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("missing") << QStringLiteral("/nothing here");
+        QTest::newRow("empty folder") << QStringLiteral("empty");
+        QTest::newRow("empty VIDEO_TS") << QStringLiteral("empty2/VIDEO_TS");
+    }
+    void readNoDvd()
+    {
+        QFETCH(QString, folder);
+        if (!folder.startsWith(u'/')) {
+            folder = FDir.path() + u'/' + folder;
+            QVERIFY(QDir().mkpath(folder));
+        }
+        TDVDReader reader;
+        QSignalSpy finished(&reader, &TDVDReader::Finished);
+        reader.Read(folder, MPlayerPath);
+        QVERIFY(finished.wait(60000));
+        QVERIFY(reader.Titles().isEmpty());
+        QVERIFY2(reader.ErrorText().startsWith("No DVD titles found in " + folder + "."), qPrintable(reader.ErrorText()));
+    }
+
+    void rip_data()
+    {
+        QTest::addColumn<TRipSetup>("setup");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("video");
+        QTest::addColumn<QString>("audio");
+        QTest::addColumn<int>("tone");
+        QTest::addColumn<bool>("burnt");
+        QTest::newRow("avi xvid mp3") << TRipSetup([](TOptionsSnapshot&, TDVDRipChoices&) {})
+                                      << "avi" << "mpeg4" << "mp3" << dvdgen::TFacts::Title1Tone << false;
+        QTest::newRow("mkv h264 aac, second audio, subtitle") << TRipSetup([](TOptionsSnapshot& o, TDVDRipChoices& c) {
+            o.Main.Container = ctMKV; o.Main.VideoCodec = vcH264; o.Main.AudioCodec = acAAC;
+            c.AudioIndex = 1; c.DisableSubtitle = false; })
+            << "matroska,webm" << "h264" << "aac" << dvdgen::TFacts::Title1SecondTone << true;
+        QTest::newRow("mp4 mpeg4 mp3 two-pass") << TRipSetup([](TOptionsSnapshot& o, TDVDRipChoices&) {
+            o.Main.Container = ctMP4; o.Main.VideoCodec = vcMpeg4; o.Main.TwoPass = true; })
+            << "mov,mp4,m4a,3gp,3g2,mj2" << "mpeg4" << "mp3" << dvdgen::TFacts::Title1Tone << false;
+        QTest::newRow("mkv xvid vorbis") << TRipSetup([](TOptionsSnapshot& o, TDVDRipChoices&) {
+            o.Main.Container = ctMKV; o.Main.AudioCodec = acOggVorbis; })
+            << "matroska,webm" << "mpeg4" << "vorbis" << dvdgen::TFacts::Title1Tone << false;
+        QTest::newRow("webm vp8 vorbis") << TRipSetup([](TOptionsSnapshot& o, TDVDRipChoices&) {
+            o.Main.Container = ctWEBM; o.Main.VideoCodec = vcVP8; o.Main.AudioCodec = acOggVorbis; })
+            << "matroska,webm" << "vp8" << "vorbis" << dvdgen::TFacts::Title1Tone << false;
+        QTest::newRow("mpeg mpeg2 mp2") << TRipSetup([](TOptionsSnapshot& o, TDVDRipChoices&) {
+            o.Main.Container = ctMPEG; o.Main.VideoCodec = vcMpeg2; o.Main.AudioCodec = acMp2; o.Codec.VideoBitrate = "2000"; })
+            << "mpeg" << "mpeg2video" << "mp2" << dvdgen::TFacts::Title1Tone << false;
+    }
+    void rip()
+    {
+        QFETCH(TRipSetup, setup);
+        QFETCH(QString, format);
+        QFETCH(QString, video);
+        QFETCH(QString, audio);
+        QFETCH(int, tone);
+        QFETCH(bool, burnt);
+        QVERIFY(!FTitles.isEmpty());
+        EmptyOutputFolder();
+        TOptionsSnapshot o;
+        TDVDRipChoices c;
+        Defaults(o, c);
+        setup(o, c);
+        const TDVDRefusal refusal = CheckDVDRip(o, c);
+        QVERIFY2(!refusal.Refused(), qPrintable(refusal.Message));
+        const TDVDJob job = BuildDVDJob(o, c, Env(), {}, 1);
+
+        TDVDRipProcess process;
+        process.SetFFmpegPath(FFmpegPath);
+        QStringList log;
+        connect(&process, &TTaskRunner::LogLine, this, [&log](const QString& line) { log << line; });
+        QVERIFY(Run(process, { job }));
+        QVERIFY2(process.FailureCount() == 0, qPrintable(log.join('\n') + '\n' + process.GetConsoleOutput().join('\n').right(3000)));
+        QCOMPARE(process.EncoderStatus(), TEncoderStatus::esDone);
+        QCOMPARE(process.Progress(), 100);
+        QCOMPARE(process.JobProgressText(0), QStringLiteral("100"));
+
+        // Only the final file is left in the output folder; the list file is gone too.
+        const QString file = job.FilesToCheck.first();
+        QCOMPARE(OutputFolderFiles(), QStringList { QFileInfo(file).fileName() });
+        QVERIFY(QDir(FTemp).entryList(QDir::Files).isEmpty());
+
+        const QJsonObject probe = Probe(file);
+        QCOMPARE(probe.value("format").toObject().value("format_name").toString(), format);
+        QCOMPARE(StreamCodec(probe, "video"), video);
+        QCOMPARE(StreamCodec(probe, "audio"), audio);
+        const double seconds = probe.value("format").toObject().value("duration").toString().toDouble();
+        QVERIFY2(qAbs(seconds - dvdgen::TFacts::Title1Seconds) < 1.0, qPrintable(QString::number(seconds)));
+        const int measured = ToneOf(file);
+        QVERIFY2(qAbs(measured - tone) < tone / 10, qPrintable(QString::number(measured)));
+        const int unlike = PixelsUnlikeSource(file, FSource);
+        QVERIFY2(burnt ? unlike > 1500 : (unlike >= 0 && unlike < 1000), qPrintable(QString::number(unlike)));
+    }
+
+    void failures()
+    {
+        QVERIFY(!FTitles.isEmpty());
+        EmptyOutputFolder();
+        TOptionsSnapshot o;
+        TDVDRipChoices c;
+        Defaults(o, c);
+        // A title the folder does not have (MEncoder exits 0 and writes nothing).
+        TDVDRipChoices missing = c;
+        missing.TitleIndex = 8;
+        missing.OutputName = "missing";
+        // A folder that is no DVD.
+        TDVDRipChoices noDvd = c;
+        noDvd.DVDFolder = FDir.path() + "/empty";
+        QDir().mkpath(noDvd.DVDFolder);
+        noDvd.OutputName = "nodvd";
+        // The same title queued twice: two files.
+        c.TitleIndex = 1;
+        c.Title = FTitles[1];
+        c.TitleText = TitleCaption(2, c.Title);
+        const TDVDRipChoices twice = c;
+        QSet<QString> taken;
+        QList<TDVDJob> jobs;
+        for (const TDVDRipChoices& choice : { missing, c, noDvd, twice }) {
+            jobs << BuildDVDJob(o, choice, Env(), taken, int(jobs.size()));
+            for (const QString& f : jobs.last().OutputFiles)
+                taken.insert(f);
+        }
+        TDVDRipProcess process;
+        process.SetFFmpegPath(FFmpegPath);
+        QSignalSpy changes(&process, &TDVDRipProcess::JobChanged);
+        QVERIFY(Run(process, jobs));
+        QCOMPARE(process.FailureCount(), 2);
+        QCOMPARE(process.EncoderStatus(), TEncoderStatus::esDone);
+        QCOMPARE(process.JobProgressText(0), QStringLiteral("Failed"));
+        QVERIFY2(process.JobError(0).startsWith("Title 9 could not be read from " + FDvd), qPrintable(process.JobError(0)));
+        QCOMPARE(process.JobProgressText(1), QStringLiteral("100"));
+        QCOMPARE(process.JobProgressText(2), QStringLiteral("Failed"));
+        QVERIFY2(process.JobError(2).contains("could not be read"), qPrintable(process.JobError(2)));
+        QCOMPARE(process.JobProgressText(3), QStringLiteral("100"));
+        QCOMPARE(process.Progress(), 100);
+        QVERIFY(!changes.isEmpty());
+        // No file of the failed jobs is left; the two good ones have their own names.
+        QStringList expected { QFileInfo(jobs[1].FilesToCheck.first()).fileName(), QFileInfo(jobs[3].FilesToCheck.first()).fileName() };
+        expected.sort();
+        QCOMPARE(OutputFolderFiles(), expected);
+        QVERIFY(expected[0] != expected[1]);
+        QCOMPARE(process.GetConsoleOutput().count(QString(45, u'=')), 4);
+    }
+
+    void stopDuringTwoPass()
+    {
+        QVERIFY(!FTitles.isEmpty());
+        EmptyOutputFolder();
+        TOptionsSnapshot o;
+        TDVDRipChoices c;
+        Defaults(o, c);
+        o.Main.TwoPass = true;
+        o.Main.AudioCodec = acOggVorbis;
+        o.Main.Container = ctMKV;
+        const TDVDJob first = BuildDVDJob(o, c, Env(), {}, 1);
+        c.OutputName = "later";
+        const TDVDJob later = BuildDVDJob(o, c, Env(), {}, 2);
+        TDVDRipProcess process;
+        process.ResetValues();
+        process.AddJob(first);
+        process.AddJob(later);
+        QSignalSpy finished(&process, &TTaskRunner::Finished);
+        process.Start();
+        // Stop in the second pass, once it has written some of its file.
+        QTRY_VERIFY_WITH_TIMEOUT(process.FilesDone() >= 1 && QFileInfo(first.FilesToCheck.first()).size() > 0, 120000);
+        process.Stop();
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(process.EncoderStatus(), TEncoderStatus::esStopped);
+        QCOMPARE(process.JobProgressText(0), QStringLiteral("Stopped"));
+        QCOMPARE(process.JobProgressText(1), QStringLiteral("Waiting..."));
+        QCOMPARE(process.ProcessID(), 0);
+        QVERIFY2(OutputFolderFiles().isEmpty(), qPrintable(OutputFolderFiles().join(", ")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDvdRip)
+#include "tst_dvdrip.moc"
