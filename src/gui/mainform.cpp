@@ -314,7 +314,8 @@ void TMainForm::BuildMenus()
     item(tools, QStringLiteral("Delays"), "DelaysMenu");
     item(tools, QStringLiteral("Trim"), "TrimMenu");
     tools->addSeparator();
-    item(tools, QStringLiteral("Update video downloader"), "UpdateVideoDownloaderMenu");
+    connect(item(tools, QStringLiteral("Update video downloader"), "UpdateVideoDownloaderMenu"), &QAction::triggered, this,
+            [this] { ShowMessage(this, QStringLiteral("Info"), VideoDownloaderUpdateText(), QMessageBox::Information); });
 
     QMenu* help = Named(bar->addMenu(QStringLiteral("&Help")), "HelpMenu");
     help->setToolTipsVisible(true);
@@ -841,7 +842,7 @@ void TMainForm::MarkPendingControls()
     static const char* const kActions[] = {
         "DubVideoToolsMenu", "VideoToGIFToolsMenu", "WatermarkToolsMenu",
         "DelaysMenu",
-        "TrimMenu",      "UpdateVideoDownloaderMenu"};
+        "TrimMenu"};
     for (const char* name : kActions)
         if (auto* a = findChild<QAction*>(QLatin1String(name)))
             MarkNotAvailable(a);

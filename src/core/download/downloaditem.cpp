@@ -57,6 +57,13 @@ TDownloadItem MakeDownloadItem(const TYouTubeVideoInfoExtractor& inspector, cons
     return item;
 }
 
+QString VideoDownloaderUpdateText()
+{
+    return QStringLiteral("The video downloader is the system's yt-dlp package. It is updated with the system's "
+                          "package manager, for example:\n\nsudo apt update && sudo apt install --only-upgrade yt-dlp\n\n"
+                          "Nothing was changed.");
+}
+
 bool FileHasAudio(const QString& path)
 {
     if (!QFileInfo(path).isFile() || !TMediaInfoLibrary::Functions().MediaInfo_New)

@@ -91,6 +91,8 @@ struct TDownloadPlan {
     int QueuedCount = 0;
 };
 
+// What "Update video downloader" tells: the downloader belongs to the system's packages.
+QString VideoDownloaderUpdateText();
 // True when the file holds at least one audio stream (the media-information library's audio "Count").
 bool FileHasAudio(const QString& path);
 // The commands of every row, dealt round-robin over the processes.
