@@ -1,6 +1,7 @@
 // The real yt-dlp behind our youtube-dl adapter, against the loopback video site of tests/fixtures.
 
 #include "core/download/downloadrun.h"
+#include "core/download/linkadder.h"
 #include "core/download/videoinfoextractor.h"
 
 #include <QDir>
@@ -53,6 +54,8 @@ private slots:
     void inspectWatchPage();
     void inspectFailures();
     void playlistOfHundreds();
+    void addPlaylistAndLinks();
+    void abortPlaylist();
     void downloadRun();
     void stopMidDownload();
 
@@ -174,6 +177,51 @@ void TestDownloadReal::playlistOfHundreds()
     QCOMPARE(entries.size(), 300);
     QCOMPARE(PlaylistEntryLink(entries.first(), "https://unused/"), Site("/watch/vid0001"));
     QCOMPARE(PlaylistEntryLink(entries.last(), "https://unused/"), Site("/watch/vid0300"));
+}
+
+void TestDownloadReal::addPlaylistAndLinks()
+{
+    TLinkAdder adder(Adapter, FDir.path());
+    adder.SetDownloadImages(false);
+    adder.SetPreferredFormat("mp4, 320x240, DASH, video");
+    QList<TDownloadItem> items;
+    QStringList log;
+    connect(&adder, &TLinkAdder::ItemAdded, this, [&items](const TDownloadItem& item) { items << item; });
+    connect(&adder, &TLinkAdder::LogLine, this, [&log](const QString& line) { log << line; });
+    QSignalSpy finished(&adder, &TLinkAdder::Finished);
+    QSignalSpy errors(&adder, &TLinkAdder::Error);
+    adder.AddPlaylists({ Site("/feed.rss?n=2"), Site("/plain") });
+    adder.AddLinks({ "  ", "--exec=touch owned", Site("/watch/vid001") });
+    QVERIFY(finished.wait(Timeout));
+    QCOMPARE(finished.first().first().toBool(), false);
+    QCOMPARE(errors.size(), 1); // the page without media is no playlist; the next line still ran
+    QCOMPARE(items.size(), 3);
+    QCOMPARE(items.at(0).Link, Site("/watch/vid0001"));
+    QCOMPARE(items.at(1).Link, Site("/watch/vid0002"));
+    QCOMPARE(items.at(2).Link, Site("/watch/vid001"));
+    QCOMPARE(items.at(0).SelectedCode(), QStringLiteral("137"));
+    QCOMPARE(items.at(0).SubIndex, 0);
+    QVERIFY(log.contains("Found 2 videos."));
+    QVERIFY(log.join('\n').contains("Unable to add --exec=touch owned. (Couldn't find any formats)"));
+    QVERIFY(!QFileInfo::exists("owned"));
+}
+
+void TestDownloadReal::abortPlaylist()
+{
+    TLinkAdder adder(Adapter, FDir.path());
+    adder.SetDownloadImages(false);
+    int added = 0;
+    connect(&adder, &TLinkAdder::ItemAdded, &adder, [&] {
+        if (++added == 1)
+            adder.Abort();
+    });
+    QSignalSpy finished(&adder, &TLinkAdder::Finished);
+    adder.AddPlaylists({ Site("/feed.rss?n=300") });
+    QVERIFY(finished.wait(Timeout));
+    QCOMPARE(finished.first().first().toBool(), true);
+    QVERIFY(!adder.IsBusy());
+    QCoreApplication::processEvents();
+    QCOMPARE(added, 1);
 }
 
 void TestDownloadReal::downloadRun()
