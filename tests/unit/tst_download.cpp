@@ -237,7 +237,7 @@ void TestDownload::safeFileName_data()
     QTest::newRow("parent folders") << "../../etc/passwd" << "_.._etc_passwd";
     QTest::newRow("absolute") << "/home/user/.bashrc" << "_home_user_.bashrc";
     QTest::newRow("leading dash") << "--exec=rm -rf ~" << "exec=rm -rf ~";
-    QTest::newRow("control characters") << QString("a\nb\tc\x01d") << "a b c d";
+    QTest::newRow("control characters") << QString("a\nb\tc\x01" "d") << "a b c d";
     QTest::newRow("backslash") << "a\\b" << "a_b";
     QTest::newRow("only dots") << ".." << "video";
     QTest::newRow("empty") << "" << "video";
@@ -377,7 +377,7 @@ void TestDownload::planSteps()
         const QList<TDownloadCommand>& c = plan.Processes.at(0);
         QVERIFY(SplitCommandLine(c.at(1).CommandLine).contains("140/bestaudio[ext=m4a]"));
         QCOMPARE(SplitCommandLine(c.at(2).CommandLine),
-                 (QStringList { "", "-y", "-i", "/out/Downloaded/NA - Clip.mp4", "-i", "/out/Downloaded/NA - Clip.m4a",
+                 (QStringList { "-y", "-i", "/out/Downloaded/NA - Clip.mp4", "-i", "/out/Downloaded/NA - Clip.m4a",
                                 "-c:a", "copy", "-c:v", "copy", "/out/Downloaded/NA - Clip_muxed.mp4" }));
         QCOMPARE(plan.RenameLists.size(), 1);
         QCOMPARE(plan.RenameLists.first().Path, QStringLiteral("/out/tmp/0.txt"));
