@@ -1,5 +1,6 @@
 // The conversion batch of the main window: Start, the monitor, finishing, Stop.
 #include "mainform.h"
+#include "pages/converterpage.h"
 
 #include "addform.h"
 #include "logform.h"
@@ -138,7 +139,7 @@ bool TMainForm::IsConverting() const
 
 void TMainForm::CreateConvert()
 {
-    connect(FStartBtn, &QPushButton::clicked, this, [this] { StartBtnClick(); });
+    connect(FConverterPage->StartButton(), &QPushButton::clicked, this, [this] { StartBtnClick(); });
     connect(FPositionTimer, &QTimer::timeout, this, [this] { PositionTimerTimer(); });
     connect(FTimer, &QTimer::timeout, this, [this] { TimerTimer(); });
     FRunEnded.fill(true, FEncoders.size());
@@ -362,6 +363,7 @@ void TMainForm::StartBtnClick()
     closeWait();
     FPositionTimer->start();
     FTimer->start();
+    FConverterPage->ReportBusy(true);
     FNormalPanel->hide();
     FConvertingPanel->show();
     FConvertingPanel->raise();
@@ -403,9 +405,7 @@ void TMainForm::PositionTimerTimer()
         return;
     }
     const int max = qMax(1, FTotalProgress->maximum());
-    if (FTaskbar)
-        FTaskbar->SetProgress(FTotalProgress->value(), max);
-    FTrayIcon->setToolTip(QString::number(FTotalProgress->value() * 100 / max) + u'%');
+    FConverterPage->ReportProgress(FTotalProgress->value() * 100 / max);
 }
 
 // ---------------------------------------------------------------- finishing
@@ -436,6 +436,7 @@ void TMainForm::DeleteTempFiles()
     // The window closes: a running batch ends here, its tools already stopped.
     if (IsConverting()) {
         FPositionTimer->stop();
+        FConverterPage->ReportBusy(false);
         DeleteUnfinishedOutputs();
         AppendMainLogRaw(QStringLiteral("Encoding stopped: the window was closed."));
         emit ConversionStopped();
@@ -462,6 +463,7 @@ void TMainForm::DeleteUnfinishedOutputs()
 void TMainForm::FinishConversion()
 {
     FPositionTimer->stop();
+    FConverterPage->ReportBusy(false);
     const TOptionsSnapshot options = GatherOptions();
     LeaveConvertingView();
     CleanBatchTempFiles();
@@ -472,8 +474,7 @@ void TMainForm::FinishConversion()
         CopySourceDates(jobs, FSourceList->FMasterFileInfoList());
     }
     setWindowTitle(Title());
-    if (FTaskbar)
-        FTaskbar->Clear();
+    FConverterPage->ReportProgress(-1);
     const QString sound = FPaths.ProgramFolder + QStringLiteral("/done.wav");
     if (options.Settings.PlaySound && QFileInfo(sound).isFile())
         PlaySoundFile(sound);
@@ -588,14 +589,14 @@ void TMainForm::StopConversion()
     if (!IsConverting())
         return;
     FPositionTimer->stop();
+    FConverterPage->ReportBusy(false);
     for (TMyProcess* p : std::as_const(FEncoders))
         if (p->ProcessID() != 0 || p->EncoderStatus() == TEncoderStatus::esEncoding)
             p->Stop();
     CleanBatchTempFiles();
     LeaveConvertingView();
     setWindowTitle(Title());
-    if (FTaskbar)
-        FTaskbar->Clear();
+    FConverterPage->ReportProgress(-1);
     AddToLog(liMain, QStringLiteral("Encoding stopped by user."));
     AddToLog(liMain, QString());
     FTrayIcon->setToolTip(Title());
