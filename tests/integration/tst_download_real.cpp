@@ -4,6 +4,8 @@
 #include "core/download/linkadder.h"
 #include "core/download/videoinfoextractor.h"
 
+#include "../fixtures/videosite.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -48,7 +50,6 @@ class TestDownloadReal : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void adapterRefuses_data();
     void adapterRefuses();
     void inspectWatchPage();
@@ -60,31 +61,17 @@ private slots:
     void stopMidDownload();
 
 private:
-    QString Site(const QString& path) const { return FBase + path; }
+    QString Site(const QString& path) const { return FSite.Link(path); }
     TDownloadRunOptions Options(const QString& out) const;
 
     QTemporaryDir FDir;
-    QProcess FServer;
-    QString FBase;
+    TVideoSite FSite;
 };
 
 void TestDownloadReal::initTestCase()
 {
     QVERIFY(QFileInfo(Adapter).isExecutable());
-    FServer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    FServer.start("python3", { DURIVO_SOURCE_DIR "/tests/fixtures/videosite.py", FDir.filePath("media") });
-    QVERIFY(FServer.waitForStarted());
-    QString line;
-    while (!line.startsWith("PORT ") && FServer.waitForReadyRead(Timeout))
-        line = QString::fromUtf8(FServer.readLine()).trimmed();
-    QVERIFY2(line.startsWith("PORT "), "the video site did not start");
-    FBase = "http://127.0.0.1:" + line.mid(5);
-}
-
-void TestDownloadReal::cleanupTestCase()
-{
-    FServer.kill();
-    FServer.waitForFinished();
+    QVERIFY2(FSite.Start(Timeout), "the video site did not start");
 }
 
 TDownloadRunOptions TestDownloadReal::Options(const QString& out) const
@@ -128,7 +115,7 @@ void TestDownloadReal::adapterRefuses()
 
 void TestDownloadReal::inspectWatchPage()
 {
-    const QString port = FBase.section(':', 2);
+    const QString port = FSite.Base().section(':', 2);
     TYouTubeVideoInfoExtractor inspector(Site("/watch/vid003"), Adapter, FDir.path(), {}, true);
     inspector.Start();
     QTRY_VERIFY_WITH_TIMEOUT(inspector.LinkInspected(), Timeout);
