@@ -459,6 +459,8 @@ void TDownloadPage::StopDownloadBtnClick()
 
 void TDownloadPage::PosTimerTimer()
 {
+    if (!FRun)
+        return;
     const int done = FRun->Done();
     const int total = FRun->Total();
     FTotalBar->setMaximum(qMax(total, 1));
