@@ -13,18 +13,6 @@
 using namespace durivo;
 using namespace durivo::testing;
 
-namespace {
-
-QString Streams(const QString& path)
-{
-    QProcess probe;
-    probe.start("ffprobe", { "-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", path });
-    probe.waitForFinished(60000);
-    return QString::fromUtf8(probe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).join(',');
-}
-
-} // namespace
-
 class TestDownloadPage : public QObject {
     Q_OBJECT
 private slots:
@@ -69,7 +57,8 @@ private slots:
         QVERIFY(page->StopButton()->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(!page->IsBusy(), kLimit);
         const QString file = out + "/Downloaded/" + item.DownloadedFileName();
-        QCOMPARE(Streams(file), QStringLiteral("h264,aac"));
+        QCOMPARE(Probe({ "-show_entries", "stream=codec_name" }, file).split('\n', Qt::SkipEmptyParts).join(','),
+                 QStringLiteral("h264,aac"));
         QCOMPARE(page->ProgressLabel()->text(), QStringLiteral("Progress: 4/4"));
         QVERIFY(window.Log.join('\n').contains(" could locate all output files."));
         QVERIFY(page->StartButton()->isEnabled());

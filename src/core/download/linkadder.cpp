@@ -30,8 +30,10 @@ void TLinkAdder::Enqueue(const QStringList& links, bool playlist)
         FQueue.append({ link, playlist });
         ++FTotal;
     }
-    if (idle)
+    if (idle && !FQueue.isEmpty()) {
+        FBusy = true;
         QTimer::singleShot(0, this, &TLinkAdder::Next);
+    }
 }
 
 void TLinkAdder::Abort()
@@ -44,14 +46,16 @@ void TLinkAdder::Abort()
         FInspector->deleteLater();
         FInspector = nullptr;
     }
+    FBusy = false;
     emit Finished(true);
 }
 
 void TLinkAdder::Next()
 {
-    if (FInspector)
+    if (FInspector || !FBusy)
         return;
     if (FQueue.isEmpty()) {
+        FBusy = false;
         emit Finished(false);
         return;
     }

@@ -28,7 +28,8 @@ public:
     void AddPlaylists(const QStringList& links);
     // Drops the link being inspected and everything queued; entries already added stay.
     void Abort();
-    bool IsBusy() const { return FInspector || !FQueue.isEmpty(); }
+    // From the first queued link until Finished.
+    bool IsBusy() const { return FBusy; }
 
 signals:
     void ItemAdded(const TDownloadItem& item);
@@ -56,6 +57,7 @@ private:
     QList<TTask> FQueue;
     QPointer<TYouTubeVideoInfoExtractor> FInspector;
     bool FCurrentIsPlaylist = false;
+    bool FBusy = false;
     int FDone = 0;
     int FTotal = 0;
 };
