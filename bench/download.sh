@@ -17,7 +17,7 @@ i=0
 while [ "$i" -lt "$runs" ]; do
     rm -rf "$work/a" "$work/b"; mkdir -p "$work/a" "$work/b"
     t=$(ms); "$src/build/bench/bench_download_bench" "$link" 137 "$work/a" "$src/build/bin"; echo $(( $(ms) - t )) >> "$work/durivo"
-    t=$(ms); yt-dlp --ignore-config -q --no-playlist -c --no-overwrites -f 137 -o "$work/b/Downloaded/bench.%(ext)s" -- "$link" 2>/dev/null
+    t=$(ms); yt-dlp --ignore-config --newline --no-playlist -c --no-overwrites -f 137 -o "$work/b/Downloaded/bench.%(ext)s" -- "$link" >/dev/null 2>&1
     echo $(( $(ms) - t )) >> "$work/bare"
     cmp -s "$work/a/Downloaded/bench.mp4" "$work/b/Downloaded/bench.mp4" || { echo "outputs differ" >&2; exit 1; }
     i=$((i + 1))
