@@ -193,7 +193,8 @@ void TMainForm::BuildMenus()
     item(tools, QStringLiteral("Delays"), "DelaysMenu");
     item(tools, QStringLiteral("Trim"), "TrimMenu");
     tools->addSeparator();
-    item(tools, QStringLiteral("Update video downloader"), "UpdateVideoDownloaderMenu");
+    connect(item(tools, QStringLiteral("Update video downloader"), "UpdateVideoDownloaderMenu"), &QAction::triggered, this,
+            [this] { ShowMessage(this, QStringLiteral("Info"), VideoDownloaderUpdateText(), QMessageBox::Information); });
 
     QMenu* help = Named(bar->addMenu(QStringLiteral("&Help")), "HelpMenu");
     help->setToolTipsVisible(true);
@@ -512,7 +513,7 @@ void TMainForm::MarkPendingControls()
         if (auto* w = findChild<QWidget*>(QLatin1String(name)))
             MarkNotAvailable(w);
 
-    static const char* const kActions[] = {"DelaysMenu", "TrimMenu", "UpdateVideoDownloaderMenu"};
+    static const char* const kActions[] = {"DelaysMenu", "TrimMenu"};
     for (const char* name : kActions)
         if (auto* a = findChild<QAction*>(QLatin1String(name)))
             MarkNotAvailable(a);

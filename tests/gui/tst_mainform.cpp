@@ -113,8 +113,8 @@ private slots:
         QCOMPARE(Control<QWidget>("DVDBatchStopBtn")->isHidden(), page != 2);
         QCOMPARE(Control<QWidget>("SubOptionsBtn")->isEnabled(), converter);
         // A command that does not exist yet is never switched on by the rules.
-        QVERIFY(!Control<QWidget>("StartDownloadBtn")->isEnabled());
-        QCOMPARE(Control<QWidget>("StartDownloadBtn")->toolTip(), QLatin1String(kNotAvailableText));
+        QVERIFY(!Control<QWidget>("DVDBatchStartBtn")->isEnabled());
+        QCOMPARE(Control<QWidget>("DVDBatchStartBtn")->toolTip(), QLatin1String(kNotAvailableText));
     }
 
     void pageRulesWaitWhileWorkRuns_data()

@@ -1,23 +1,79 @@
 #pragma once
-#include "core/engine/encodejob.h"
+#include "downloaditem.h"
 
-#include <QObject>
+#include "core/engine/encodejob.h"
+#include "core/engine/taskrunner.h"
+
+#include <QList>
+#include <QSet>
 #include <QStringList>
 
 namespace durivo {
 
-// One download queue. This shell carries what start-up, shut-down and the log window use;
-// running downloads arrives with the downloader.
-class TDownloadProcess : public QObject {
+class TConsoleRunner;
+
+// One download queue: runs its commands one after the other (up to eight queues run side by side).
+// Caller's order: ResetValues, SetLogin, AddCommand..., Start; Stop to cancel.
+// A command that exits non-zero, dies or cannot start fails its row: the row shows "Error code: N" (with
+// the downloader's message when it gave one), the row's later commands are skipped, and the halves of a
+// paired video and audio download are deleted. The other rows go on.
+class TDownloadProcess : public TTaskRunner {
     Q_OBJECT
 public:
-    using QObject::QObject;
-    QStringList GetConsoleOutput() const { return FConsoleLines; }
-    qint64 ProcessID() const { return 0; }
-    void Stop() {}
+    explicit TDownloadProcess(QObject* parent = nullptr);
+    ~TDownloadProcess() override;
+
+    void ResetValues();
+    void SetLogin(const TUserPass& login) { FLogin = login; }
+    void AddCommand(const TDownloadCommand& command);
+    // Starts command 0. Markers in ConsoleOutput: "not 0" (a process still runs; nothing happens),
+    // "0 cmd" (no commands), "encoder" (command 0's program is missing: it still runs and fails).
+    void Start();
+    void Stop() override;
+
+    QStringList GetConsoleOutput() const override;
+    qint64 ProcessID() const override;
+    TEncoderStatus EncoderStatus() const override { return FEncoderStatus; }
+    int Progress() const override;
+    int FailureCount() const override { return int(FFailedRows.size()); }
+
+    QStringList CommandLines() const;
+    QStringList EncoderPaths() const;
+    int FilesDone() const { return FCommandIndex; }
+    int CommandCount() const { return int(FCommands.size()); }
+    QString ConsoleOutput() const { return FConsoleOutput; }
+    QString Info() const;
+    QString ExeName() const;
+    int FileIndex() const;
+    bool StoppedByUser() const { return FStoppedByUser; }
+    const QList<int>& FailedRows() const { return FFailedRowList; }
+
+signals:
+    // What a row shows: its progress text and gauge (0 to 100).
+    void RowProgress(int row, const QString& text, int percent);
+    // A command was settled (done, failed or skipped).
+    void CommandFinished();
 
 private:
-    QStringList FConsoleLines;
+    void RunCommand(int index);
+    void RunNext();
+    void OnText(const QString& text, bool newLine);
+    void OnTerminated(int exitCode, bool crashed);
+    void DeletePartialFiles(const TDownloadCommand& command);
+    const TDownloadCommand* Current() const;
+
+    TConsoleRunner* FProcess;
+    QList<TDownloadCommand> FCommands;
+    int FCommandIndex = 0;
+    QString FConsoleOutput;
+    TEncoderStatus FEncoderStatus = TEncoderStatus::esStopped;
+    bool FStoppedByUser = false;
+    TUserPass FLogin;
+    QSet<int> FFailedRows;
+    QList<int> FFailedRowList;
+    int FCommandPercent = 0;
+    qsizetype FCommandFirstLine = 0;
+    mutable int FProgress = 0;
 };
 
 } // namespace durivo

@@ -1,13 +1,24 @@
 #include "downloadpage.h"
 
+#include "core/app/inifile.h"
 #include "core/download/downloadprocess.h"
+#include "core/download/downloadrun.h"
+#include "core/download/linkadder.h"
 #include "core/options/optionitems.h"
 #include "gui/controls.h"
 #include "gui/mainform.h"
+#include "gui/messages.h"
 #include "gui/shellservices.h"
+#include "gui/videoaddingform.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QInputDialog>
+#include <QPixmap>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QUrl>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,25 +32,115 @@
 
 namespace durivo {
 
+// One row of the list: thumbnail, link, file name, format and subtitle choices, progress and "Remove".
+class TDownloadUIItem : public QFrame {
+public:
+    explicit TDownloadUIItem(const TDownloadItem& item)
+    {
+        setObjectName(QStringLiteral("DownloadUIItem"));
+        setFrameShape(QFrame::StyledPanel);
+        PrevievImg = Named(new QLabel, "PrevievImg");
+        PrevievImg->setFixedSize(160, 120);
+        PrevievImg->setAlignment(Qt::AlignCenter);
+        QPixmap picture(item.ImagePath);
+        if (picture.isNull())
+            picture = style()->standardIcon(QStyle::SP_MediaPlay).pixmap(64, 64);
+        PrevievImg->setPixmap(picture.scaled(PrevievImg->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        LinkLabel = Named(new QLabel, "LinkLabel");
+        LinkLabel->setText(QStringLiteral("<a href=\"#\">%1</a>").arg(item.Link.toHtmlEscaped()));
+        LinkLabel->setTextFormat(Qt::RichText);
+        LinkLabel->setCursor(Qt::PointingHandCursor);
+        Link = item.Link;
+        FileNameLabel = Named(new QLabel(item.OutputFileName), "FileNameLabel");
+        FileNameLabel->setToolTip(item.OutputFileName);
+        FormatList = Combo("FormatList", item.Formats, item.FormatIndex);
+        FormatList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        FormatList->setToolTip(item.SelectedFormat());
+        QObject::connect(FormatList, &QComboBox::currentTextChanged, FormatList, &QWidget::setToolTip);
+        SubtitleList = Combo("SubtitleList", item.Subtitles, 0);
+        ProgressLabel = Named(new QLabel(QStringLiteral("Waiting...")), "ProgressLabel");
+        ProgressLabel->setMinimumWidth(100);
+        ProgressBar = Named(new QProgressBar, "ProgressBar");
+        ProgressBar->setRange(0, 100);
+        ProgressBar->setValue(0);
+        ProgressBar->setFormat(QStringLiteral("%p%"));
+        DeleteButton = Button(QStringLiteral("Remove"), "DeleteButton");
+
+        auto* choices = new QHBoxLayout;
+        choices->addWidget(Caption(QStringLiteral("Format:"), FormatList));
+        choices->addWidget(FormatList, 3);
+        choices->addWidget(Caption(QStringLiteral("Subtitles:"), SubtitleList));
+        choices->addWidget(SubtitleList, 1);
+        auto* progress = new QHBoxLayout;
+        progress->addWidget(ProgressBar, 1);
+        progress->addWidget(DeleteButton);
+        auto* right = new QVBoxLayout;
+        right->addWidget(LinkLabel);
+        right->addWidget(FileNameLabel);
+        right->addLayout(choices);
+        right->addWidget(ProgressLabel);
+        right->addLayout(progress);
+        auto* layout = new QHBoxLayout(this);
+        layout->addWidget(PrevievImg);
+        layout->addLayout(right, 1);
+    }
+
+    void SetProgress(const QString& text, int percent)
+    {
+        ProgressLabel->setText(text);
+        ProgressLabel->setToolTip(text);
+        ProgressBar->setValue(qBound(0, percent, 100));
+    }
+    void Enable(bool on)
+    {
+        for (QWidget* w : { static_cast<QWidget*>(LinkLabel), static_cast<QWidget*>(FileNameLabel),
+                            static_cast<QWidget*>(FormatList), static_cast<QWidget*>(SubtitleList),
+                            static_cast<QWidget*>(DeleteButton) })
+            w->setEnabled(on);
+    }
+
+    QString Link;
+    QLabel* PrevievImg;
+    QLabel* LinkLabel;
+    QLabel* FileNameLabel;
+    QComboBox* FormatList;
+    QComboBox* SubtitleList;
+    QLabel* ProgressLabel;
+    QProgressBar* ProgressBar;
+    QPushButton* DeleteButton;
+};
+
 TDownloadPage::TDownloadPage(TMainForm* frame, QWidget* host)
     : TPageController(frame, host)
 {
     FVideoDownloaderPosTimer = Named(new QTimer(this), "VideoDownloaderPosTimer");
     FVideoDownloaderPosTimer->setInterval(500);
+    connect(FVideoDownloaderPosTimer, &QTimer::timeout, this, &TDownloadPage::PosTimerTimer);
 }
 
 QList<QPushButton*> TDownloadPage::CreateBottomButtons()
 {
     FStartDownloadBtn = Button(QStringLiteral("Download"), "StartDownloadBtn");
     FStopDownloadBtn = Button(QStringLiteral("Stop"), "StopDownloadBtn");
-    for (QPushButton* b : {FStopDownloadBtn, FStartDownloadBtn})
-        MarkNotAvailable(b);
+    FStopDownloadBtn->setEnabled(false);
+    connect(FStartDownloadBtn, &QPushButton::clicked, this, &TDownloadPage::StartDownloadBtnClick);
+    connect(FStopDownloadBtn, &QPushButton::clicked, this, &TDownloadPage::StopDownloadBtnClick);
     return {FStopDownloadBtn, FStartDownloadBtn};
 }
 
 bool TDownloadPage::IsBusy() const
 {
-    return FVideoDownloaderPosTimer->isActive();
+    return FVideoDownloaderPosTimer->isActive() || (FAdder && FAdder->IsBusy());
+}
+
+int TDownloadPage::Progress() const
+{
+    return FVideoDownloaderPosTimer->isActive() && FRun ? FRun->Progress() : -1;
+}
+
+QList<TTaskRunner*> TDownloadPage::Runners() const
+{
+    return FRun ? QList<TTaskRunner*>{FRun} : QList<TTaskRunner*>{};
 }
 
 void TDownloadPage::ApplySettings(const TMainOptions& options)
@@ -62,6 +163,10 @@ bool TDownloadPage::CloseQuery()
 
 void TDownloadPage::Close()
 {
+    if (FAdder && FAdder->IsBusy())
+        FAdder->Abort();
+    if (FRun)
+        FRun->Stop();
     for (TDownloadProcess* p : std::as_const(Frame()->FVideoDownloadProcesses))
         if (p->ProcessID() != 0)
             p->Stop();
@@ -139,11 +244,268 @@ void TDownloadPage::BuildPage()
     layout->addWidget(FVideoDownloaderList, 1);
     layout->addLayout(progressRow);
 
-    // Commands whose behaviour arrives with the downloader: shown, but disabled and saying so.
-    for (QWidget* w : {static_cast<QWidget*>(FLinkEdit), static_cast<QWidget*>(FAddSingleLinkBtn),
-                       static_cast<QWidget*>(FAddLinkBtn), static_cast<QWidget*>(FClearLinksBtn),
-                       static_cast<QWidget*>(FPassBtn), static_cast<QWidget*>(FDownloadSettingsBtn)})
-        MarkNotAvailable(w);
+    connect(FLinkEdit, &QLineEdit::returnPressed, this, &TDownloadPage::AddSingleLinkBtnClick);
+    connect(FAddSingleLinkBtn, &QPushButton::clicked, this, &TDownloadPage::AddSingleLinkBtnClick);
+    const QList<QAction*> menu = FAddLinkMenu->actions();
+    for (int i = 0; i < menu.size(); ++i)
+        connect(menu.at(i), &QAction::triggered, this, [this, i] { AddLinkMenuClick(i); });
+    connect(FClearLinksBtn, &QPushButton::clicked, this, &TDownloadPage::ClearLinksBtnClick);
+    connect(FPassBtn, &QPushButton::toggled, FPassPnl, &QWidget::setVisible);
+    // The downloader's settings live in the settings window, which another part opens.
+    MarkNotAvailable(FDownloadSettingsBtn);
+
+    TMainForm* frame = Frame();
+    FAdder = new TLinkAdder(frame->FYoutubedlPath, frame->FTempFolder, this);
+    connect(FAdder, &TLinkAdder::ItemAdded, this, &TDownloadPage::AddItem);
+    connect(FAdder, &TLinkAdder::LogLine, this, [frame](const QString& line) { frame->AddToLog(0, line); });
+    connect(FAdder, &TLinkAdder::Error, this, [frame](const QString& text) {
+        ShowMessage(frame, QStringLiteral("Error"), text, QMessageBox::Critical);
+    });
+    connect(FAdder, &TLinkAdder::Busy, this, [frame](const QString& text) {
+        if (TVideoAddingForm* form = frame->VideoAddingForm())
+            form->InfoLabel()->setText(text);
+    });
+    connect(FAdder, &TLinkAdder::Finished, this, &TDownloadPage::AddingFinished);
+    if (TVideoAddingForm* form = frame->VideoAddingForm())
+        connect(form, &TVideoAddingForm::AbortRequested, FAdder, &TLinkAdder::Abort);
+
+    FRun = new TDownloadRun(frame->FVideoDownloadProcesses, this);
+    connect(FRun, &TDownloadRun::RowProgress, this, [this](int row, const QString& text, int percent) {
+        if (row >= 0 && row < FVideoDownloadListItems.size())
+            FVideoDownloadListItems.at(row)->SetProgress(text, percent);
+    });
+    connect(FRun, &TTaskRunner::LogLine, this, [frame](const QString& line) { frame->AddToLog(0, line); });
+    connect(FRun, &TTaskRunner::Finished, this, &TDownloadPage::RunFinished);
+}
+
+TUserPass TDownloadPage::Login() const
+{
+    // Typed for this session only; never written anywhere.
+    return FUserEdit ? TUserPass{FUserEdit->text(), FPassEdit->text()} : TUserPass{};
+}
+
+void TDownloadPage::AddSingleLinkBtnClick()
+{
+    const QString link = FLinkEdit->text().trimmed();
+    if (link.isEmpty())
+        return;
+    AddLinks({link}, FLinkTypeList->currentIndex() == 1);
+}
+
+void TDownloadPage::AddLinkMenuClick(int item)
+{
+    bool ok = false;
+    QString text;
+    switch (item) {
+    case 0: // the link is taken as typed: an https link stays https
+        text = QInputDialog::getText(Frame(), QStringLiteral("Enter URL"), QStringLiteral("Enter URL:"), QLineEdit::Normal,
+                                     QString(), &ok);
+        break;
+    case 2:
+        text = QInputDialog::getText(Frame(), QStringLiteral("Playlist"), QStringLiteral("Enter the URL:"),
+                                     QLineEdit::Normal, QString(), &ok);
+        break;
+    default:
+        text = QInputDialog::getMultiLineText(Frame(), QStringLiteral("Batch add"), QStringLiteral("One link per line:"),
+                                              QString(), &ok);
+        if (ok && text.trimmed().isEmpty()) {
+            ShowMessage(Frame(), QStringLiteral("Error"), QStringLiteral("You need to add links to proceed."),
+                        QMessageBox::Critical);
+            return;
+        }
+        break;
+    }
+    if (ok)
+        AddLinks(text.split(QLatin1Char('\n')), item >= 2);
+}
+
+void TDownloadPage::AddLinks(const QStringList& links, bool playlists)
+{
+    EnsureBuilt();
+    const TSettingsOptions settings = Frame()->GatherOptions().Settings;
+    FAdder->SetLogin(Login());
+    FAdder->SetDownloadImages(!settings.NoThumbnails);
+    FAdder->SetPreferredFormat(settings.DownloadFormat);
+    // The video site's watch-page address that a playlist's bare ids are appended to.
+    FAdder->SetWatchPrefix(TIniFile(Frame()->InfoFile())
+                               .ReadString(QStringLiteral("options"), QStringLiteral("watchprefix"),
+                                           QStringLiteral("https://www.youtube.com/watch?v=")));
+    const bool wasBusy = FAdder->IsBusy();
+    if (playlists)
+        FAdder->AddPlaylists(links);
+    else
+        FAdder->AddLinks(links);
+    if (wasBusy || !FAdder->IsBusy())
+        return;
+    Frame()->FStopAddingLink = false;
+    if (TVideoAddingForm* form = Frame()->VideoAddingForm()) {
+        form->InfoLabel()->setText(QStringLiteral("Please wait..."));
+        form->show();
+    }
+    Frame()->setEnabled(false);
+    Frame()->MenuState(false);
+    emit BusyChanged(true);
+}
+
+void TDownloadPage::AddingFinished()
+{
+    if (TVideoAddingForm* form = Frame()->VideoAddingForm())
+        form->close();
+    Frame()->setEnabled(true);
+    Frame()->MenuState(true);
+    emit BusyChanged(IsBusy());
+}
+
+void TDownloadPage::AddItem(const TDownloadItem& item)
+{
+    auto* row = new TDownloadUIItem(item);
+    FDownloadItems << item;
+    FVideoDownloadListItems << row;
+    connect(row->DeleteButton, &QPushButton::clicked, this, [this, row] { RemoveRow(row); });
+    connect(row->FormatList, &QComboBox::currentIndexChanged, this, [this, row](int index) {
+        const int at = int(FVideoDownloadListItems.indexOf(row));
+        if (at >= 0)
+            FDownloadItems[at].FormatIndex = index;
+    });
+    connect(row->SubtitleList, &QComboBox::currentIndexChanged, this, [this, row](int index) {
+        const int at = int(FVideoDownloadListItems.indexOf(row));
+        if (at >= 0)
+            FDownloadItems[at].SubIndex = index;
+    });
+    connect(row->LinkLabel, &QLabel::linkActivated, this, [row] {
+        if (IsDownloadableLink(row->Link))
+            QDesktopServices::openUrl(QUrl(row->Link));
+    });
+    auto* layout = static_cast<QVBoxLayout*>(FVideoDownloaderRows->layout());
+    layout->insertWidget(layout->count() - 1, row);
+}
+
+void TDownloadPage::RemoveRow(TDownloadUIItem* row)
+{
+    const int at = int(FVideoDownloadListItems.indexOf(row));
+    if (at < 0 || IsBusy())
+        return;
+    FVideoDownloadListItems.removeAt(at);
+    FDownloadItems.removeAt(at);
+    row->hide();
+    row->deleteLater();
+}
+
+void TDownloadPage::ClearLinksBtnClick()
+{
+    if (IsBusy())
+        return;
+    for (TDownloadUIItem* row : std::as_const(FVideoDownloadListItems)) {
+        row->hide();
+        row->deleteLater();
+    }
+    FVideoDownloadListItems.clear();
+    FDownloadItems.clear();
+}
+
+void TDownloadPage::StartDownloadBtnClick()
+{
+    EnsureBuilt();
+    if (FDownloadItems.isEmpty()) {
+        ShowMessage(Frame(), QStringLiteral("Error"), QStringLiteral("Please add links first."), QMessageBox::Critical);
+        return;
+    }
+    TMainForm* frame = Frame();
+    const TOptionsSnapshot snapshot = frame->GatherOptions();
+    TDownloadRunOptions options;
+    options.OutputFolder = snapshot.Main.OutputFolder.trimmed();
+    while (options.OutputFolder.size() > 1 && options.OutputFolder.endsWith(QLatin1Char('/')))
+        options.OutputFolder.chop(1);
+    options.TempFolder = frame->FTempFolder;
+    options.YoutubedlPath = frame->FYoutubedlPath;
+    options.FFmpegPath = frame->FFFMpegPath;
+    options.Mp4BoxPath = frame->FMp4BoxPath;
+    options.RenamePath = frame->FRenamePath;
+    options.DashPairing = true;
+    options.ConvertDownloaded = FConvertDownloadedBtn->isChecked();
+    const int video = snapshot.Main.VideoCodec;
+    const int audio = snapshot.Main.AudioCodec;
+    options.CodecCombinationUsable = !((audio == acNone && video == vcNone)
+                                       || (audio == acDirectCopy && (video == vcDirectCopy || video == vcNone)));
+    options.DontDownloadAgain = snapshot.Settings.DontDownloadAgain;
+    options.ProcessCount = snapshot.Settings.DownloadCount;
+    options.Login = Login();
+    for (TDownloadUIItem* row : std::as_const(FVideoDownloadListItems))
+        row->SetProgress(QStringLiteral("Waiting..."), 0);
+    QString message;
+    if (!FRun->Start(FDownloadItems, options, &message)) {
+        const bool nothing = message.startsWith(QLatin1String("Did not create"));
+        ShowMessage(frame, nothing ? QStringLiteral("Info") : QStringLiteral("Error"), message,
+                    nothing ? QMessageBox::Information : QMessageBox::Critical);
+        return;
+    }
+    FRunTime.start();
+    SetRunning(true);
+    FVideoDownloaderPosTimer->start();
+    PosTimerTimer();
+    emit BusyChanged(true);
+}
+
+void TDownloadPage::StopDownloadBtnClick()
+{
+    if (!FVideoDownloaderPosTimer->isActive())
+        return;
+    if (ShowMessage(Frame(), QStringLiteral("Stop"), QStringLiteral("Stop downloading?"), QMessageBox::Question,
+                    QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    FRun->Stop();
+}
+
+void TDownloadPage::PosTimerTimer()
+{
+    if (!FRun)
+        return;
+    const int done = FRun->Done();
+    const int total = FRun->Total();
+    FTotalBar->setMaximum(qMax(total, 1));
+    FTotalBar->setValue(done);
+    FVideoDownloaderProgressLabel->setText(QStringLiteral("Progress: %1/%2").arg(done).arg(total));
+    emit ProgressChanged(FRun->Progress());
+}
+
+void TDownloadPage::SetRunning(bool running)
+{
+    for (QWidget* w : {static_cast<QWidget*>(FLinkEdit), static_cast<QWidget*>(FLinkTypeList),
+                       static_cast<QWidget*>(FAddSingleLinkBtn), static_cast<QWidget*>(FAddLinkBtn),
+                       static_cast<QWidget*>(FClearLinksBtn), static_cast<QWidget*>(FPassBtn),
+                       static_cast<QWidget*>(FConvertDownloadedBtn), static_cast<QWidget*>(FStartDownloadBtn)})
+        w->setEnabled(!running);
+    FStopDownloadBtn->setEnabled(running);
+    if (running) {
+        FPassBtn->setChecked(false);
+    }
+    for (TDownloadUIItem* row : std::as_const(FVideoDownloadListItems))
+        row->Enable(!running);
+}
+
+void TDownloadPage::RunFinished(int failures)
+{
+    PosTimerTimer();
+    FVideoDownloaderPosTimer->stop();
+    SetRunning(false);
+    TMainForm* frame = Frame();
+    frame->SaveDownloadLogs();
+    const bool stopped = FRun->EncoderStatus() == TEncoderStatus::esStopped;
+    frame->AddToLog(0, QStringLiteral("Downloading took %1.").arg(TMainForm::IntegerToTime(int(FRunTime.elapsed() / 1000))));
+    frame->AppendMainLogRaw(QString());
+    if (!stopped) {
+        const QString title = frame->Title();
+        if (failures > 0) {
+            frame->ShowReport(title, QStringLiteral("%1 failed to download %2 files. Please check logs.").arg(title).arg(failures),
+                              QSystemTrayIcon::Critical);
+        } else {
+            frame->AddToLog(0, title + QStringLiteral(" could locate all output files."));
+            frame->ShowReport(title, title + QStringLiteral(" finished downloading."), QSystemTrayIcon::Information);
+        }
+    }
+    emit ProgressChanged(-1);
+    emit BusyChanged(false);
 }
 
 } // namespace durivo

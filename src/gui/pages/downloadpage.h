@@ -1,6 +1,10 @@
 #pragma once
 #include "pagecontroller.h"
 
+#include "core/download/downloaditem.h"
+
+#include <QElapsedTimer>
+
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -13,6 +17,10 @@ class QTimer;
 
 namespace durivo {
 
+class TDownloadRun;
+class TDownloadUIItem;
+class TLinkAdder;
+
 // The downloader page: the link entry, the list of links and the download queues' progress.
 class TDownloadPage : public TPageController {
     Q_OBJECT
@@ -20,6 +28,8 @@ public:
     TDownloadPage(TMainForm* frame, QWidget* host);
 
     bool IsBusy() const override;
+    int Progress() const override;
+    QList<TTaskRunner*> Runners() const override;
     void ApplySettings(const TMainOptions& options) override;
     void GatherSettings(TMainOptions& options) const override;
     bool CloseQuery() override;
@@ -31,12 +41,42 @@ public:
     QPushButton* StopButton() const { return FStopDownloadBtn; }
     // Controls; null until the page is built.
     QCheckBox* ConvertDownloadedBtn() const { return FConvertDownloadedBtn; }
+    QLineEdit* LinkEdit() const { return FLinkEdit; }
+    QComboBox* LinkTypeList() const { return FLinkTypeList; }
+    QLabel* ProgressLabel() const { return FVideoDownloaderProgressLabel; }
+
+    // The list: entry i is shown by row i.
+    const QList<TDownloadItem>& DownloadItems() const { return FDownloadItems; }
+    const QList<TDownloadUIItem*>& Rows() const { return FVideoDownloadListItems; }
+    TLinkAdder* LinkAdder() const { return FAdder; }
+    TDownloadRun* DownloadRun() const { return FRun; }
+
+    // Queues links (single videos) or playlists for adding.
+    void AddLinks(const QStringList& links, bool playlists);
+    void StartDownloadBtnClick();
+    void StopDownloadBtnClick();
+    void ClearLinksBtnClick();
+    void RemoveRow(TDownloadUIItem* row);
 
 protected:
     QList<QPushButton*> CreateBottomButtons() override;
     void BuildPage() override;
 
 private:
+    void AddSingleLinkBtnClick();
+    void AddLinkMenuClick(int item);
+    void AddItem(const TDownloadItem& item);
+    void AddingFinished();
+    void SetRunning(bool running);
+    void PosTimerTimer();
+    void RunFinished(int failures);
+    TUserPass Login() const;
+
+    TLinkAdder* FAdder = nullptr;
+    TDownloadRun* FRun = nullptr;
+    QList<TDownloadItem> FDownloadItems;
+    QList<TDownloadUIItem*> FVideoDownloadListItems;
+    QElapsedTimer FRunTime;
     QTimer* FVideoDownloaderPosTimer = nullptr;
     QPushButton* FStartDownloadBtn = nullptr;
     QPushButton* FStopDownloadBtn = nullptr;

@@ -1,0 +1,251 @@
+#include "downloaditem.h"
+
+#include "core/tools/commandline.h"
+#include "core/tools/mediainfo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringConverter>
+#include <QTextStream>
+
+namespace durivo {
+
+QString TDownloadItem::SelectedFormat() const
+{
+    return FormatIndex >= 0 && FormatIndex < Formats.size() ? Formats.at(FormatIndex) : QString();
+}
+
+QString TDownloadItem::SelectedCode() const
+{
+    return FormatIndex >= 0 && FormatIndex < FormatIntegers.size() ? FormatIntegers.at(FormatIndex) : QString();
+}
+
+QString TDownloadItem::SubtitleLanguage() const
+{
+    return SubIndex > 0 && SubIndex < Subtitles.size() ? Subtitles.at(SubIndex).trimmed().toLower() : QString();
+}
+
+QString TDownloadItem::DownloadedFileName() const
+{
+    return OutputFileName + QLatin1Char('.') + SelectedFormat().section(QLatin1Char(','), 0, 0).trimmed().toLower();
+}
+
+int PreferredFormatIndex(const QStringList& descriptions, const QString& preferred)
+{
+    if (!preferred.isEmpty())
+        for (int i = 0; i < descriptions.size(); ++i)
+            if (descriptions.at(i).contains(preferred, Qt::CaseInsensitive))
+                return i;
+    return int(descriptions.size()) - 1;
+}
+
+TDownloadItem MakeDownloadItem(const TYouTubeVideoInfoExtractor& inspector, const QString& preferredFormat)
+{
+    TDownloadItem item;
+    item.Link = inspector.URL();
+    item.Formats = inspector.FormatList();
+    item.FormatIndex = PreferredFormatIndex(item.Formats, preferredFormat);
+    item.FormatIntegers = inspector.FormatInts();
+    item.OutputExtensions = inspector.OutExt();
+    item.OutputExtensionIndex = 0;
+    item.ImagePath = inspector.ImageName();
+    item.OutputFileName = SafeDownloadFileName(inspector.FileName());
+    item.Subtitles = inspector.Subtitles();
+    item.SubIndex = 0;
+    item.LinkType = inspector.LinkType();
+    return item;
+}
+
+QString VideoDownloaderUpdateText()
+{
+    return QStringLiteral("The video downloader is the system's yt-dlp package. It is updated with the system's "
+                          "package manager, for example:\n\nsudo apt update && sudo apt install --only-upgrade yt-dlp\n\n"
+                          "Nothing was changed.");
+}
+
+bool FileHasAudio(const QString& path)
+{
+    if (!QFileInfo(path).isFile() || !TMediaInfoLibrary::Functions().MediaInfo_New)
+        return false;
+    TMediaInfo info;
+    if (!info.Open(path))
+        return false;
+    info.Option(QStringLiteral("Complete"), QStringLiteral("1"));
+    const QString count = info.Get(TMediaInfoLibrary::skAudio, 0, QStringLiteral("Count")).trimmed();
+    info.Close();
+    bool ok = false;
+    return count.toInt(&ok) > 0 && ok;
+}
+
+namespace {
+
+struct TDashAudio {
+    QString AudioExtension;
+    QString AudioFormat; // the fixed code, else the best audio of that container
+    QString VideoExtension;
+};
+
+TDashAudio DashAudioFor(const QString& description)
+{
+    const QString d = description.trimmed().toUpper();
+    const QString m4a = QStringLiteral("140/bestaudio[ext=m4a]");
+    if (d.startsWith(QLatin1String("3GP")))
+        return { QStringLiteral(".m4a"), m4a, QStringLiteral(".3gp") };
+    if (d.startsWith(QLatin1String("WEBM")))
+        return { QStringLiteral(".ogg"), QStringLiteral("171/bestaudio[ext=webm]"), QStringLiteral(".webm") };
+    if (d.startsWith(QLatin1String("FLV")))
+        return { QStringLiteral(".mp3"), m4a, QStringLiteral(".flv") };
+    return { QStringLiteral(".m4a"), m4a, QStringLiteral(".mp4") };
+}
+
+// A name in the downloader's output template: "%" would start a field.
+QString TemplateText(const QString& text)
+{
+    QString escaped = text;
+    return escaped.replace(QLatin1Char('%'), QStringLiteral("%%"));
+}
+
+} // namespace
+
+TDownloadPlan PlanDownloadRun(const QList<TDownloadItem>& items, const TDownloadRunOptions& options)
+{
+    TDownloadPlan plan;
+    const int processCount = qBound(1, options.ProcessCount, 8);
+    for (int k = 0; k < processCount; ++k)
+        plan.Processes.append(QList<TDownloadCommand>());
+    const QString folder = options.OutputFolder + QStringLiteral("/Downloaded/");
+    const auto hasAudio = options.HasAudio ? options.HasAudio : FileHasAudio;
+    const bool convert = options.ConvertDownloaded && options.CodecCombinationUsable;
+    if (!options.CodecCombinationUsable)
+        plan.LogLines << QStringLiteral("Skipping downloaded video encoding. Selected audio and video codec "
+                                        "combination cannot be used.");
+    else if (convert && !options.Conversion)
+        plan.LogLines << QStringLiteral("Downloaded videos are not converted: no conversion is set up.");
+
+    for (int i = 0; i < items.size(); ++i) {
+        const TDownloadItem& item = items.at(i);
+        QList<TDownloadCommand>& queue = plan.Processes[i % processCount];
+        const QString name = SafeDownloadFileName(item.OutputFileName);
+        const QString file = folder + SafeDownloadFileName(item.DownloadedFileName());
+        if (options.DontDownloadAgain && hasAudio(file)) {
+            plan.LogLines << QStringLiteral("Ignoring \"%1\" because it contains audio.").arg(QFileInfo(file).fileName());
+            plan.SkippedRows << i;
+            continue;
+        }
+        const QString description = item.SelectedFormat();
+        const QString link = QStringLiteral(" -- ") + QuotedPath(item.Link);
+        QList<TDownloadCommand> commands;
+        auto add = [&](TDownloadStep step, const QString& line, const QString& executable, const QString& type,
+                       const QString& label) {
+            TDownloadCommand command;
+            command.Step = step;
+            command.CommandLine = line;
+            command.Executable = executable;
+            command.TypeCode = type;
+            command.Row = i;
+            command.Label = label;
+            command.UsesLogin = step == TDownloadStep::Download || step == TDownloadStep::AudioDownload;
+            commands << command;
+        };
+
+        QString download = QStringLiteral("  -o ") + QuotedPath(folder + TemplateText(name) + QStringLiteral(".%(ext)s"))
+                           + QStringLiteral(" -i --no-playlist -f ") + QuoteArgument(item.SelectedCode());
+        if (!item.SubtitleLanguage().isEmpty())
+            download += QStringLiteral(" --write-sub --sub-lang ") + QuoteArgument(item.SubtitleLanguage());
+        download += QStringLiteral(" -v -c -w") + link;
+        add(TDownloadStep::Download, download, options.YoutubedlPath, QStringLiteral("5"),
+            QStringLiteral("[Downloading]"));
+
+        QStringList partial;
+        if (options.DashPairing && description.contains(QLatin1String("DASH, VIDEO"), Qt::CaseInsensitive)) {
+            const TDashAudio dash = DashAudioFor(description);
+            const QString audio = folder + name + dash.AudioExtension;
+            const QString video = folder + name + dash.VideoExtension;
+            const QString muxed = folder + name + QStringLiteral("_muxed") + dash.VideoExtension;
+            add(TDownloadStep::AudioDownload,
+                QStringLiteral("  -o ") + QuotedPath(folder + TemplateText(name) + dash.AudioExtension)
+                    + QStringLiteral(" -i --no-playlist -f ") + QuoteArgument(dash.AudioFormat) + QStringLiteral(" -c -w")
+                    + link,
+                options.YoutubedlPath, QStringLiteral("5"), QStringLiteral("[Downloading]"));
+            add(TDownloadStep::Mux,
+                QStringLiteral("  -y -i ") + QuotedPath(video) + QStringLiteral(" -i ") + QuotedPath(audio)
+                    + QStringLiteral(" -c:a copy -c:v copy ") + QuotedPath(muxed),
+                options.FFmpegPath, QString(), QStringLiteral("[Muxing]"));
+            const QString list = QDir(options.TempFolder).filePath(QString::number(i) + QStringLiteral(".txt"));
+            plan.RenameLists.append({ list, { audio, file, muxed } });
+            add(TDownloadStep::Rename, QuotedPath(options.RenamePath) + QLatin1Char(' ') + QuotedPath(list), QString(),
+                QStringLiteral("6"), QStringLiteral("[Renaming]"));
+            partial = { file, audio, muxed };
+        }
+        plan.FilesToCheck << file;
+        plan.FileRows << i;
+
+        if (convert && options.Conversion) {
+            QString output;
+            const QString arguments = options.Conversion(file, options.OutputFolder, &output);
+            if (!arguments.isEmpty()) {
+                add(TDownloadStep::Convert, arguments, options.FFmpegPath, QStringLiteral("7"),
+                    QStringLiteral("[Converting]"));
+                if (!output.isEmpty()) {
+                    plan.FilesToCheck << output;
+                    plan.FileRows << i;
+                }
+            }
+        }
+        if (description.contains(QLatin1String("M4A, AUDIO, ONLY, DASH"), Qt::CaseInsensitive)) {
+            add(TDownloadStep::Remux, QStringLiteral("  -add ") + QuotedPath(file) + QStringLiteral(" -new ") + QuotedPath(file),
+                options.Mp4BoxPath, QStringLiteral("1"), QStringLiteral("[Remuxing]"));
+        }
+        if (description.contains(QLatin1String("WEBM, AUDIO, ONLY, DASH"), Qt::CaseInsensitive)) {
+            const QString ogg = folder + name + QStringLiteral(".ogg");
+            add(TDownloadStep::ExtractAudio,
+                QStringLiteral("  -y -i ") + QuotedPath(file) + QStringLiteral(" -vn -f ogg ") + QuotedPath(ogg),
+                options.FFmpegPath, QStringLiteral("1"), QStringLiteral("[Extracting audio]"));
+            plan.FilesToCheck << ogg;
+            plan.FileRows << i;
+        }
+        for (TDownloadCommand& command : commands)
+            command.PartialFiles = partial;
+        queue += commands;
+        plan.QueuedCount += int(commands.size());
+    }
+    return plan;
+}
+
+bool WriteRenameLists(const TDownloadPlan& plan, QString* error)
+{
+    for (const TRenameList& list : plan.RenameLists) {
+        QFile file(list.Path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            if (error)
+                *error = list.Path + QStringLiteral(": ") + file.errorString();
+            return false;
+        }
+        QTextStream out(&file);
+        out.setEncoding(QStringConverter::Utf8);
+        out.setGenerateByteOrderMark(true);
+        for (const QString& line : list.Lines)
+            out << line << '\n';
+        out.flush();
+        if (file.error() != QFile::NoError) {
+            if (error)
+                *error = list.Path + QStringLiteral(": ") + file.errorString();
+            return false;
+        }
+    }
+    return true;
+}
+
+QStringList DownloadCommandFileLines(const TDownloadPlan& plan)
+{
+    QStringList lines;
+    for (int k = 0; k < plan.Processes.size(); ++k) {
+        lines << QStringLiteral("Download process%1: ").arg(k + 1);
+        for (const TDownloadCommand& command : plan.Processes.at(k))
+            lines << (command.Executable.isEmpty() ? QString() : QuotedPath(command.Executable)) + command.CommandLine;
+    }
+    return lines;
+}
+
+} // namespace durivo

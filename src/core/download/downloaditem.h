@@ -1,0 +1,105 @@
+#pragma once
+#include "downloadparsers.h"
+#include "videoinfoextractor.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace durivo {
+
+// One entry of the download list.
+class TDownloadItem {
+public:
+    QString Link;
+    QStringList Formats; // descriptions, upper case
+    int FormatIndex = -1;
+    QStringList FormatIntegers; // codes, index-aligned with Formats
+    QStringList OutputExtensions;
+    int OutputExtensionIndex = 0;
+    QStringList Subtitles; // index 0 = "Do not download subtitles"
+    int SubIndex = -1;
+    QString ImagePath;
+    QString OutputFileName; // no folder, no extension; safe as one file name
+    TLinkType LinkType = TLinkType::general;
+
+    QString SelectedFormat() const;
+    QString SelectedCode() const;
+    // The lower-case language of the subtitle choice; empty for "Do not download subtitles".
+    QString SubtitleLanguage() const;
+    // OutputFileName + "." + the lower-case extension of the selected format ("name.mp4").
+    QString DownloadedFileName() const;
+};
+
+// The first description that holds the preferred text (case ignored); the last one when none does.
+int PreferredFormatIndex(const QStringList& descriptions, const QString& preferred);
+// An entry from an inspected link.
+TDownloadItem MakeDownloadItem(const TYouTubeVideoInfoExtractor& inspector, const QString& preferredFormat);
+
+// The steps a row's commands take, in queue order.
+enum class TDownloadStep { Download, AudioDownload, Mux, Rename, Convert, Remux, ExtractAudio };
+
+struct TDownloadCommand {
+    QString CommandLine; // argument text; with an empty Executable it starts with the quoted program
+    QString Executable;
+    QString TypeCode; // "5" download, "6" rename, "7" convert, "1" remux/extract, "" mux
+    int Row = 0;
+    QString Label; // "[Downloading]", "[Muxing]", ...
+    TDownloadStep Step = TDownloadStep::Download;
+    bool UsesLogin = false; // runs with the login in its environment
+    // Files of the row that are only halves of its result: deleted when the row fails or is stopped, so
+    // no video-only file is left looking finished.
+    QStringList PartialFiles;
+};
+
+// The download conversion: FFmpeg's argument text converting input into a file of outputFolder
+// (outputFile receives its path, which must be free). Empty text: no conversion.
+using TDownloadConversion = std::function<QString(const QString& input, const QString& outputFolder,
+                                                  QString* outputFile)>;
+
+struct TDownloadRunOptions {
+    QString OutputFolder; // {out}, without a trailing separator
+    QString TempFolder;
+    QString YoutubedlPath;
+    QString FFmpegPath;
+    QString Mp4BoxPath;
+    QString RenamePath;
+    bool DashPairing = true;
+    bool ConvertDownloaded = false;
+    bool CodecCombinationUsable = true;
+    bool DontDownloadAgain = true;
+    int ProcessCount = 1; // 1 to 8
+    TUserPass Login;
+    TDownloadConversion Conversion; // empty until the conversion fragments exist
+    std::function<bool(const QString&)> HasAudio; // empty: the media-information library decides
+};
+
+struct TRenameList {
+    QString Path;
+    QStringList Lines;
+};
+
+struct TDownloadPlan {
+    QList<QList<TDownloadCommand>> Processes; // ProcessCount queues
+    QList<TRenameList> RenameLists;
+    QStringList FilesToCheck;
+    QList<int> FileRows; // the row of each file to check
+    QList<int> SkippedRows;
+    QStringList LogLines;
+    int QueuedCount = 0;
+};
+
+// What "Update video downloader" tells: the downloader belongs to the system's packages.
+QString VideoDownloaderUpdateText();
+// True when the file holds at least one audio stream (the media-information library's audio "Count").
+bool FileHasAudio(const QString& path);
+// The commands of every row, dealt round-robin over the processes.
+TDownloadPlan PlanDownloadRun(const QList<TDownloadItem>& items, const TDownloadRunOptions& options);
+// Writes the rename lists (UTF-8 with byte-order mark); false with the failing path in error.
+bool WriteRenameLists(const TDownloadPlan& plan, QString* error);
+// "cmd.txt" lines of a plan: "Download process" k ": " and then every command line of that process.
+QStringList DownloadCommandFileLines(const TDownloadPlan& plan);
+
+} // namespace durivo

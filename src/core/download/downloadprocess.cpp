@@ -1,0 +1,207 @@
+#include "downloadprocess.h"
+
+#include "core/tools/commandline.h"
+#include "core/tools/consolerunner.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace durivo {
+
+namespace {
+
+QString ProgramOf(const TDownloadCommand& command)
+{
+    if (!command.Executable.isEmpty())
+        return command.Executable;
+    QStringList arguments;
+    QString program = SplitProgramCommandLine(command.CommandLine, &arguments);
+    if (!program.isEmpty() && !program.contains(QLatin1Char('/')))
+        program = QStandardPaths::findExecutable(program);
+    return program;
+}
+
+} // namespace
+
+TDownloadProcess::TDownloadProcess(QObject* parent) : TTaskRunner(parent), FProcess(new TConsoleRunner(this))
+{
+    FProcess->SetMergedOutput(true);
+    // Normal priority: a download waits on the network, and at idle priority a busy machine starves the
+    // downloader's own start-up (measured: 1.5x the wall time of the same download run bare).
+    connect(FProcess, &TConsoleRunner::TextRead, this, &TDownloadProcess::OnText);
+    connect(FProcess, &TConsoleRunner::Terminated, this, &TDownloadProcess::OnTerminated);
+}
+
+TDownloadProcess::~TDownloadProcess() = default;
+
+void TDownloadProcess::ResetValues()
+{
+    FCommands.clear();
+    FCommandIndex = 0;
+    FConsoleOutput.clear();
+    FProcess->ClearConsoleOutput();
+    FStoppedByUser = false;
+    FFailedRows.clear();
+    FFailedRowList.clear();
+    FProgress = 0;
+    FCommandPercent = 0;
+}
+
+void TDownloadProcess::AddCommand(const TDownloadCommand& command) { FCommands << command; }
+
+QStringList TDownloadProcess::CommandLines() const
+{
+    QStringList lines;
+    for (const TDownloadCommand& c : FCommands)
+        lines << c.CommandLine;
+    return lines;
+}
+
+QStringList TDownloadProcess::EncoderPaths() const
+{
+    QStringList paths;
+    for (const TDownloadCommand& c : FCommands)
+        paths << c.Executable;
+    return paths;
+}
+
+const TDownloadCommand* TDownloadProcess::Current() const
+{
+    return FCommandIndex >= 0 && FCommandIndex < FCommands.size() ? &FCommands[FCommandIndex] : nullptr;
+}
+
+QString TDownloadProcess::Info() const { return Current() ? Current()->Label : QString(); }
+QString TDownloadProcess::ExeName() const { return Current() ? Current()->Executable : QString(); }
+int TDownloadProcess::FileIndex() const { return Current() ? Current()->Row : 0; }
+QStringList TDownloadProcess::GetConsoleOutput() const { return FProcess->GetConsoleOutput(); }
+qint64 TDownloadProcess::ProcessID() const { return FProcess->ProcessID(); }
+
+int TDownloadProcess::Progress() const
+{
+    if (FCommands.isEmpty())
+        return 0;
+    const int running = FCommandIndex < FCommands.size() ? FCommandPercent : 0;
+    const int value = int((qint64(FCommandIndex) * 100 + running) / FCommands.size());
+    FProgress = qMax(FProgress, qMin(value, 100));
+    return FProgress;
+}
+
+void TDownloadProcess::Start()
+{
+    if (FProcess->IsRunning()) {
+        FConsoleOutput = QStringLiteral("not 0");
+        return;
+    }
+    if (FCommands.isEmpty()) {
+        FConsoleOutput = QStringLiteral("0 cmd");
+        return;
+    }
+    FCommandIndex = 0;
+    FStoppedByUser = false;
+    FFailedRows.clear();
+    FFailedRowList.clear();
+    FProgress = 0;
+    RunCommand(0);
+    // A missing program fails its command like any other failed start (the run goes on).
+    const QString program = ProgramOf(FCommands.first());
+    if (program.isEmpty() || !QFileInfo(program).isFile())
+        FConsoleOutput = QStringLiteral("encoder");
+}
+
+void TDownloadProcess::RunCommand(int index)
+{
+    const TDownloadCommand& command = FCommands.at(index);
+    FProcess->SetExecutable(command.Executable);
+    FProcess->SetCommandLine(command.CommandLine);
+    FProcess->SetEnvironment(DownloaderEnvironment(command.UsesLogin ? FLogin : TUserPass()));
+    FEncoderStatus = TEncoderStatus::esEncoding;
+    FConsoleOutput.clear();
+    FCommandPercent = 0;
+    FCommandFirstLine = FProcess->GetConsoleOutput().size();
+    emit RowProgress(command.Row, QStringLiteral("Starting..."), 0);
+    if (!FProcess->Run())
+        emit LogLine(QStringLiteral("Unable to start %1: %2").arg(ProgramOf(command), FProcess->ErrorString()));
+}
+
+void TDownloadProcess::Stop()
+{
+    if (FEncoderStatus != TEncoderStatus::esEncoding)
+        return;
+    FStoppedByUser = true;
+    FEncoderStatus = TEncoderStatus::esStopped;
+    FProcess->Stop();
+}
+
+void TDownloadProcess::OnText(const QString& text, bool /*newLine*/)
+{
+    FConsoleOutput = text.trimmed();
+    const TDownloadCommand* command = Current();
+    if (!command || FStoppedByUser)
+        return;
+    const int percent = DownloadPercentage(text);
+    FCommandPercent = percent;
+    emit RowProgress(command->Row, text, percent);
+}
+
+void TDownloadProcess::DeletePartialFiles(const TDownloadCommand& command)
+{
+    for (const QString& path : command.PartialFiles) {
+        if (QFileInfo(path).isFile() && QFile::remove(path))
+            emit LogLine(QStringLiteral("Deleted incomplete download: ") + QFileInfo(path).fileName());
+    }
+}
+
+void TDownloadProcess::OnTerminated(int exitCode, bool crashed)
+{
+    const TDownloadCommand* command = Current();
+    if (!command)
+        return;
+    if (FStoppedByUser) {
+        FEncoderStatus = TEncoderStatus::esStopped;
+        emit RowProgress(command->Row, QStringLiteral("Stopped"), 0);
+        DeletePartialFiles(*command);
+        emit Finished(FailureCount());
+        return;
+    }
+    if (crashed || exitCode != 0) {
+        const int row = command->Row;
+        const QString message = DownloaderError(FProcess->GetConsoleOutput().mid(FCommandFirstLine));
+        QString text = QStringLiteral("Error code: ") + QString::number(exitCode);
+        if (!message.isEmpty())
+            text += QStringLiteral(" - ") + message;
+        emit RowProgress(row, text, 0);
+        emit LogLine(QStringLiteral("Failed: %1 of row %2 ended with exit code %3.%4")
+                         .arg(command->Label)
+                         .arg(row + 1)
+                         .arg(exitCode)
+                         .arg(message.isEmpty() ? QString() : QStringLiteral(" ") + message));
+        if (!FFailedRows.contains(row)) {
+            FFailedRows.insert(row);
+            FFailedRowList << row;
+        }
+        DeletePartialFiles(*command);
+    } else {
+        emit RowProgress(command->Row, QStringLiteral("Done"), 100);
+    }
+    ++FCommandIndex;
+    emit CommandFinished();
+    RunNext();
+}
+
+void TDownloadProcess::RunNext()
+{
+    // The later steps of a failed row would only work on a missing or half file.
+    while (FCommandIndex < FCommands.size() && FFailedRows.contains(FCommands.at(FCommandIndex).Row)) {
+        ++FCommandIndex;
+        emit CommandFinished();
+    }
+    if (FCommandIndex < FCommands.size()) {
+        RunCommand(FCommandIndex);
+        return;
+    }
+    FEncoderStatus = TEncoderStatus::esDone;
+    emit Finished(FailureCount());
+}
+
+} // namespace durivo

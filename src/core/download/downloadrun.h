@@ -1,0 +1,55 @@
+#pragma once
+#include "downloaditem.h"
+#include "downloadprocess.h"
+
+#include "core/engine/outputcheck.h"
+#include "core/engine/taskrunner.h"
+
+#include <QList>
+#include <QPointer>
+
+namespace durivo {
+
+// A download run over the download queues: plans every row, starts the queues, follows them and, when
+// all have ended, checks the outputs. Finished(failures) counts the rows that failed or whose outputs
+// were missing, empty or cut short.
+class TDownloadRun : public TTaskRunner {
+    Q_OBJECT
+public:
+    explicit TDownloadRun(const QList<TDownloadProcess*>& processes, QObject* parent = nullptr);
+
+    // Plans and starts. False with a message for the user (nothing runs): the output folder cannot be
+    // made, a rename list cannot be written, or no command was queued.
+    bool Start(const QList<TDownloadItem>& items, const TDownloadRunOptions& options, QString* message);
+    void Stop() override;
+
+    QStringList GetConsoleOutput() const override;
+    qint64 ProcessID() const override;
+    TEncoderStatus EncoderStatus() const override { return FStatus; }
+    int Progress() const override;
+    int FailureCount() const override;
+
+    const TDownloadPlan& Plan() const { return FPlan; }
+    // Commands finished (done, failed or skipped) plus rows skipped as already downloaded.
+    int Done() const;
+    int Total() const { return FPlan.QueuedCount + int(FPlan.SkippedRows.size()); }
+    const TOutputCheckResult& CheckResult() const { return FCheck; }
+    QList<int> FailedRows() const;
+
+signals:
+    void RowProgress(int row, const QString& text, int percent);
+
+private:
+    void ProcessFinished();
+    void DeleteRenameLists();
+
+    QList<QPointer<TDownloadProcess>> FProcesses;
+    TDownloadPlan FPlan;
+    TDownloadRunOptions FOptions;
+    TOutputCheckResult FCheck;
+    TEncoderStatus FStatus = TEncoderStatus::esStopped;
+    bool FStopped = false;
+    int FRunning = 0;
+};
+
+} // namespace durivo

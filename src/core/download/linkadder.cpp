@@ -1,0 +1,115 @@
+#include "linkadder.h"
+
+#include <QTimer>
+
+namespace durivo {
+
+TLinkAdder::TLinkAdder(const QString& youtubedlPath, const QString& tempFolder, QObject* parent)
+    : QObject(parent), FYoutubedlPath(youtubedlPath), FTempFolder(tempFolder)
+{
+}
+
+TLinkAdder::~TLinkAdder()
+{
+    if (FInspector)
+        FInspector->StopAll();
+}
+
+void TLinkAdder::AddLinks(const QStringList& links) { Enqueue(links, false); }
+void TLinkAdder::AddPlaylists(const QStringList& links) { Enqueue(links, true); }
+
+void TLinkAdder::Enqueue(const QStringList& links, bool playlist)
+{
+    const bool idle = !IsBusy();
+    if (idle)
+        FDone = FTotal = 0;
+    for (const QString& line : links) {
+        const QString link = line.trimmed();
+        if (link.isEmpty())
+            continue;
+        FQueue.append({ link, playlist });
+        ++FTotal;
+    }
+    if (idle && !FQueue.isEmpty()) {
+        FBusy = true;
+        QTimer::singleShot(0, this, &TLinkAdder::Next);
+    }
+}
+
+void TLinkAdder::Abort()
+{
+    FQueue.clear();
+    if (FInspector) {
+        // The queries end before the inspector goes, so none is left running on its own.
+        FInspector->disconnect(this);
+        FInspector->StopAll();
+        FInspector->deleteLater();
+        FInspector = nullptr;
+    }
+    FBusy = false;
+    emit Finished(true);
+}
+
+void TLinkAdder::Next()
+{
+    if (FInspector || !FBusy)
+        return;
+    if (FQueue.isEmpty()) {
+        FBusy = false;
+        emit Finished(false);
+        return;
+    }
+    const TTask task = FQueue.takeFirst();
+    FCurrentIsPlaylist = task.Playlist;
+    FInspector = new TYouTubeVideoInfoExtractor(task.Link, FYoutubedlPath, FTempFolder, FLogin,
+                                                FDownloadImages && !task.Playlist, this);
+    connect(FInspector, &TYouTubeVideoInfoExtractor::Changed, this, &TLinkAdder::Inspected);
+    if (task.Playlist) {
+        emit Busy(QStringLiteral("Extracting video links from playlist, this may take a while..."));
+        FInspector->GetPlayListInfo();
+    } else {
+        emit Busy(QStringLiteral("Adding videos to the list...(%1/%2)").arg(FDone + 1).arg(FTotal));
+        FInspector->Start();
+    }
+}
+
+void TLinkAdder::Inspected()
+{
+    TYouTubeVideoInfoExtractor* inspector = FInspector;
+    if (!inspector)
+        return;
+    if (FCurrentIsPlaylist ? inspector->PlaylistStatus() != TStatus::stDone : !inspector->LinkInspected())
+        return;
+    ++FDone;
+    if (FCurrentIsPlaylist) {
+        const QStringList entries = inspector->PlayListVideoLinks();
+        if (entries.isEmpty()) {
+            emit Error(QStringLiteral("Could not get any links from playlist."));
+            if (!inspector->Error().isEmpty())
+                emit LogLine(inspector->URL() + QStringLiteral(": ") + inspector->Error());
+        } else {
+            emit LogLine(QString());
+            emit LogLine(QStringLiteral("Found %1 videos.").arg(entries.size()));
+            emit LogLine(QString());
+            QList<TTask> links;
+            for (const QString& entry : entries)
+                links.append({ PlaylistEntryLink(entry, FWatchPrefix), false });
+            FQueue = links + FQueue;
+            FTotal += int(entries.size());
+        }
+    } else if (inspector->FormatList().isEmpty()) {
+        QString line = QStringLiteral("Unable to add %1. (Couldn't find any formats)").arg(inspector->URL());
+        if (!inspector->Error().isEmpty())
+            line += QLatin1Char(' ') + inspector->Error();
+        emit LogLine(line);
+    } else {
+        emit ItemAdded(MakeDownloadItem(*inspector, FPreferred));
+    }
+    if (FInspector != inspector)
+        return; // aborted from a handler above
+    inspector->deleteLater();
+    FInspector = nullptr;
+    QTimer::singleShot(0, this, &TLinkAdder::Next);
+}
+
+} // namespace durivo

@@ -1,0 +1,65 @@
+#pragma once
+#include "downloaditem.h"
+#include "videoinfoextractor.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+namespace durivo {
+
+// Turns links and playlists into download entries, one inspection at a time, without blocking: the
+// window stays alive and Abort works at any moment (the running queries are stopped first).
+class TLinkAdder : public QObject {
+    Q_OBJECT
+public:
+    TLinkAdder(const QString& youtubedlPath, const QString& tempFolder, QObject* parent = nullptr);
+    ~TLinkAdder() override;
+
+    void SetLogin(const TUserPass& login) { FLogin = login; }
+    void SetDownloadImages(bool on) { FDownloadImages = on; }
+    void SetPreferredFormat(const QString& text) { FPreferred = text; }
+    // Put before a playlist entry that is a bare id.
+    void SetWatchPrefix(const QString& prefix) { FWatchPrefix = prefix; }
+
+    // Queues single links (trimmed; empty lines skipped) or playlists; starts when idle.
+    void AddLinks(const QStringList& links);
+    void AddPlaylists(const QStringList& links);
+    // Drops the link being inspected and everything queued; entries already added stay.
+    void Abort();
+    // From the first queued link until Finished.
+    bool IsBusy() const { return FBusy; }
+
+signals:
+    void ItemAdded(const TDownloadItem& item);
+    void Busy(const QString& text);
+    void LogLine(const QString& line);
+    // A playlist gave no links ("Could not get any links from playlist.").
+    void Error(const QString& text);
+    void Finished(bool aborted);
+
+private:
+    struct TTask {
+        QString Link;
+        bool Playlist = false;
+    };
+    void Enqueue(const QStringList& links, bool playlist);
+    void Next();
+    void Inspected();
+
+    QString FYoutubedlPath;
+    QString FTempFolder;
+    TUserPass FLogin;
+    bool FDownloadImages = true;
+    QString FPreferred;
+    QString FWatchPrefix;
+    QList<TTask> FQueue;
+    QPointer<TYouTubeVideoInfoExtractor> FInspector;
+    bool FCurrentIsPlaylist = false;
+    bool FBusy = false;
+    int FDone = 0;
+    int FTotal = 0;
+};
+
+} // namespace durivo

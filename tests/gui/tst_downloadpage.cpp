@@ -1,0 +1,77 @@
+// The downloader page with the real downloader against the loopback video site.
+#include "conversionwindow.h"
+
+#include "core/download/downloadrun.h"
+#include "gui/pages/downloadpage.h"
+
+#include "../fixtures/videosite.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace durivo;
+using namespace durivo::testing;
+
+class TestDownloadPage : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(UsePrivateHome(FHome));
+        QVERIFY2(FSite.Start(kLimit), "the video site did not start");
+        SetMessageHandler([this](const TMessageRecord& record) {
+            FMessages << record.Caption + ": " + record.Text;
+            return QMessageBox::Yes;
+        });
+    }
+
+    void addLinkAndDownload()
+    {
+        TWindow window;
+        TMainForm& form = *window.Form;
+        form.FuncPages()->setCurrentIndex(TMainForm::fpDownloader);
+        TDownloadPage* page = form.DownloadPage();
+        QVERIFY(page->IsBuilt());
+        const QString out = FHome.filePath("out");
+        form.findChild<QLineEdit*>("DirectoryEdit")->setText(out);
+
+        page->StartDownloadBtnClick();
+        QCOMPARE(FMessages.takeLast(), QStringLiteral("Error: Please add links first."));
+
+        page->LinkEdit()->setText("  " + FSite.Link("/watch/vid001") + " ");
+        QMetaObject::invokeMethod(page->LinkEdit(), "returnPressed");
+        QVERIFY(page->IsBusy());
+        QVERIFY(!form.isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->IsBusy(), kLimit);
+        QVERIFY(form.isEnabled());
+        QCOMPARE(page->DownloadItems().size(), 1);
+        const TDownloadItem& item = page->DownloadItems().first();
+        // The preferred "mp4, 1920x1080, DASH, video" is not offered: the last format is chosen.
+        QCOMPARE(item.FormatIndex, item.Formats.size() - 1);
+        QCOMPARE(item.SelectedCode(), QStringLiteral("137"));
+
+        page->StartDownloadBtnClick();
+        QVERIFY(page->IsBusy());
+        QVERIFY(!page->StartButton()->isEnabled());
+        QVERIFY(page->StopButton()->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->IsBusy(), kLimit);
+        const QString file = out + "/Downloaded/" + item.DownloadedFileName();
+        QCOMPARE(Probe({ "-show_entries", "stream=codec_name" }, file).split('\n', Qt::SkipEmptyParts).join(','),
+                 QStringLiteral("h264,aac"));
+        QCOMPARE(page->ProgressLabel()->text(), QStringLiteral("Progress: 4/4"));
+        QVERIFY(window.Log.join('\n').contains(" could locate all output files."));
+        QVERIFY(page->StartButton()->isEnabled());
+
+        if (qEnvironmentVariableIsSet("DURIVO_SHOT"))
+            form.grab().save(qEnvironmentVariable("DURIVO_SHOT"));
+    }
+
+private:
+    QTemporaryDir FHome;
+    TVideoSite FSite;
+    QStringList FMessages;
+};
+
+QTEST_MAIN(TestDownloadPage)
+#include "tst_downloadpage.moc"

@@ -1,0 +1,295 @@
+// The real yt-dlp behind our youtube-dl adapter, against the loopback video site of tests/fixtures.
+
+#include "core/download/downloadrun.h"
+#include "core/download/linkadder.h"
+#include "core/download/videoinfoextractor.h"
+
+#include "../fixtures/videosite.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace durivo;
+
+namespace {
+
+const QString Program = QStringLiteral(DURIVO_PROGRAM_DIR);
+const QString Adapter = Program + QStringLiteral("/youtube-dl/youtube-dl");
+const QString Password = QStringLiteral("s3cr3t pa$$");
+constexpr int Timeout = 300000;
+
+// The streams of a file by ffprobe: "h264,aac".
+QString Streams(const QString& path)
+{
+    QProcess probe;
+    probe.start("ffprobe", { "-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", path });
+    probe.waitForFinished(60000);
+    return QString::fromUtf8(probe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).join(',');
+}
+
+TDownloadItem Item(const QString& link, const QString& description, const QString& code, const QString& name)
+{
+    TDownloadItem item;
+    item.Link = link;
+    item.Formats = { description };
+    item.FormatIntegers = { code };
+    item.FormatIndex = 0;
+    item.Subtitles = { QString::fromLatin1(kNoSubtitles), "EN" };
+    item.SubIndex = 0;
+    item.OutputFileName = name;
+    return item;
+}
+
+} // namespace
+
+class TestDownloadReal : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void adapterRefuses_data();
+    void adapterRefuses();
+    void inspectWatchPage();
+    void inspectFailures();
+    void playlistOfHundreds();
+    void addPlaylistAndLinks();
+    void abortPlaylist();
+    void downloadRun();
+    void stopMidDownload();
+
+private:
+    QString Site(const QString& path) const { return FSite.Link(path); }
+    TDownloadRunOptions Options(const QString& out) const;
+
+    QTemporaryDir FDir;
+    TVideoSite FSite;
+};
+
+void TestDownloadReal::initTestCase()
+{
+    QVERIFY(QFileInfo(Adapter).isExecutable());
+    QVERIFY2(FSite.Start(Timeout), "the video site did not start");
+}
+
+TDownloadRunOptions TestDownloadReal::Options(const QString& out) const
+{
+    TDownloadRunOptions options;
+    options.OutputFolder = out;
+    options.TempFolder = FDir.path();
+    options.YoutubedlPath = Adapter;
+    options.FFmpegPath = Program + "/FFmpeg/ffmpeg";
+    options.Mp4BoxPath = Program + "/MP4Box";
+    options.RenamePath = Program + "/renametool";
+    options.HasAudio = [](const QString&) { return false; };
+    return options;
+}
+
+void TestDownloadReal::adapterRefuses_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("option as link") << QStringList { "-F", "--", "--exec=touch x" } << 2 << "not a valid URL";
+    QTest::newRow("file link") << QStringList { "-F", "--", "file:///etc/passwd" } << 2 << "only http and https";
+    QTest::newRow("login in arguments") << QStringList { "-F", "-u", "me", "-p", "pw", "--", "http://127.0.0.1:1/" } << 2
+                                        << "not taken from the command line";
+    QTest::newRow("unknown option") << QStringList { "--exec", "rm x", "--", "http://127.0.0.1:1/" } << 2 << "unknown option";
+    QTest::newRow("update") << QStringList { "-U" } << 0 << "package manager";
+}
+
+void TestDownloadReal::adapterRefuses()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, says);
+    QProcess adapter;
+    adapter.setProcessChannelMode(QProcess::MergedChannels);
+    adapter.start(Adapter, arguments);
+    QVERIFY(adapter.waitForFinished(Timeout));
+    QCOMPARE(adapter.exitCode(), exitCode);
+    QVERIFY2(QString::fromUtf8(adapter.readAll()).contains(says), qPrintable(says));
+}
+
+void TestDownloadReal::inspectWatchPage()
+{
+    const QString port = FSite.Base().section(':', 2);
+    TYouTubeVideoInfoExtractor inspector(Site("/watch/vid003"), Adapter, FDir.path(), {}, true);
+    inspector.Start();
+    QTRY_VERIFY_WITH_TIMEOUT(inspector.LinkInspected(), Timeout);
+    QCOMPARE(inspector.FormatInts(), (QStringList { "140", "171", "244", "137" }));
+    QVERIFY(inspector.FormatList().at(0).startsWith("M4A, AUDIO, ONLY, DASH"));
+    QVERIFY(inspector.FormatList().at(3).startsWith("MP4, 320X240, DASH, VIDEO"));
+    QCOMPARE(inspector.OutExt(), (QStringList { ".M4A", ".WEBM", ".WEBM", ".MP4" }));
+    QCOMPARE(inspector.Subtitles(), (QStringList { kNoSubtitles, "EN", "FR" }));
+    // The site's title holds a quote and "../": the name stays one name.
+    QVERIFY2(inspector.FileName().startsWith("127.0.0.1_" + port + " - Third"), qPrintable(inspector.FileName()));
+    QVERIFY(!inspector.FileName().contains('/'));
+    QVERIFY(QFileInfo(inspector.ImageName()).isFile());
+    QCOMPARE(TImageType(inspector.ImageName()).ImageType(), QStringLiteral(".jpg"));
+    // Only the thumbnail was fetched: no video beside it.
+    QCOMPARE(QDir(FDir.path()).entryList({ "*.mp4", "*.mkv", "*.webm", "*.part" }, QDir::Files), QStringList());
+}
+
+void TestDownloadReal::inspectFailures()
+{
+    TYouTubeVideoInfoExtractor missing(Site("/missing/page"), Adapter, FDir.path(), {}, false);
+    TYouTubeVideoInfoExtractor plain(Site("/plain"), Adapter, FDir.path(), {}, false);
+    TYouTubeVideoInfoExtractor login(Site("/auth/watch/vid001"), Adapter, FDir.path(), { "tester", Password }, false);
+    TYouTubeVideoInfoExtractor noLogin(Site("/auth/watch/vid001"), Adapter, FDir.path(), {}, false);
+    TYouTubeVideoInfoExtractor refused(Site("/watch/vid001").replace(QLatin1String("http://"), QLatin1String("ftp://")), Adapter,
+                                       FDir.path(), {}, false);
+    for (auto* inspector : { &missing, &plain, &login, &noLogin, &refused })
+        inspector->Start();
+    for (auto* inspector : { &missing, &plain, &login, &noLogin, &refused })
+        QTRY_VERIFY_WITH_TIMEOUT(inspector->LinkInspected(), Timeout);
+    QVERIFY(missing.FormatList().isEmpty());
+    QVERIFY2(missing.Error().contains("404"), qPrintable(missing.Error()));
+    QVERIFY(plain.FormatList().isEmpty());
+    QVERIFY2(plain.Error().contains("Unsupported URL"), qPrintable(plain.Error()));
+    QVERIFY(noLogin.FormatList().isEmpty());
+    QVERIFY2(noLogin.Error().contains("401"), qPrintable(noLogin.Error()));
+    QCOMPARE(login.FormatInts(), (QStringList { "140", "171", "244", "137" }));
+    QVERIFY(refused.Error().contains("not an http or https link"));
+}
+
+void TestDownloadReal::playlistOfHundreds()
+{
+    TYouTubeVideoInfoExtractor inspector(Site("/feed.rss?n=300"), Adapter, FDir.path(), {}, false);
+    inspector.GetPlayListInfo();
+    QTRY_VERIFY_WITH_TIMEOUT(inspector.PlaylistStatus() == TStatus::stDone, Timeout);
+    const QStringList entries = inspector.PlayListVideoLinks();
+    QCOMPARE(entries.size(), 300);
+    QCOMPARE(PlaylistEntryLink(entries.first(), "https://unused/"), Site("/watch/vid0001"));
+    QCOMPARE(PlaylistEntryLink(entries.last(), "https://unused/"), Site("/watch/vid0300"));
+}
+
+void TestDownloadReal::addPlaylistAndLinks()
+{
+    TLinkAdder adder(Adapter, FDir.path());
+    adder.SetDownloadImages(false);
+    adder.SetPreferredFormat("mp4, 320x240, DASH, video");
+    QList<TDownloadItem> items;
+    QStringList log;
+    connect(&adder, &TLinkAdder::ItemAdded, this, [&items](const TDownloadItem& item) { items << item; });
+    connect(&adder, &TLinkAdder::LogLine, this, [&log](const QString& line) { log << line; });
+    QSignalSpy finished(&adder, &TLinkAdder::Finished);
+    QSignalSpy errors(&adder, &TLinkAdder::Error);
+    adder.AddPlaylists({ Site("/feed.rss?n=2"), Site("/plain") });
+    adder.AddLinks({ "  ", "--exec=touch owned", Site("/watch/vid001") });
+    QVERIFY(finished.wait(Timeout));
+    QCOMPARE(finished.first().first().toBool(), false);
+    QCOMPARE(errors.size(), 1); // the page without media is no playlist; the next line still ran
+    QCOMPARE(items.size(), 3);
+    QCOMPARE(items.at(0).Link, Site("/watch/vid0001"));
+    QCOMPARE(items.at(1).Link, Site("/watch/vid0002"));
+    QCOMPARE(items.at(2).Link, Site("/watch/vid001"));
+    QCOMPARE(items.at(0).SelectedCode(), QStringLiteral("137"));
+    QCOMPARE(items.at(0).SubIndex, 0);
+    QVERIFY(log.contains("Found 2 videos."));
+    QVERIFY(log.join('\n').contains("Unable to add --exec=touch owned. (Couldn't find any formats)"));
+    QVERIFY(!QFileInfo::exists("owned"));
+}
+
+void TestDownloadReal::abortPlaylist()
+{
+    TLinkAdder adder(Adapter, FDir.path());
+    adder.SetDownloadImages(false);
+    int added = 0;
+    connect(&adder, &TLinkAdder::ItemAdded, &adder, [&] {
+        if (++added == 1)
+            adder.Abort();
+    });
+    QSignalSpy finished(&adder, &TLinkAdder::Finished);
+    adder.AddPlaylists({ Site("/feed.rss?n=300") });
+    QVERIFY(finished.wait(Timeout));
+    QCOMPARE(finished.first().first().toBool(), true);
+    QVERIFY(!adder.IsBusy());
+    QCoreApplication::processEvents();
+    QCOMPARE(added, 1);
+}
+
+void TestDownloadReal::downloadRun()
+{
+    const QString out = FDir.filePath("run");
+    QList<TDownloadProcess*> processes;
+    for (int i = 0; i < 8; ++i)
+        processes << new TDownloadProcess(this);
+    TDownloadRun run(processes);
+    QStringList log;
+    connect(&run, &TTaskRunner::LogLine, this, [&log](const QString& line) { log << line; });
+    QMap<int, QString> rowText;
+    connect(&run, &TDownloadRun::RowProgress, this, [&rowText](int row, const QString& text, int) { rowText[row] = text; });
+    QSignalSpy finished(&run, &TTaskRunner::Finished);
+
+    TDownloadItem subtitled = Item(Site("/watch/vid001"), "MP4, 320X240, DASH, VIDEO, 136K", "137", "one");
+    subtitled.SubIndex = 1;
+    const QList<TDownloadItem> items = {
+        subtitled,
+        Item(Site("/watch/vid002"), "WEBM, 160X120, DASH, VIDEO, 92K", "244", "two"),
+        Item(Site("/noaudio/vid003"), "MP4, 320X240, DASH, VIDEO", "137", "three"),
+        Item(Site("/missing/vid004"), "MP4, 320X240, DASH, VIDEO", "137", "four"),
+        Item(Site("/auth/watch/vid005"), "M4A, AUDIO, ONLY, DASH, AUDIO", "140", "five"),
+    };
+    TDownloadRunOptions options = Options(out);
+    options.ProcessCount = 3;
+    options.Login = { "tester", Password };
+    QString message;
+    QVERIFY2(run.Start(items, options, &message), qPrintable(message));
+    QVERIFY(QFileInfo(out + "/Converted").isDir());
+    QCOMPARE(run.Total(), 4 + 4 + 4 + 4 + 2);
+    QVERIFY(finished.wait(Timeout));
+    QCOMPARE(run.Done(), run.Total());
+    QCOMPARE(run.EncoderStatus(), TEncoderStatus::esDone);
+
+    const QString d = out + "/Downloaded/";
+    QCOMPARE(Streams(d + "one.mp4"), QStringLiteral("h264,aac"));
+    QVERIFY(QFileInfo(d + "one.en.vtt").size() > 0);
+    QCOMPARE(Streams(d + "two.webm"), QStringLiteral("vp8,vorbis"));
+    QCOMPARE(Streams(d + "five.m4a"), QStringLiteral("aac"));
+    // The video half of "three" had no audio to pair with; "four" never existed.
+    QVERIFY(!QFileInfo::exists(d + "three.mp4"));
+    QVERIFY(!QFileInfo::exists(d + "three_muxed.mp4"));
+    QVERIFY(!QFileInfo::exists(d + "four.mp4"));
+    QCOMPARE(finished.first().first().toInt(), 2);
+    QList<int> failed = run.FailedRows();
+    std::sort(failed.begin(), failed.end());
+    QCOMPARE(failed, (QList<int> { 2, 3 }));
+    QVERIFY2(rowText.value(3).startsWith("Error code: 1 - ") && rowText.value(3).contains("404"), qPrintable(rowText.value(3)));
+    QCOMPARE(rowText.value(0), QStringLiteral("Done"));
+    // Only the intermediate files of the pairs are gone; the rename lists too.
+    QCOMPARE(QDir(d).entryList({ "*_muxed*", "*.part" }, QDir::Files), QStringList());
+    QCOMPARE(QDir(FDir.path()).entryList({ "*.txt" }, QDir::Files), QStringList());
+
+    // The password is nowhere: not in a command line, the command file, the console output or the log.
+    const QString everything = DownloadCommandFileLines(run.Plan()).join('\n') + run.GetConsoleOutput().join('\n')
+                               + log.join('\n');
+    QVERIFY(!everything.contains(Password));
+    QVERIFY(!everything.contains(QString::fromLatin1(("tester:" + Password).toUtf8().toBase64())));
+}
+
+void TestDownloadReal::stopMidDownload()
+{
+    const QString out = FDir.filePath("stopped");
+    TDownloadProcess process;
+    TDownloadRun run({ &process });
+    int shown = 0;
+    connect(&run, &TDownloadRun::RowProgress, this, [&shown](int, const QString&, int percent) { shown = qMax(shown, percent); });
+    QSignalSpy finished(&run, &TTaskRunner::Finished);
+    QString message;
+    QVERIFY(run.Start({ Item(Site("/slow/watch/vid001"), "MP4, 320X240, DASH, VIDEO", "137", "slow") }, Options(out), &message));
+    QTRY_VERIFY_WITH_TIMEOUT(shown > 0, Timeout);
+    QVERIFY(process.ProcessID() > 0);
+    run.Stop();
+    QVERIFY(finished.wait(Timeout));
+    QCOMPARE(run.EncoderStatus(), TEncoderStatus::esStopped);
+    QCOMPARE(process.EncoderStatus(), TEncoderStatus::esStopped);
+    QVERIFY(process.StoppedByUser());
+    QCOMPARE(process.ProcessID(), 0);
+    QVERIFY(!QFileInfo::exists(out + "/Downloaded/slow.mp4"));
+}
+
+QTEST_GUILESS_MAIN(TestDownloadReal)
+#include "tst_download_real.moc"

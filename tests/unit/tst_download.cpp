@@ -1,0 +1,462 @@
+#include "core/download/downloaditem.h"
+#include "core/download/downloadparsers.h"
+#include "core/download/videoinfoextractor.h"
+#include "core/tools/commandline.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace durivo;
+
+namespace {
+
+// What our youtube-dl adapter printed for a watch page of the loopback video site.
+const QStringList kAdapterFormats = {
+    "[generic] Extracting URL: http://127.0.0.1:45605/watch/vid003",
+    "WARNING: [generic] Falling back on generic information extractor",
+    "[info] Available formats for vid003:",
+    "format code  extension  resolution note",
+    "140          m4a        audio only DASH audio   68k , m4a_dash container, mp4a.40.2 (44100Hz)",
+    "171          webm       audio only DASH audio   27k , webm_dash container, vorbis (44100Hz)",
+    "244          webm       160x120    DASH video   92k , webm_dash container, vp8, 25fps, video only",
+    "137          mp4        1920x1080  DASH video  136k , mp4_dash container, avc1.42c00d, 25fps, video only",
+};
+
+TDownloadItem Item(const QString& description, const QString& code, const QString& name = QStringLiteral("NA - Clip"))
+{
+    TDownloadItem item;
+    item.Link = QStringLiteral("https://example.invalid/watch?v=1");
+    item.Formats = { description };
+    item.FormatIntegers = { code };
+    item.FormatIndex = 0;
+    item.Subtitles = { QString::fromLatin1(kNoSubtitles), QStringLiteral("EN") };
+    item.SubIndex = 0;
+    item.OutputFileName = name;
+    return item;
+}
+
+TDownloadRunOptions Options(const QString& out)
+{
+    TDownloadRunOptions options;
+    options.OutputFolder = out;
+    options.TempFolder = out + QStringLiteral("/tmp");
+    options.YoutubedlPath = QStringLiteral("/p/youtube-dl/youtube-dl");
+    options.FFmpegPath = QStringLiteral("/p/FFmpeg/ffmpeg");
+    options.Mp4BoxPath = QStringLiteral("/p/MP4Box");
+    options.RenamePath = QStringLiteral("/p/renametool");
+    options.HasAudio = [](const QString&) { return false; };
+    return options;
+}
+
+QStringList Steps(const QList<TDownloadCommand>& commands)
+{
+    QStringList steps;
+    for (const TDownloadCommand& c : commands)
+        steps << c.Label;
+    return steps;
+}
+
+} // namespace
+
+class TestDownload : public QObject {
+    Q_OBJECT
+private slots:
+    void formatTable_data();
+    void formatTable();
+    void fileName_data();
+    void fileName();
+    void subtitles_data();
+    void subtitles();
+    void playlist();
+    void percentage_data();
+    void percentage();
+    void links_data();
+    void links();
+    void safeFileName_data();
+    void safeFileName();
+    void imageType_data();
+    void imageType();
+    void preferredFormat_data();
+    void preferredFormat();
+    void queryLinkIsLastArgument_data();
+    void queryLinkIsLastArgument();
+    void notALinkNeverRuns();
+    void planSteps_data();
+    void planSteps();
+    void planRoundRobin();
+    void planSkipsAlreadyDownloaded();
+    void planNoConversionForUnusableCodecs();
+    void planNamesStayInOutputFolder();
+    void loginNeverInArguments();
+};
+
+void TestDownload::formatTable_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("codes");
+    QTest::addColumn<QStringList>("descriptions");
+    QTest::addColumn<QStringList>("ext");
+
+    QTest::newRow("no header") << QStringList { "ERROR: Unsupported URL: http://x/", "137 mp4 1920x1080" }
+                               << QStringList() << QStringList() << QStringList();
+    QTest::newRow("worked example")
+        << QStringList { "format code  extension  resolution note",
+                         "137          mp4        1920x1080  DASH video 4400k , avc1.640028, 24fps, video only" }
+        << QStringList { "137" } << QStringList { "MP4, 1920X1080, DASH, VIDEO, 4400K, AVC1.640028,, 24FPS,, VIDEO, ONLY" }
+        << QStringList { ".MP4" };
+    QTest::newRow("separator, single word and two words")
+        << QStringList { "format code  extension  resolution note", "--------------", "lonely", "", "18 mp4" }
+        << QStringList { "18" } << QStringList { "MP4" } << QStringList { ".MP4" };
+    QTest::newRow("adapter output")
+        << kAdapterFormats << QStringList { "140", "171", "244", "137" }
+        << QStringList { "M4A, AUDIO, ONLY, DASH, AUDIO, 68K, M4A_DASH, CONTAINER,, MP4A.40.2, (44100HZ)",
+                         "WEBM, AUDIO, ONLY, DASH, AUDIO, 27K, WEBM_DASH, CONTAINER,, VORBIS, (44100HZ)",
+                         "WEBM, 160X120, DASH, VIDEO, 92K, WEBM_DASH, CONTAINER,, VP8,, 25FPS,, VIDEO, ONLY",
+                         "MP4, 1920X1080, DASH, VIDEO, 136K, MP4_DASH, CONTAINER,, AVC1.42C00D,, 25FPS,, VIDEO, ONLY" }
+        << QStringList { ".M4A", ".WEBM", ".WEBM", ".MP4" };
+    QTest::newRow("status lines after the table are no formats")
+        << QStringList { "format code  extension  resolution note", "22 mp4 1280x720", "[info] x: Downloading 1 format(s): 22",
+                         "WARNING: something" }
+        << QStringList { "22" } << QStringList { "MP4, 1280X720" } << QStringList { ".MP4" };
+}
+
+void TestDownload::formatTable()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, codes);
+    QFETCH(QStringList, descriptions);
+    QFETCH(QStringList, ext);
+    const TFormatTable table = ParseFormatTable(lines);
+    QCOMPARE(table.Codes, codes);
+    QCOMPARE(table.Descriptions, descriptions);
+    QCOMPARE(table.OutExt, ext);
+    QCOMPARE(table.HeaderFound, lines.contains(QStringLiteral("format code  extension  resolution note")));
+}
+
+void TestDownload::fileName_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("single line") << QStringList { "NA - First Test Video.mkv" } << "NA - First Test Video";
+    QTest::newRow("warning first") << QStringList { "WARNING: Falling back on generic information extractor.",
+                                                    "127.0.0.1_45789 - First Test Video.mp4" }
+                                   << "127.0.0.1_45789 - First Test Video";
+    QTest::newRow("error only") << QStringList { "ERROR: Unsupported URL: http://x/" } << QString();
+    QTest::newRow("nothing") << QStringList { "", "  " } << QString();
+    QTest::newRow("no extension") << QStringList { "Name without extension" } << "Name without extension";
+    QTest::newRow("dot before a colon") << QStringList { "v1.2: release" } << "v1.2: release";
+    QTest::newRow("name in brackets") << QStringList { "[Live] Concert.mp4" } << "[Live] Concert";
+}
+
+void TestDownload::fileName()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, name);
+    QCOMPARE(ParseFileName(lines), name);
+}
+
+void TestDownload::subtitles_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("subtitles");
+    const QString none = QString::fromLatin1(kNoSubtitles);
+    QTest::newRow("two") << QStringList { "WARNING: x", "Available subtitles for video: en, fr" }
+                         << QStringList { none, "EN", "FR" };
+    QTest::newRow("case and blanks") << QStringList { "  available SUBTITLES for video:de , pt-BR " }
+                                     << QStringList { none, "DE", "PT-BR" };
+    QTest::newRow("none") << QStringList { "video has no subtitles" } << QStringList { none };
+    QTest::newRow("marker after the colon leaves the list")
+        << QStringList { "Available subtitles for video: en", "Available subtitles for video: Do not download subtitles, xx" }
+        << QStringList { none, "EN" };
+}
+
+void TestDownload::subtitles()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, subtitles);
+    QCOMPARE(ParseSubtitles(lines), subtitles);
+}
+
+void TestDownload::playlist()
+{
+    const QStringList entries = ParsePlaylist({ "WARNING: [generic] Falling back on generic information extractor",
+                                                "http://127.0.0.1:1/watch/vid0001", "abc", "  vid0002  ",
+                                                "ERROR: Unable to download webpage" });
+    QCOMPARE(entries, (QStringList { "http://127.0.0.1:1/watch/vid0001", "vid0002" }));
+    QCOMPARE(PlaylistEntryLink(entries.at(0), "https://site/watch?v="), entries.at(0));
+    QCOMPARE(PlaylistEntryLink(entries.at(1), "https://site/watch?v="), QStringLiteral("https://site/watch?v=vid0002"));
+    QCOMPARE(DownloaderError({ "[generic] x", "ERROR: Unsupported URL: http://x/" }), QStringLiteral("Unsupported URL: http://x/"));
+}
+
+void TestDownload::percentage_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("percent");
+    QTest::newRow("two blanks") << "[download]  45.3% of 10.00MiB at 1.00MiB/s ETA 00:05" << 45;
+    QTest::newRow("hundred") << "[download] 100.0% of 10.00MiB" << 100;
+    QTest::newRow("three blanks") << "[download]   5.0% of ~   4.05KiB at  326.44KiB/s ETA 00:00 (frag 0/5)" << 5;
+    QTest::newRow("destination") << "[download] Destination: /out/Downloaded/NA - clip.mp4" << 0;
+    QTest::newRow("percent in a name") << "[download] Destination: /out/50% off.mp4" << 0;
+    QTest::newRow("no download mark") << "[ffmpeg] Merging 45.3%" << 0;
+    QTest::newRow("empty") << "" << 0;
+}
+
+void TestDownload::percentage()
+{
+    QFETCH(QString, line);
+    QFETCH(int, percent);
+    QCOMPARE(DownloadPercentage(line), percent);
+}
+
+void TestDownload::links_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("https") << "https://example.org/watch?v=abc" << true;
+    QTest::newRow("http upper case") << "HTTP://127.0.0.1:8080/watch/vid001" << true;
+    QTest::newRow("option") << "--exec=touch /tmp/owned" << false;
+    QTest::newRow("dash link") << "-https://example.org/" << false;
+    QTest::newRow("file") << "file:///etc/passwd" << false;
+    QTest::newRow("no host") << "http:///x" << false;
+    QTest::newRow("words") << "not a link" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestDownload::links()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, accepted);
+    QCOMPARE(IsDownloadableLink(link), accepted);
+}
+
+void TestDownload::safeFileName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("safe");
+    QTest::newRow("plain") << "NA - First Test Video" << "NA - First Test Video";
+    QTest::newRow("parent folders") << "../../etc/passwd" << "_.._etc_passwd";
+    QTest::newRow("absolute") << "/home/user/.bashrc" << "_home_user_.bashrc";
+    QTest::newRow("leading dash") << "--exec=rm -rf ~" << "exec=rm -rf ~";
+    QTest::newRow("control characters") << QString("a\nb\tc\x01" "d") << "a b c d";
+    QTest::newRow("backslash") << "a\\b" << "a_b";
+    QTest::newRow("only dots") << ".." << "video";
+    QTest::newRow("empty") << "" << "video";
+}
+
+void TestDownload::safeFileName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, safe);
+    QCOMPARE(SafeDownloadFileName(name), safe);
+}
+
+void TestDownload::imageType_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("type");
+    QTest::newRow("jpeg") << QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10) << ".jpg";
+    QTest::newRow("gif") << QByteArray("GIF89a....") << ".gif";
+    QTest::newRow("png") << QByteArray("\x89PNG\r\n\x1A\n", 8) << ".png";
+    QTest::newRow("bmp") << QByteArray("BM......") << ".bmp";
+    QTest::newRow("tiff") << QByteArray("II*\x00....", 8) << ".tiff";
+    QTest::newRow("mp4") << QByteArray("\x00\x00\x00\x20" "ftypisom", 12) << "";
+    QTest::newRow("four bytes") << QByteArray("\xFF\xD8\xFF\xE0", 4) << "";
+}
+
+void TestDownload::imageType()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, type);
+    QTemporaryDir dir;
+    QFile file(dir.filePath("image"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    QCOMPARE(TImageType(file.fileName()).ImageType(), type);
+    QCOMPARE(TImageType(dir.filePath("missing")).ImageType(), QString());
+}
+
+void TestDownload::preferredFormat_data()
+{
+    QTest::addColumn<QString>("preferred");
+    QTest::addColumn<int>("index");
+    QTest::newRow("found, case ignored") << "mp4, 1920x1080, DASH, video" << 1;
+    QTest::newRow("first of several") << "DASH" << 0;
+    QTest::newRow("not found: last") << "flv" << 2;
+    QTest::newRow("empty: last") << "" << 2;
+}
+
+void TestDownload::preferredFormat()
+{
+    QFETCH(QString, preferred);
+    QFETCH(int, index);
+    const QStringList descriptions = { "WEBM, 640X360, DASH, VIDEO", "MP4, 1920X1080, DASH, VIDEO, 4400K", "MP4, 360P" };
+    QCOMPARE(PreferredFormatIndex(descriptions, preferred), index);
+    QCOMPARE(PreferredFormatIndex({}, preferred), -1);
+}
+
+void TestDownload::queryLinkIsLastArgument_data()
+{
+    QTest::addColumn<QString>("arguments");
+    const QString link = QStringLiteral("https://site/watch?v=\"a b\" -x");
+    QTest::newRow("format") << FormatQueryArguments(link);
+    QTest::newRow("thumbnail") << ThumbnailQueryArguments(link, "/tmp/Durivo/{x}.jpg");
+    QTest::newRow("file name") << FileNameQueryArguments(link);
+    QTest::newRow("subtitles") << SubtitleQueryArguments(link);
+    QTest::newRow("playlist") << PlaylistQueryArguments(link);
+}
+
+void TestDownload::queryLinkIsLastArgument()
+{
+    QFETCH(QString, arguments);
+    QVERIFY(arguments.startsWith(QLatin1String("  -s --skip-download")));
+    const QStringList argv = SplitCommandLine(arguments);
+    QVERIFY(argv.size() >= 3);
+    QCOMPARE(argv.at(argv.size() - 2), QStringLiteral("--"));
+    QCOMPARE(argv.last(), QStringLiteral("https://site/watch?v=\"a b\" -x"));
+}
+
+void TestDownload::notALinkNeverRuns()
+{
+    // The executable does not exist: a started query would fail rather than be refused.
+    TYouTubeVideoInfoExtractor inspector("--exec=touch /tmp/x", "/nonexistent/youtube-dl", QDir::tempPath(), {}, true);
+    QSignalSpy changed(&inspector, &TYouTubeVideoInfoExtractor::Changed);
+    inspector.Start();
+    QVERIFY(inspector.LinkInspected());
+    QVERIFY(inspector.FormatList().isEmpty());
+    QVERIFY(inspector.ImageName().isEmpty());
+    QVERIFY(inspector.Error().contains(QLatin1String("not an http or https link")));
+    QVERIFY(changed.wait(5000));
+}
+
+void TestDownload::planSteps_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<bool>("pairing");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("checked");
+    const QString dl = "[Downloading]";
+    QTest::newRow("dash video") << "MP4, 1920X1080, DASH, VIDEO, 4400K" << true
+                                << QStringList { dl, dl, "[Muxing]", "[Renaming]", "[Converting]" } << 2;
+    QTest::newRow("dash video, no pairing") << "MP4, 1920X1080, DASH, VIDEO" << false
+                                            << QStringList { dl, "[Converting]" } << 2;
+    QTest::newRow("m4a audio") << "M4A, AUDIO, ONLY, DASH, AUDIO, 128K" << true
+                               << QStringList { dl, "[Converting]", "[Remuxing]" } << 2;
+    QTest::newRow("webm audio") << "WEBM, AUDIO, ONLY, DASH, AUDIO" << true
+                                << QStringList { dl, "[Converting]", "[Extracting audio]" } << 3;
+    QTest::newRow("muxed") << "MP4, 360P" << true << QStringList { dl, "[Converting]" } << 2;
+}
+
+void TestDownload::planSteps()
+{
+    QFETCH(QString, description);
+    QFETCH(bool, pairing);
+    QFETCH(QStringList, steps);
+    QFETCH(int, checked);
+    TDownloadRunOptions options = Options("/out");
+    options.DashPairing = pairing;
+    options.ConvertDownloaded = true;
+    options.Conversion = [](const QString& input, const QString& folder, QString* output) {
+        *output = folder + "/" + QFileInfo(input).completeBaseName() + ".avi";
+        return QStringLiteral("  -i ") + QuotedPath(input) + " " + QuotedPath(*output);
+    };
+    const TDownloadPlan plan = PlanDownloadRun({ Item(description, "137") }, options);
+    QCOMPARE(Steps(plan.Processes.at(0)), steps);
+    QCOMPARE(plan.QueuedCount, steps.size());
+    QCOMPARE(plan.FilesToCheck.size(), checked);
+    const QString ext = description.section(',', 0, 0).toLower();
+    QCOMPARE(plan.FilesToCheck.first(), "/out/Downloaded/NA - Clip." + ext);
+
+    const TDownloadCommand& download = plan.Processes.at(0).first();
+    QCOMPARE(download.Executable, options.YoutubedlPath);
+    QVERIFY(download.UsesLogin);
+    const QStringList argv = SplitCommandLine(download.CommandLine);
+    QCOMPARE(argv.mid(argv.size() - 2), (QStringList { "--", "https://example.invalid/watch?v=1" }));
+    QVERIFY(argv.contains("/out/Downloaded/NA - Clip.%(ext)s"));
+    if (steps.contains("[Muxing]")) {
+        const QList<TDownloadCommand>& c = plan.Processes.at(0);
+        QVERIFY(SplitCommandLine(c.at(1).CommandLine).contains("140/bestaudio[ext=m4a]"));
+        QCOMPARE(SplitCommandLine(c.at(2).CommandLine),
+                 (QStringList { "-y", "-i", "/out/Downloaded/NA - Clip.mp4", "-i", "/out/Downloaded/NA - Clip.m4a",
+                                "-c:a", "copy", "-c:v", "copy", "/out/Downloaded/NA - Clip_muxed.mp4" }));
+        QCOMPARE(plan.RenameLists.size(), 1);
+        QCOMPARE(plan.RenameLists.first().Path, QStringLiteral("/out/tmp/0.txt"));
+        QCOMPARE(plan.RenameLists.first().Lines,
+                 (QStringList { "/out/Downloaded/NA - Clip.m4a", "/out/Downloaded/NA - Clip.mp4",
+                                "/out/Downloaded/NA - Clip_muxed.mp4" }));
+        QCOMPARE(c.at(3).Executable, QString());
+        QCOMPARE(SplitCommandLine(c.at(3).CommandLine), (QStringList { "/p/renametool", "/out/tmp/0.txt" }));
+        // A half of the pair is never left behind looking finished.
+        QVERIFY(c.at(1).PartialFiles.contains("/out/Downloaded/NA - Clip.mp4"));
+    }
+}
+
+void TestDownload::planRoundRobin()
+{
+    TDownloadRunOptions options = Options("/out");
+    options.ProcessCount = 3;
+    QList<TDownloadItem> items;
+    for (int i = 0; i < 7; ++i)
+        items << Item("MP4, 360P", "18", QStringLiteral("clip %1").arg(i));
+    const TDownloadPlan plan = PlanDownloadRun(items, options);
+    QCOMPARE(plan.Processes.size(), 3);
+    QList<QList<int>> rows(3);
+    for (int k = 0; k < 3; ++k)
+        for (const TDownloadCommand& c : plan.Processes.at(k))
+            rows[k] << c.Row;
+    QCOMPARE(rows, (QList<QList<int>> { { 0, 3, 6 }, { 1, 4 }, { 2, 5 } }));
+}
+
+void TestDownload::planSkipsAlreadyDownloaded()
+{
+    TDownloadRunOptions options = Options("/out");
+    options.HasAudio = [](const QString& path) { return path.endsWith("one.mp4"); };
+    const TDownloadPlan plan = PlanDownloadRun({ Item("MP4, 360P", "18", "one"), Item("MP4, 360P", "18", "two") }, options);
+    QCOMPARE(plan.SkippedRows, QList<int> { 0 });
+    QCOMPARE(plan.QueuedCount, 1);
+    QVERIFY(plan.LogLines.contains("Ignoring \"one.mp4\" because it contains audio."));
+    options.DontDownloadAgain = false;
+    QCOMPARE(PlanDownloadRun({ Item("MP4, 360P", "18", "one") }, options).QueuedCount, 1);
+}
+
+void TestDownload::planNoConversionForUnusableCodecs()
+{
+    TDownloadRunOptions options = Options("/out");
+    options.ConvertDownloaded = true;
+    options.CodecCombinationUsable = false;
+    options.Conversion = [](const QString&, const QString&, QString*) { return QStringLiteral(" -i x y"); };
+    const TDownloadPlan plan = PlanDownloadRun({ Item("MP4, 360P", "18") }, options);
+    QCOMPARE(Steps(plan.Processes.at(0)), QStringList { "[Downloading]" });
+    QVERIFY(plan.LogLines.contains("Skipping downloaded video encoding. Selected audio and video codec combination cannot be used."));
+}
+
+void TestDownload::planNamesStayInOutputFolder()
+{
+    TDownloadItem item = Item("MP4, 360P", "18 --exec", "../../evil %(id)s");
+    item.SubIndex = 1;
+    const TDownloadPlan plan = PlanDownloadRun({ item }, Options("/out"));
+    const QStringList argv = SplitCommandLine(plan.Processes.at(0).first().CommandLine);
+    QVERIFY(argv.contains("/out/Downloaded/_.._evil %%(id)s.%(ext)s"));
+    // A site's format code with a blank stays one argument; the subtitle language follows its option.
+    QCOMPARE(argv.at(argv.indexOf("-f") + 1), QStringLiteral("18 --exec"));
+    QCOMPARE(argv.at(argv.indexOf("--sub-lang") + 1), QStringLiteral("en"));
+    QCOMPARE(plan.FilesToCheck.first(), QStringLiteral("/out/Downloaded/_.._evil %(id)s.mp4"));
+}
+
+void TestDownload::loginNeverInArguments()
+{
+    const QString password = QStringLiteral("pa55-w0rd \"quoted\"");
+    TDownloadRunOptions options = Options("/out");
+    options.Login = { "someone", password };
+    const TDownloadPlan plan = PlanDownloadRun({ Item("MP4, 1920X1080, DASH, VIDEO", "137") }, options);
+    const QString all = DownloadCommandFileLines(plan).join('\n');
+    QVERIFY(!all.contains(password));
+    QVERIFY(!all.contains("someone"));
+    QVERIFY(all.startsWith("Download process1: "));
+    const QProcessEnvironment environment = DownloaderEnvironment(options.Login);
+    QCOMPARE(environment.value("DURIVO_DOWNLOAD_PASSWORD"), password);
+    QVERIFY(!DownloaderEnvironment({ "someone", "" }).contains("DURIVO_DOWNLOAD_USER"));
+}
+
+QTEST_GUILESS_MAIN(TestDownload)
+#include "tst_download.moc"
