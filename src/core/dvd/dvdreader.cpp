@@ -26,7 +26,7 @@ TDVDExtractorBase::TDVDExtractorBase(const QString& dvdFolder, const QString& mp
 
 void TDVDExtractorBase::Start()
 {
-    FStatus = TStatus::fsReading;
+    FStatus = TDVDReadStatus::fsReading;
     FErrorText.clear();
     FProcess->ClearConsoleOutput();
     FProcess->SetExecutable(FMPlayerPath);
@@ -38,11 +38,11 @@ void TDVDExtractorBase::Abort() { FProcess->Stop(); }
 
 void TDVDExtractorBase::OnTerminated(int exitCode, bool crashed)
 {
-    FStatus = TStatus::fsReading;
+    FStatus = TDVDReadStatus::fsReading;
     if (exitCode == -1 && crashed && !FProcess->ErrorString().isEmpty() && FProcess->GetConsoleOutput().isEmpty())
         FErrorText = QStringLiteral("Unable to start MPlayer: ") + FProcess->ErrorString();
     Parse(FProcess->GetConsoleOutput());
-    FStatus = TStatus::fsDone;
+    FStatus = TDVDReadStatus::fsDone;
     emit Done();
 }
 

@@ -11,7 +11,7 @@ namespace durivo {
 
 class TConsoleRunner;
 
-enum class TStatus { fsReading, fsDone };
+enum class TDVDReadStatus { fsReading, fsDone };
 
 // The argument text of an identify run: title 0 asks for the title count (a bare "dvd://").
 QString DVDIdentifyCommandLine(const QString& dvdFolder, int titleNumber);
@@ -20,7 +20,7 @@ QString DVDIdentifyCommandLine(const QString& dvdFolder, int titleNumber);
 class TDVDExtractorBase : public QObject {
     Q_OBJECT
 public:
-    TStatus Status() const { return FStatus; }
+    TDVDReadStatus Status() const { return FStatus; }
     // Why nothing was read: the tool's own reason, or that it could not start; empty otherwise.
     QString ErrorText() const { return FErrorText; }
     void Start();
@@ -37,7 +37,7 @@ protected:
 private:
     void OnTerminated(int exitCode, bool crashed);
     TConsoleRunner* FProcess = nullptr;
-    TStatus FStatus = TStatus::fsReading;
+    TDVDReadStatus FStatus = TDVDReadStatus::fsReading;
     QString FMPlayerPath;
     QString FDVDFolder;
     int FTitleNumber = 0;
