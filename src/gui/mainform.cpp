@@ -2,12 +2,16 @@
 
 #include "aboutform.h"
 #include "addform.h"
+#include "controls.h"
 #include "icons.h"
 #include "logform.h"
 #include "messages.h"
 #include "resultnotifier.h"
 #include "shellservices.h"
 #include "videoaddingform.h"
+#include "pages/converterpage.h"
+#include "pages/downloadpage.h"
+#include "pages/dvdpage.h"
 
 #include "core/app/cleanup.h"
 #include "core/app/helpers.h"
@@ -17,6 +21,8 @@
 #include "core/dvd/dvdripprocess.h"
 #include "core/engine/myprocess.h"
 #include "core/engine/progresslist.h"
+#include "core/media/sourcelistmodel.h"
+#include "core/options/optionitems.h"
 #include "core/tools/mediainfo.h"
 #include "platform/shell.h"
 #include "platform/taskbarprogress.h"
@@ -62,103 +68,6 @@ namespace {
 const QString kFatalCaption = QStringLiteral("Fatal Error");
 const QString kErrorCaption = QStringLiteral("Error");
 
-const QStringList kVideoCodecs = {
-    QStringLiteral("Mpeg 1"), QStringLiteral("Mpeg 2"),  QStringLiteral("Xvid"),    QStringLiteral("Mpeg 4"),
-    QStringLiteral("H264"),   QStringLiteral("FLV"),     QStringLiteral("WMV"),     QStringLiteral("VP8"),
-    QStringLiteral("Huffyuv"), QStringLiteral("ProRes"), QStringLiteral("Direct Copy"), QStringLiteral("None"),
-    QStringLiteral("x265")};
-const QStringList kAudioCodecs = {
-    QStringLiteral("Direct Copy"), QStringLiteral("Mp3"),  QStringLiteral("AAC"),   QStringLiteral("Ogg Vorbis"),
-    QStringLiteral("WAV"),         QStringLiteral("AC3"),  QStringLiteral("Mp2"),   QStringLiteral("Wmav2"),
-    QStringLiteral("Speex"),       QStringLiteral("Opus"), QStringLiteral("None"),  QStringLiteral("Flac")};
-const QStringList kContainers = {QStringLiteral("AVI"), QStringLiteral("MPEG"), QStringLiteral("MP4"),
-                                 QStringLiteral("MOV"), QStringLiteral("MKV"),  QStringLiteral("FLV"),
-                                 QStringLiteral("WMV"), QStringLiteral("WEBM"), QStringLiteral("3GP")};
-const QStringList kPostEncodeActions = {QStringLiteral("Nothing"),     QStringLiteral("Close"),
-                                        QStringLiteral("Open Output Folder"), QStringLiteral("Shutdown PC"),
-                                        QStringLiteral("Log Off"),     QStringLiteral("Restart")};
-
-template <typename T>
-T* Named(T* w, const char* name)
-{
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
-
-QPushButton* Button(const QString& text, const char* name, const QString& hint = {})
-{
-    auto* b = Named(new QPushButton(text), name);
-    if (!hint.isEmpty())
-        b->setToolTip(hint);
-    return b;
-}
-
-QToolButton* ToolButton(TDrawnIcon icon, const char* name, const QString& hint)
-{
-    auto* b = Named(new QToolButton, name);
-    b->setIcon(DrawnIcon(icon));
-    b->setToolTip(hint);
-    b->setAutoRaise(true);
-    return b;
-}
-
-QComboBox* Combo(const char* name, const QStringList& items = {}, int index = -1)
-{
-    auto* c = Named(new QComboBox, name);
-    c->addItems(items);
-    c->setCurrentIndex(index);
-    if (items.isEmpty()) {
-        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        c->setMinimumContentsLength(10);
-    } else {
-        c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    }
-    return c;
-}
-
-QLabel* Caption(const QString& text, QWidget* buddy = nullptr)
-{
-    auto* l = new QLabel(text);
-    if (buddy)
-        l->setBuddy(buddy);
-    return l;
-}
-
-QTreeWidget* ReportList(const char* name, const QStringList& columns, const QList<int>& widths)
-{
-    auto* t = Named(new QTreeWidget, name);
-    t->setColumnCount(columns.size());
-    t->setHeaderLabels(columns);
-    t->setRootIsDecorated(false);
-    t->setUniformRowHeights(true);
-    t->setAllColumnsShowFocus(true);
-    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    t->header()->setStretchLastSection(false);
-    t->header()->setSectionsMovable(false);
-    for (int i = 0; i < widths.size(); ++i)
-        t->setColumnWidth(i + 1, widths[i]);
-    return t;
-}
-
-// Column 0 takes what the other columns leave of the visible width.
-void FitFirstColumn(QTreeView* list)
-{
-    if (!list)
-        return;
-    int w = list->viewport()->width();
-    for (int i = 1; i < list->header()->count(); ++i)
-        w -= list->columnWidth(i);
-    list->setColumnWidth(0, qMax(w, 120));
-}
-
-QHBoxLayout* Row(std::initializer_list<QWidget*> widgets)
-{
-    auto* l = new QHBoxLayout;
-    for (QWidget* w : widgets)
-        l->addWidget(w);
-    return l;
-}
-
 } // namespace
 
 TStartArguments ParseStartArguments(const QStringList& arguments)
@@ -200,20 +109,12 @@ void TMainForm::BuildUi()
     FPositionTimer->setInterval(500);
     FTimer = Named(new QTimer(this), "Timer");
     FTimer->setInterval(1000);
-    FVideoDownloaderPosTimer = Named(new QTimer(this), "VideoDownloaderPosTimer");
-    FVideoDownloaderPosTimer->setInterval(500);
-    FDVDPosTimer = Named(new QTimer(this), "DVDPosTimer");
-    FDVDPosTimer->setInterval(500);
     FPositionTimerPlayer = Named(new QTimer(this), "PositionTimerPlayer");
     FPositionTimerPlayer->setInterval(500);
 
     BuildMenus();
 
-    FFuncPages = Named(new QTabWidget, "FuncPages");
-    FFuncPages->setDocumentMode(false);
-    FFuncPages->addTab(BuildConverterPage(), QString());
-    FFuncPages->addTab(BuildDownloaderPage(), QString());
-    FFuncPages->addTab(BuildDVDPage(), QString());
+    BuildPages();
 
     auto* top = new QHBoxLayout;
     top->setContentsMargins(0, 0, 0, 0);
@@ -237,16 +138,6 @@ void TMainForm::BuildUi()
     layout->addWidget(FConvertingPanel);
     setCentralWidget(central);
 
-    // DVD title reading shows this over the window; hidden until then.
-    auto* loadPnl = Named(new QFrame(central), "DVDLoadPnl");
-    loadPnl->setFrameShape(QFrame::StyledPanel);
-    loadPnl->setAutoFillBackground(true);
-    auto* loadLayout = new QVBoxLayout(loadPnl);
-    loadLayout->addWidget(Named(new QLabel(QStringLiteral("Reading title count")), "DVDLoadLabel"));
-    loadLayout->addWidget(Named(new QProgressBar, "ProgressBar1"));
-    loadPnl->resize(320, 80);
-    loadPnl->hide();
-
     FStatusPanel0 = Named(new QLabel, "StatusPanel0");
     FStatusPanel1 = Named(new QLabel, "StatusPanel1");
     FStatusPanel1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -257,8 +148,7 @@ void TMainForm::BuildUi()
     BuildTray();
     MarkPendingControls();
 
-    for (QTreeView* list : std::initializer_list<QTreeView*>{FFileList, FProgressList, FDVDJobList})
-        list->viewport()->installEventFilter(this);
+    FProgressList->viewport()->installEventFilter(this);
     connect(FFuncPages, &QTabWidget::currentChanged, this, [this] { FuncPagesChange(); });
     connect(FUseSourceChkBtn, &QCheckBox::clicked, this, [this] { UseSourceChkBtnClick(); });
     connect(FSelectBtn, &QPushButton::clicked, this, [this] { SelectBtnClick(); });
@@ -342,232 +232,39 @@ void TMainForm::BuildMenus()
     connect(item(help, QStringLiteral("About"), "AboutMenu"), &QAction::triggered, this, [this] { AboutClick(); });
 }
 
-QWidget* TMainForm::BuildConverterPage()
+void TMainForm::BuildPages()
 {
-    auto* page = Named(new QWidget, "ConverterPage");
+    FFuncPages = Named(new QTabWidget, "FuncPages");
+    FFuncPages->setDocumentMode(false);
+    const auto host = [this](const char* name) {
+        auto* w = Named(new QWidget, name);
+        FFuncPages->addTab(w, QString());
+        return w;
+    };
+    // The source list exists before the page that shows it.
+    FSourceList = new TSourceListModel(this);
+    FConverterPage = new TConverterPage(this, host("ConverterPage"));
+    FDownloadPage = new TDownloadPage(this, host("DownloaderPage"));
+    FDVDPage = new TDVDPage(this, host("DVDRipperPage"));
+    FPages = {FConverterPage, FDownloadPage, FDVDPage};
+    for (TPageController* page : std::as_const(FPages))
+        connect(page, &TPageController::ProgressChanged, this, [this](int percent) { ShowTaskProgress(percent); });
 
-    auto* addBtn = Button(QStringLiteral("Add"), "AddBtn");
-    addBtn->setIcon(DrawnIcon(TDrawnIcon::Add));
-    auto* addMenu = Named(new QMenu(addBtn), "AddMenu");
-    addMenu->addAction(QStringLiteral("Add File"))->setObjectName(QStringLiteral("AddFileBtnMenu"));
-    addMenu->addAction(QStringLiteral("Add Folder"))->setObjectName(QStringLiteral("AddFolderBtnMenu"));
-    addMenu->addAction(QStringLiteral("Add Folder Tree"))->setObjectName(QStringLiteral("AddFolderTreeBtnMenu"));
-    addBtn->setMenu(addMenu);
-    auto* removeBtn = Button(QStringLiteral("Remove"), "RemoveBtn");
-    removeBtn->setIcon(DrawnIcon(TDrawnIcon::Remove));
-    auto* previewBtn = Button(QStringLiteral("Preview"), "PreviewBtn");
-    previewBtn->setIcon(DrawnIcon(TDrawnIcon::Play));
-    auto* delaysBtn = Button(QStringLiteral("Delays"), "DelaysBtn");
-    auto* effectsBtn = Button(QStringLiteral("Effects"), "EffectsBtn");
-    auto* trimBtn = Button(QStringLiteral("Trim"), "ButtonTrim");
-    auto* toolsBtn = Button(QStringLiteral("Tools"), "ToolsBtn");
-    auto* toolsMenu = Named(new QMenu(toolsBtn), "ToolsMenu");
-    toolsMenu->addAction(QStringLiteral("File Info"))->setObjectName(QStringLiteral("FileInfoToolsMenu"));
-    toolsMenu->addAction(QStringLiteral("Dub Video"))->setObjectName(QStringLiteral("DubVideoToolsMenu"));
-    toolsMenu->addAction(QStringLiteral("Video to GIF"))->setObjectName(QStringLiteral("VideoToGIFToolsMenu"));
-    toolsMenu->addAction(QStringLiteral("Watermark"))->setObjectName(QStringLiteral("WatermarkToolsMenu"));
-    toolsBtn->setMenu(toolsMenu);
-
-    auto* toolbar = new QHBoxLayout;
-    for (QWidget* w : {static_cast<QWidget*>(addBtn), static_cast<QWidget*>(removeBtn)})
-        toolbar->addWidget(w);
-    toolbar->addSpacing(12);
-    for (QWidget* w : {static_cast<QWidget*>(previewBtn), static_cast<QWidget*>(delaysBtn),
-                       static_cast<QWidget*>(effectsBtn), static_cast<QWidget*>(trimBtn)})
-        toolbar->addWidget(w);
-    toolbar->addSpacing(12);
-    toolbar->addWidget(toolsBtn);
-    toolbar->addStretch();
-
-    FFileList = BuildFileList();
-
-    auto* audioTracks = Combo("AudioTracksList");
-    audioTracks->setToolTip(QStringLiteral("Select audio track to encode"));
-    auto* subtitleTypes = Combo("SubtitleTypesList", {QStringLiteral("Embedded"), QStringLiteral("Subtitle Files")}, 1);
-    auto* subtitleTracks = Combo("SubtitleTracksList");
-    subtitleTracks->setToolTip(QStringLiteral("Select subtitle track to burn it in to video"));
-    auto* pickers = new QHBoxLayout;
-    pickers->addWidget(Caption(QStringLiteral("Audio Track:"), audioTracks));
-    pickers->addWidget(audioTracks, 1);
-    pickers->addSpacing(8);
-    pickers->addWidget(Caption(QStringLiteral("Subtitles:"), subtitleTypes));
-    pickers->addWidget(subtitleTypes);
-    pickers->addWidget(Caption(QStringLiteral("Subtitle:"), subtitleTracks));
-    pickers->addWidget(subtitleTracks, 1);
-
-    auto* layout = new QVBoxLayout(page);
-    layout->addLayout(toolbar);
-    layout->addWidget(FFileList, 1);
-    layout->addLayout(pickers);
-    return page;
+    // The converter is the page the window opens on and the source commands act on its list.
+    FConverterPage->EnsureBuilt();
+    FFileList = FConverterPage->FileList();
 }
 
-QWidget* TMainForm::BuildDownloaderPage()
+void TMainForm::ShowTaskProgress(int percent)
 {
-    auto* page = Named(new QWidget, "DownloaderPage");
-
-    auto* linkEdit = Named(new QLineEdit, "LinkEdit");
-    linkEdit->setPlaceholderText(QStringLiteral("Copy&paste your link here and hit Enter"));
-    auto* linkType = Combo("LinkTypeList", {QStringLiteral("Single video/audio"), QStringLiteral("Playlist/User")}, 0);
-    auto* addSingle = Button(QStringLiteral("Add"), "AddSingleLinkBtn");
-    auto* linkRow = new QHBoxLayout;
-    linkRow->addWidget(linkEdit, 1);
-    linkRow->addWidget(Caption(QStringLiteral("Link type:"), linkType));
-    linkRow->addWidget(linkType);
-    linkRow->addWidget(addSingle);
-
-    auto* addLink = Button(QStringLiteral("Add Link"), "AddLinkBtn");
-    auto* addLinkMenu = Named(new QMenu(addLink), "AddLinkMenu");
-    addLinkMenu->addAction(QStringLiteral("Add a link"));
-    addLinkMenu->addAction(QStringLiteral("Add links in batch"));
-    addLinkMenu->addAction(QStringLiteral("Add playlist/user"));
-    addLinkMenu->addAction(QStringLiteral("Add playlists/users in batch"));
-    addLink->setMenu(addLinkMenu);
-    auto* clear = Button(QStringLiteral("Clear All"), "ClearLinksBtn");
-    auto* pass = Button(QStringLiteral("Password"), "PassBtn");
-    pass->setCheckable(true);
-    auto* settings = Button(QStringLiteral("Settings"), "DownloadSettingsBtn");
-    auto* convert = Named(new QCheckBox(QStringLiteral("Convert downloaded videos")), "ConvertDownloadedBtn");
-    convert->setChecked(true);
-    auto* commandRow = Row({addLink, clear, pass, settings});
-    commandRow->addStretch();
-    commandRow->addWidget(convert);
-
-    auto* passPnl = Named(new QFrame, "PassPnl");
-    auto* userEdit = Named(new QLineEdit, "UserEdit");
-    auto* passEdit = Named(new QLineEdit, "PassEdit");
-    passEdit->setEchoMode(QLineEdit::Password);
-    auto* passLayout = new QHBoxLayout(passPnl);
-    passLayout->setContentsMargins(0, 0, 0, 0);
-    passLayout->addWidget(Caption(QStringLiteral("User name:"), userEdit));
-    passLayout->addWidget(userEdit);
-    passLayout->addWidget(Caption(QStringLiteral("Password:"), passEdit));
-    passLayout->addWidget(passEdit);
-    passLayout->addWidget(new QLabel(QStringLiteral("User name and password aren't saved for security reasons.")), 1);
-    passPnl->hide();
-
-    auto* list = Named(new QScrollArea, "VideoDownloaderList");
-    list->setWidgetResizable(true);
-    list->setBackgroundRole(QPalette::Base);
-    auto* rows = Named(new QWidget, "VideoDownloaderRows");
-    auto* rowsLayout = new QVBoxLayout(rows);
-    rowsLayout->setContentsMargins(0, 0, 0, 0);
-    rowsLayout->setSpacing(0);
-    rowsLayout->addStretch();
-    list->setWidget(rows);
-
-    auto* progressLabel = Named(new QLabel(QStringLiteral("Progress: 0/0")), "VideoDownloaderProgressLabel");
-    auto* totalBar = Named(new QProgressBar, "TotalBar");
-    totalBar->setValue(0);
-    auto* postEncode = Combo("PostEncodeList2", kPostEncodeActions, 0);
-    auto* progressRow = new QHBoxLayout;
-    progressRow->addWidget(progressLabel);
-    progressRow->addWidget(totalBar, 1);
-    progressRow->addSpacing(8);
-    progressRow->addWidget(Caption(QStringLiteral("Post-encode action:"), postEncode));
-    progressRow->addWidget(postEncode);
-
-    auto* layout = new QVBoxLayout(page);
-    layout->addLayout(linkRow);
-    layout->addLayout(commandRow);
-    layout->addWidget(passPnl);
-    layout->addWidget(list, 1);
-    layout->addLayout(progressRow);
-    return page;
-}
-
-QWidget* TMainForm::BuildDVDPage()
-{
-    auto* page = Named(new QWidget, "DVDRipperPage");
-    auto* pages = Named(new QTabWidget, "DVDPages");
-
-    auto* dvdTab = Named(new QWidget, "DVDTab");
-    auto* folderEdit = Named(new QLineEdit, "DVDFolderEdit");
-    auto* openDvd = Button(QStringLiteral("Open DVD"), "OpenDVDBtn");
-    auto* readDvd = Button(QStringLiteral("Read"), "ReadDVDBtn");
-    auto* stopDvd = Button(QStringLiteral("Stop"), "DVDStopBtn", QStringLiteral("Stop DVD ripping"));
-    stopDvd->setEnabled(false);  // bound to the bottom "Stop"; this one stays disabled
-    auto* titles = Combo("TitlesList");
-    auto* preTitle = Button(QStringLiteral("<"), "DVDPreTitleBtn");
-    auto* nextTitle = Button(QStringLiteral(">"), "DVDNextTitleBtn");
-    for (QPushButton* b : {preTitle, nextTitle})
-        b->setFixedWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("MM")) + 16);
-    auto* audio = Combo("DVDAudioTracksList");
-    auto* disableAudio = Named(new QCheckBox(QStringLiteral("Disable Audio")), "DisableAudioBtn");
-    auto* subs = Combo("DVDSubtitleTracksList");
-    auto* disableSub = Named(new QCheckBox(QStringLiteral("Disable Subtitle")), "DisableSubBtn");
-    auto* startChapter = Combo("StartChaperList");
-    auto* endChapter = Combo("EndChapterList");
-    auto* outputName = Named(new QLineEdit, "OutputFileNameEdit");
-    auto* postEncode = Combo("PostEncodeList3", kPostEncodeActions, 0);
-    auto* filters = Button(QStringLiteral("Filters"), "DVDFilterBtn");
-    auto* addToBatch = Button(QStringLiteral("Add to DVD jobs list"), "DVDAddtoBatchBtn");
-
-    auto* grid = new QGridLayout(dvdTab);
-    grid->setColumnStretch(1, 1);
-    int r = 0;
-    grid->addWidget(Caption(QStringLiteral("DVD Folder:"), folderEdit), r, 0);
-    auto* folderRow = Row({folderEdit, openDvd, readDvd, stopDvd});
-    folderRow->setStretch(0, 1);
-    grid->addLayout(folderRow, r++, 1);
-    grid->addWidget(Caption(QStringLiteral("Title:"), titles), r, 0);
-    auto* titleRow = Row({preTitle, titles, nextTitle});
-    titleRow->setStretch(1, 1);
-    grid->addLayout(titleRow, r++, 1);
-    grid->addWidget(Caption(QStringLiteral("Audio:"), audio), r, 0);
-    auto* audioRow = Row({audio, disableAudio});
-    audioRow->setStretch(0, 1);
-    grid->addLayout(audioRow, r++, 1);
-    grid->addWidget(Caption(QStringLiteral("Subtitle:"), subs), r, 0);
-    auto* subRow = Row({subs, disableSub});
-    subRow->setStretch(0, 1);
-    grid->addLayout(subRow, r++, 1);
-    grid->addWidget(Caption(QStringLiteral("Chapters:"), startChapter), r, 0);
-    auto* chapterRow = Row({startChapter, new QLabel(QStringLiteral("to")), endChapter});
-    chapterRow->setStretch(0, 1);
-    chapterRow->setStretch(2, 1);
-    grid->addLayout(chapterRow, r++, 1);
-    grid->addWidget(Caption(QStringLiteral("Output name:"), outputName), r, 0);
-    grid->addWidget(outputName, r++, 1);
-    grid->setRowStretch(r++, 1);
-    grid->addWidget(Caption(QStringLiteral("Post-encode action:"), postEncode), r, 0);
-    auto* actionRow = Row({postEncode});
-    actionRow->addStretch();
-    actionRow->addWidget(filters);
-    actionRow->addWidget(addToBatch);
-    grid->addLayout(actionRow, r++, 1);
-
-    auto* jobsTab = Named(new QWidget, "DVDJobsTab");
-    FDVDJobList = ReportList("DVDJobList", {QStringLiteral("Job"), QStringLiteral("Progress")}, {120});
-    FDVDJobList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    auto* removeJob = Button(QStringLiteral("Remove"), "DVDBatchRemoveBtn");
-    auto* clearJobs = Button(QStringLiteral("Clear"), "DVDBatchClearBtn");
-    auto* info = Named(new QLabel, "DVDInfoLabel");
-    auto* stepBar = Named(new QProgressBar, "DVDProgressBar");
-    auto* totalBar = Named(new QProgressBar, "DVDTotalProgressBar");
-    stepBar->setValue(0);
-    totalBar->setValue(0);
-    auto* console = Named(new QLineEdit, "DVDConsoleEdit");
-    console->setReadOnly(true);
-    auto* jobButtons = Row({removeJob, clearJobs});
-    jobButtons->addSpacing(12);
-    jobButtons->addWidget(info, 1);
-    auto* bars = new QGridLayout;
-    bars->addWidget(new QLabel(QStringLiteral("Current step:")), 0, 0);
-    bars->addWidget(stepBar, 0, 1);
-    bars->addWidget(new QLabel(QStringLiteral("Total:")), 1, 0);
-    bars->addWidget(totalBar, 1, 1);
-    auto* jobs = new QVBoxLayout(jobsTab);
-    jobs->addWidget(FDVDJobList, 1);
-    jobs->addLayout(jobButtons);
-    jobs->addLayout(bars);
-    jobs->addWidget(console);
-
-    pages->addTab(dvdTab, QStringLiteral("DVD"));
-    pages->addTab(jobsTab, QStringLiteral("DVD Jobs"));
-    auto* layout = new QVBoxLayout(page);
-    layout->addWidget(pages);
-    return page;
+    if (percent < 0) {
+        if (FTaskbar)
+            FTaskbar->Clear();
+        return;
+    }
+    if (FTaskbar)
+        FTaskbar->SetProgress(percent, 100);
+    FTrayIcon->setToolTip(QString::number(percent) + u'%');
 }
 
 QWidget* TMainForm::BuildRightColumn()
@@ -635,10 +332,10 @@ QWidget* TMainForm::BuildOptions()
 {
     auto* box = Named(new QWidget, "OptionsPanel");
 
-    auto* video = Combo("VideoEncoderList", kVideoCodecs, 2);
-    auto* audio = Combo("AudioEncoderList", kAudioCodecs, 1);
-    auto* container = Combo("ContainerList", kContainers, 0);
-    FEncoderList = Combo("EncoderList", {QStringLiteral("Mencoder"), QStringLiteral("FFMpeg")}, 0);
+    auto* video = Combo("VideoEncoderList", VideoEncoderItems, VideoEncoderDesignIndex);
+    auto* audio = Combo("AudioEncoderList", AudioEncoderItems, AudioEncoderDesignIndex);
+    auto* container = Combo("ContainerList", ContainerItems, ContainerDesignIndex);
+    FEncoderList = Combo("EncoderList", EncoderItems, EncoderDesignIndex);
     FEncoderList->hide();  // chosen by the codec rules, never by the user
     auto* twoPass = Named(new QCheckBox(QStringLiteral("Do two pass encoding")), "DoTwoPassBtn");
     FEnableSubBtn = Named(new QCheckBox(QStringLiteral("Enable subtitles")), "EnableSubBtn");
@@ -713,21 +410,17 @@ QWidget* TMainForm::BuildBottomBar()
     }
     connect(homepage, &QPushButton::clicked, this, [this, homeLink] { OpenHelpLink(homeLink); });
 
-    FStartBtn = Button(QStringLiteral("Start"), "StartBtn");
-    FStartDownloadBtn = Button(QStringLiteral("Download"), "StartDownloadBtn");
-    FStopDownloadBtn = Button(QStringLiteral("Stop"), "StopDownloadBtn");
-    FDVDBatchStartBtn = Button(QStringLiteral("Start"), "DVDBatchStartBtn", QStringLiteral("Start ripping DVD"));
-    FDVDBatchStopBtn = Button(QStringLiteral("Stop"), "DVDBatchStopBtn", QStringLiteral("Stop DVD ripping"));
-    for (QPushButton* b : {FStartBtn, FStartDownloadBtn, FStopDownloadBtn, FDVDBatchStartBtn, FDVDBatchStopBtn})
-        b->setMinimumWidth(96);
-
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(0, 8, 0, 0);
     layout->addWidget(settings);
     layout->addWidget(homepage);
     layout->addStretch();
-    for (QPushButton* b : {FStopDownloadBtn, FStartDownloadBtn, FDVDBatchStopBtn, FDVDBatchStartBtn, FStartBtn})
-        layout->addWidget(b);
+    // Each page's own buttons; the page switch shows those of the current page.
+    for (TPageController* page : std::as_const(FPages))
+        for (QPushButton* b : page->BottomButtons()) {
+            b->setMinimumWidth(96);
+            layout->addWidget(b);
+        }
     return bar;
 }
 
@@ -770,7 +463,7 @@ QWidget* TMainForm::BuildConvertingPanel()
     progressRow->addSpacing(12);
     progressRow->addWidget(time);
 
-    auto* postEncode = Combo("PostEncodeList", kPostEncodeActions, 0);
+    auto* postEncode = Combo("PostEncodeList", PostEncodeItems, paNothing);
     auto* outputFolder = Button(QStringLiteral("Output folder"), "OutputFolderBtn");
     connect(outputFolder, &QPushButton::clicked, this, [this] { OpenOutDirBtnClick(); });
     auto* tray = Button(QStringLiteral("Send to tray"), "TrayBtn");
@@ -820,30 +513,18 @@ void TMainForm::BuildTray()
     FResultNotifier = Named(new TResultNotifier(FTrayIcon, statusBar(), this), "ResultNotifier");
 }
 
-// Commands whose behaviour arrives with later work: shown, but disabled and saying so.
+// Commands whose behaviour arrives with later work: shown, but disabled and saying so. The pages mark
+// their own.
 void TMainForm::MarkPendingControls()
 {
     static const char* const kWidgets[] = {
-        // converter page
-        "PreviewBtn", "DelaysBtn", "ButtonTrim",
-        // player
         "PositionBar", "PlayBtn", "PlayStopBtn", "VolumeDownBtn", "VolumeBar", "FullscreenBtn", "CutBtn",
-        "AddEffectsBtn",
-        // downloader page
-        "LinkEdit", "AddSingleLinkBtn", "AddLinkBtn", "ClearLinksBtn", "PassBtn", "DownloadSettingsBtn",
-        // DVD page
-        "OpenDVDBtn", "ReadDVDBtn", "DVDPreTitleBtn", "DVDNextTitleBtn", "DVDFilterBtn", "DVDAddtoBatchBtn",
-        "DVDBatchRemoveBtn", "DVDBatchClearBtn",
-        // bottom and conversion view
-        "StartDownloadBtn", "StopDownloadBtn", "DVDBatchStartBtn", "DVDBatchStopBtn"};
+        "AddEffectsBtn"};
     for (const char* name : kWidgets)
         if (auto* w = findChild<QWidget*>(QLatin1String(name)))
             MarkNotAvailable(w);
 
-    static const char* const kActions[] = {
-        "DubVideoToolsMenu", "VideoToGIFToolsMenu", "WatermarkToolsMenu",
-        "DelaysMenu",
-        "TrimMenu",      "UpdateVideoDownloaderMenu"};
+    static const char* const kActions[] = {"DelaysMenu", "TrimMenu", "UpdateVideoDownloaderMenu"};
     for (const char* name : kActions)
         if (auto* a = findChild<QAction*>(QLatin1String(name)))
             MarkNotAvailable(a);
@@ -1029,9 +710,13 @@ void TMainForm::FormShow()
 
 void TMainForm::FuncPagesChange()
 {
-    if (FPositionTimer->isActive() || FVideoDownloaderPosTimer->isActive() || FDVDPosTimer->isActive())
-        return;
     const int page = FFuncPages->currentIndex();
+    // A page shows its controls even while another page's work keeps the rules as they are.
+    if (page >= 0 && page < FPages.size())
+        FPages[page]->EnsureBuilt();
+    for (TPageController* p : std::as_const(FPages))
+        if (p->IsBusy())
+            return;
     const bool converter = page == fpConverter;
     for (QWidget* w : {static_cast<QWidget*>(FUseSourceChkBtn), static_cast<QWidget*>(FExportScriptBtn),
                        static_cast<QWidget*>(FEnableSubBtn), static_cast<QWidget*>(FSubOptionsBtn),
@@ -1040,20 +725,8 @@ void TMainForm::FuncPagesChange()
     if (!converter)
         StopMainPlayer();
     FPlayerArea->setVisible(converter);
-    FStartBtn->setVisible(converter);
-    FStopDownloadBtn->setVisible(page == fpDownloader);
-    FStartDownloadBtn->setVisible(page == fpDownloader);
-    FDVDBatchStopBtn->setVisible(page == fpDVDRipper);
-    FDVDBatchStartBtn->setVisible(page == fpDVDRipper);
-    if (converter) {
-        FStartBtn->raise();
-    } else if (page == fpDownloader) {
-        FStopDownloadBtn->raise();
-        FStartDownloadBtn->raise();
-    } else if (page == fpDVDRipper) {
-        FDVDBatchStopBtn->raise();
-        FDVDBatchStartBtn->raise();
-    }
+    for (int i = 0; i < FPages.size(); ++i)
+        FPages[i]->Activate(i == page);
 }
 
 void TMainForm::StopMainPlayer()
@@ -1065,8 +738,9 @@ void TMainForm::FormResize()
 {
     try {
         FitFirstColumn(FProgressList);
-        FitFirstColumn(FFileList);
-        FitFirstColumn(FDVDJobList);
+        for (TPageController* page : std::as_const(FPages))
+            if (page->IsBuilt())
+                page->Resized();
     } catch (const std::exception& e) {
         AppendMainLogRaw(QStringLiteral("Form resize error: ") + QString::fromLocal8Bit(e.what()));
     }
@@ -1081,14 +755,8 @@ void TMainForm::resizeEvent(QResizeEvent* event)
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Resize) {
-        for (QTreeView* list : std::initializer_list<QTreeView*>{FFileList, FProgressList, FDVDJobList})
-            if (list && watched == list->viewport()) {
-                try {
-                    FitFirstColumn(list);
-                } catch (const std::exception& e) {
-                    AppendMainLogRaw(QStringLiteral("Form resize error: ") + QString::fromLocal8Bit(e.what()));
-                }
-            }
+        if (FProgressList && watched == FProgressList->viewport())
+            FitFirstColumn(FProgressList);
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -1281,8 +949,10 @@ void TMainForm::SaveSettings()
 
 bool TMainForm::FormCloseQuery()
 {
+    for (TPageController* page : std::as_const(FPages))
+        if (!page->CloseQuery())
+            return false;
     OptionsCloseQuery();
-    FStopAddingLink = true;
     return true;
 }
 
@@ -1298,14 +968,8 @@ void TMainForm::FormClose()
     }
     // 2-4. Player and every running process.
     StopMainPlayer();
-    for (TMyProcess* p : std::as_const(FEncoders))
-        if (p->ProcessID() != 0)
-            p->Stop();
-    if (FDVDRipperProcess && FDVDRipperProcess->ProcessID() != 0)
-        FDVDRipperProcess->Stop();
-    for (TDownloadProcess* p : std::as_const(FVideoDownloadProcesses))
-        if (p->ProcessID() != 0)
-            p->Stop();
+    for (TPageController* page : std::as_const(FPages))
+        page->Close();
     // 6. Pictures and pass logs.
     DeleteFilesByMask(FTempFolder, QStringLiteral("*.jpg"));
     DeleteFilesByMask(FAppDataFolder, QStringLiteral("*.log"));

@@ -38,8 +38,12 @@ namespace durivo {
 class TAboutForm;
 class TAddForm;
 class TAdvancedOptionsForm;
+class TConverterPage;
+class TDVDPage;
 class TDVDRipProcess;
+class TDownloadPage;
 class TDownloadProcess;
+class TPageController;
 class TEffectForm;
 class TInfoForm;
 class TLogForm;
@@ -139,8 +143,15 @@ public:
     // Enables or disables every top-level menu; the "Please wait..." bar turns marquee while disabled.
     void MenuState(bool enabled);
 
-    // Page rules of FuncPages (buttons, player area, conversion controls).
+    // Page rules of FuncPages (buttons, player area, conversion controls); builds a page on its first show.
     void FuncPagesChange();
+    // The function pages in the order of FuncPages (TPageController says how a page plugs in).
+    const QList<TPageController*>& Pages() const { return FPages; }
+    TConverterPage* ConverterPage() const { return FConverterPage; }
+    TDownloadPage* DownloadPage() const { return FDownloadPage; }
+    TDVDPage* DVDPage() const { return FDVDPage; }
+    // A page's work moved on: taskbar and tray show percent (0-100); -1 clears the taskbar.
+    void ShowTaskProgress(int percent);
     // First-column widths of the three lists.
     void FormResize();
     void UseSourceChkBtnClick();
@@ -177,9 +188,7 @@ protected:
 private:
     void BuildUi();
     void BuildMenus();
-    QWidget* BuildConverterPage();
-    QWidget* BuildDownloaderPage();
-    QWidget* BuildDVDPage();
+    void BuildPages();
     QWidget* BuildOptions();
     QWidget* BuildBottomBar();
     QWidget* BuildRightColumn();
@@ -219,9 +228,13 @@ private:
     // Timers (started by the conversion, download, DVD and player parts).
     QTimer* FPositionTimer = nullptr;
     QTimer* FTimer = nullptr;
-    QTimer* FVideoDownloaderPosTimer = nullptr;
-    QTimer* FDVDPosTimer = nullptr;
     QTimer* FPositionTimerPlayer = nullptr;
+
+    // The function pages (children of this window, in FuncPages order).
+    QList<TPageController*> FPages;
+    TConverterPage* FConverterPage = nullptr;
+    TDownloadPage* FDownloadPage = nullptr;
+    TDVDPage* FDVDPage = nullptr;
 
     // Controls the shell itself drives.
     QWidget* FNormalPanel = nullptr;
@@ -231,7 +244,6 @@ private:
     QSlider* FVolumeBar = nullptr;
     QTreeView* FFileList = nullptr;
     QTreeView* FProgressList = nullptr;
-    QTreeWidget* FDVDJobList = nullptr;
     QCheckBox* FUseSourceChkBtn = nullptr;
     QCheckBox* FExportScriptBtn = nullptr;
     QCheckBox* FEnableSubBtn = nullptr;
@@ -240,11 +252,6 @@ private:
     QLineEdit* FDirectoryEdit = nullptr;
     QPushButton* FSelectBtn = nullptr;
     QPushButton* FOpenOutDirBtn = nullptr;
-    QPushButton* FStartBtn = nullptr;
-    QPushButton* FStartDownloadBtn = nullptr;
-    QPushButton* FStopDownloadBtn = nullptr;
-    QPushButton* FDVDBatchStartBtn = nullptr;
-    QPushButton* FDVDBatchStopBtn = nullptr;
     QLabel* FStatusPanel0 = nullptr;
     QLabel* FStatusPanel1 = nullptr;
 
@@ -310,7 +317,6 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    QTreeView* BuildFileList();
     void BuildSourceCommands();
     TProbeQueue* ProbeQueue();
     void BeginAdding();
@@ -408,8 +414,6 @@ private:
     QCheckBox* FDoTwoPassBtn = nullptr;
     QComboBox* FProfileList = nullptr;
     QLineEdit* FEditSearch = nullptr;
-    QCheckBox* FConvertDownloadedBtn = nullptr;
-    QComboBox* FDVDPostEncodeList = nullptr;
     QComboBox* FPostEncodeList = nullptr;
     QTreeWidget* FMainSummaryList = nullptr;
     QWidget* FTrimBtn = nullptr;

@@ -1,5 +1,6 @@
 // The conversion batch of the main window: Start, the monitor, finishing, Stop.
 #include "mainform.h"
+#include "pages/converterpage.h"
 
 #include "addform.h"
 #include "logform.h"
@@ -139,7 +140,7 @@ bool TMainForm::IsConverting() const
 
 void TMainForm::CreateConvert()
 {
-    connect(FStartBtn, &QPushButton::clicked, this, [this] { StartBtnClick(); });
+    connect(FConverterPage->StartButton(), &QPushButton::clicked, this, [this] { StartBtnClick(); });
     connect(FPositionTimer, &QTimer::timeout, this, [this] { PositionTimerTimer(); });
     connect(FTimer, &QTimer::timeout, this, [this] { TimerTimer(); });
     FRunEnded.fill(true, FEncoders.size());
@@ -363,6 +364,7 @@ void TMainForm::StartBtnClick()
     closeWait();
     FPositionTimer->start();
     FTimer->start();
+    FConverterPage->ReportBusy(true);
     FNormalPanel->hide();
     FConvertingPanel->show();
     FConvertingPanel->raise();
@@ -404,9 +406,7 @@ void TMainForm::PositionTimerTimer()
         return;
     }
     const int max = qMax(1, FTotalProgress->maximum());
-    if (FTaskbar)
-        FTaskbar->SetProgress(FTotalProgress->value(), max);
-    FTrayIcon->setToolTip(QString::number(FTotalProgress->value() * 100 / max) + u'%');
+    FConverterPage->ReportProgress(FTotalProgress->value() * 100 / max);
 }
 
 // ---------------------------------------------------------------- finishing
@@ -437,6 +437,7 @@ void TMainForm::DeleteTempFiles()
     // The window closes: a running batch ends here, its tools already stopped.
     if (IsConverting()) {
         FPositionTimer->stop();
+        FConverterPage->ReportBusy(false);
         DeleteUnfinishedOutputs();
         AppendMainLogRaw(QStringLiteral("Encoding stopped: the window was closed."));
         emit ConversionStopped();
@@ -463,6 +464,7 @@ void TMainForm::DeleteUnfinishedOutputs()
 void TMainForm::FinishConversion()
 {
     FPositionTimer->stop();
+    FConverterPage->ReportBusy(false);
     const TOptionsSnapshot options = GatherOptions();
     LeaveConvertingView();
     CleanBatchTempFiles();
@@ -473,8 +475,7 @@ void TMainForm::FinishConversion()
         CopySourceDates(jobs, FSourceList->FMasterFileInfoList());
     }
     setWindowTitle(Title());
-    if (FTaskbar)
-        FTaskbar->Clear();
+    FConverterPage->ReportProgress(-1);
     const QString sound = FPaths.ProgramFolder + QStringLiteral("/done.wav");
     if (options.Settings.PlaySound && QFileInfo(sound).isFile())
         PlaySoundFile(sound);
@@ -585,14 +586,14 @@ void TMainForm::StopConversion()
     if (!IsConverting())
         return;
     FPositionTimer->stop();
+    FConverterPage->ReportBusy(false);
     for (TMyProcess* p : std::as_const(FEncoders))
         if (p->ProcessID() != 0 || p->EncoderStatus() == TEncoderStatus::esEncoding)
             p->Stop();
     CleanBatchTempFiles();
     LeaveConvertingView();
     setWindowTitle(Title());
-    if (FTaskbar)
-        FTaskbar->Clear();
+    FConverterPage->ReportProgress(-1);
     AddToLog(liMain, QStringLiteral("Encoding stopped by user."));
     AddToLog(liMain, QString());
     FTrayIcon->setToolTip(Title());

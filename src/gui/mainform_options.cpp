@@ -1,6 +1,7 @@
 // The main window's option controls: settings load and save, profiles, the codec rules, the option
 // windows and the option summary.
 #include "mainform.h"
+#include "pages/converterpage.h"
 
 #include "advancedoptionsform.h"
 #include "effectform.h"
@@ -100,11 +101,9 @@ void TMainForm::CreateOptions()
     FDoTwoPassBtn = Find<QCheckBox>(central, "DoTwoPassBtn");
     FProfileList = Find<QComboBox>(central, "ProfileList");
     FEditSearch = Find<QLineEdit>(central, "EditSearch");
-    FConvertDownloadedBtn = Find<QCheckBox>(central, "ConvertDownloadedBtn");
-    FDVDPostEncodeList = Find<QComboBox>(central, "PostEncodeList3");
     FPostEncodeList = Find<QComboBox>(central, "PostEncodeList");
     FMainSummaryList = Find<QTreeWidget>(central, "MainSummaryList");
-    FTrimBtn = Find<QWidget>(central, "ButtonTrim");
+    FTrimBtn = FConverterPage->TrimButton();
     FTrimMenu = Find<QAction>(this, "TrimMenu");
 
     connect(FVideoEncoderList, &QComboBox::activated, ctx, [this] { VideoEncoderListChange(); });
@@ -190,8 +189,8 @@ TMainOptions TMainForm::GatherMainOptions() const
     o.Encoder = FEncoderList->currentIndex();
     o.Profile = FProfileList->currentIndex();
     o.SameAsSource = FUseSourceChkBtn->isChecked();
-    o.ConvertDownloaded = FConvertDownloadedBtn->isChecked();
-    o.DvdPostEncode = FDVDPostEncodeList->currentIndex();
+    for (const TPageController* page : FPages)
+        page->GatherSettings(o);
     return o;
 }
 
@@ -224,8 +223,8 @@ void TMainForm::ApplyMainOptions(const TMainOptions& o)
     SetIndex(FProfileList, o.Profile);
     FUseSourceChkBtn->setChecked(o.SameAsSource);
     UseSourceChkBtnClick();
-    FConvertDownloadedBtn->setChecked(o.ConvertDownloaded);
-    SetIndex(FDVDPostEncodeList, o.DvdPostEncode);
+    for (TPageController* page : std::as_const(FPages))
+        page->ApplySettings(o);
 }
 
 // ---------------------------------------------------------------- settings store

@@ -1,6 +1,7 @@
 // The source list of the main window: the ways files get in, the list commands, the track pickers
 // and the Properties window.
 #include "mainform.h"
+#include "pages/converterpage.h"
 
 #include "addform.h"
 #include "infoform.h"
@@ -62,37 +63,14 @@ QString StartFolder(const QString& folder)
 
 // ---------------------------------------------------------------- construction
 
-QTreeView* TMainForm::BuildFileList()
-{
-    FSourceList = new TSourceListModel(this);
-    auto* list = new QTreeView;
-    list->setObjectName(QStringLiteral("FileList"));
-    list->setModel(FSourceList);
-    list->setRootIsDecorated(false);
-    list->setUniformRowHeights(true);
-    list->setAllColumnsShowFocus(true);
-    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->header()->setStretchLastSection(false);
-    list->header()->setSectionsMovable(false);
-    const QFontMetrics metrics = list->header()->fontMetrics();
-    for (int column = TSourceListModel::clDuration; column < TSourceListModel::clColumnCount; ++column) {
-        const QString caption = FSourceList->headerData(column, Qt::Horizontal).toString();
-        list->setColumnWidth(column, qMax(80, metrics.horizontalAdvance(caption) + 24));
-    }
-    return list;
-}
-
 void TMainForm::BuildSourceCommands()
 {
     FSourcesContext = std::make_unique<QObject>();
     QObject* ctx = FSourcesContext.get();
     setAcceptDrops(true);
-    FAudioTracksList = findChild<QComboBox*>(QStringLiteral("AudioTracksList"));
-    FSubtitleTypesList = findChild<QComboBox*>(QStringLiteral("SubtitleTypesList"));
-    FSubtitleTracksList = findChild<QComboBox*>(QStringLiteral("SubtitleTracksList"));
-    Q_ASSERT(FAudioTracksList && FSubtitleTypesList && FSubtitleTracksList);
+    FAudioTracksList = FConverterPage->AudioTracksList();
+    FSubtitleTypesList = FConverterPage->SubtitleTypesList();
+    FSubtitleTracksList = FConverterPage->SubtitleTracksList();
 
     FFolderSearch = new TMediaFolderSearch(this);
     connect(FFolderSearch, &TMediaFolderSearch::Found, ctx, [this](const QString& path) {
@@ -126,8 +104,7 @@ void TMainForm::BuildSourceCommands()
     bind("ReverseSelectionMenu", &TMainForm::ReverseSelectionClick);
     bind("FileInfoMenu", &TMainForm::PropertiesClick);
     bind("FileInfoToolsMenu", &TMainForm::PropertiesClick);
-    if (auto* remove = findChild<QPushButton*>(QStringLiteral("RemoveBtn")))
-        connect(remove, &QPushButton::clicked, ctx, [this] { RemoveClick(); });
+    connect(FConverterPage->RemoveButton(), &QPushButton::clicked, ctx, [this] { RemoveClick(); });
 
     // The list's pop-up: the edit commands are the Edit menu's own actions (one shortcut each);
     // "Open Directory" and "Properties" have shortcuts while the list has the focus.

@@ -6,6 +6,8 @@
 #include "core/media/sourcelistmodel.h"
 #include "gui/addform.h"
 #include "gui/mainform.h"
+#include "gui/pages/downloadpage.h"
+#include "gui/pages/dvdpage.h"
 #include "gui/messages.h"
 #include "gui/shellservices.h"
 #include "gui/videoaddingform.h"
@@ -134,6 +136,35 @@ private slots:
         QVERIFY(!Control<QWidget>("StartBtn")->isHidden());
         QVERIFY(Control<QWidget>("DVDBatchStartBtn")->isHidden());
         QVERIFY(Control<QWidget>("EnableSubBtn")->isEnabled());
+    }
+
+    // The downloader and DVD pages are built on their first showing, also while other work runs, and a
+    // window whose hidden pages were never built closes normally.
+    void hiddenPagesBuiltOnFirstShow()
+    {
+        TMainForm form(Environment());
+        form.show();
+        QVERIFY(!form.DownloadPage()->IsBuilt());
+        QVERIFY(!form.DVDPage()->IsBuilt());
+        QVERIFY(!form.findChild<QWidget*>(QStringLiteral("DVDJobList")));
+        QVERIFY(form.findChild<QWidget*>(QStringLiteral("DVDBatchStartBtn"))->isHidden());
+
+        form.DownloadPage()->PositionTimer()->start();
+        form.FuncPages()->setCurrentIndex(TMainForm::fpDVDRipper);
+        form.DownloadPage()->PositionTimer()->stop();
+        QVERIFY(form.DVDPage()->IsBuilt());
+        QVERIFY(!form.DownloadPage()->IsBuilt());
+        QVERIFY(form.findChild<QWidget*>(QStringLiteral("DVDJobList")));
+        auto* folder = form.findChild<QWidget*>(QStringLiteral("DVDFolderEdit"));
+        QVERIFY(folder);
+        QTRY_VERIFY(folder->isVisible());
+        auto* read = form.findChild<QWidget*>(QStringLiteral("ReadDVDBtn"));
+        QVERIFY(read && !read->isEnabled());
+        QCOMPARE(read->toolTip(), QLatin1String(kNotAvailableText));
+
+        QVERIFY(form.close());
+        QVERIFY(!form.DownloadPage()->IsBuilt());
+        QVERIFY(FBoxes.isEmpty());
     }
 
     void brandingPages_data()

@@ -8,6 +8,8 @@
 #include "gui/advancedoptionsform.h"
 #include "gui/effectform.h"
 #include "gui/mainform.h"
+#include "gui/pages/downloadpage.h"
+#include "gui/pages/dvdpage.h"
 #include "gui/messages.h"
 #include "gui/profileform.h"
 #include "gui/settingsform.h"
@@ -58,6 +60,12 @@ struct TWindows {
         if (!c)
             qFatal("no control %s", name);
         return c;
+    }
+    // The downloader and DVD pages are built when first shown; this builds them now.
+    void BuildHiddenPages() const
+    {
+        Form->DownloadPage()->EnsureBuilt();
+        Form->DVDPage()->EnsureBuilt();
     }
     template <typename T>
     T* InCodec(const char* name) const
@@ -201,6 +209,8 @@ private slots:
         QCOMPARE(w->Main<QComboBox>("EncoderList")->currentIndex(), int(enMEncoder));
         for (const char* name : {"DoTwoPassBtn", "EnableSubBtn", "ExportScriptBtn", "UseSourceChkBtn"})
             QVERIFY2(!w->Main<QCheckBox>(name)->isChecked(), name);
+        QVERIFY(!w->Form->DownloadPage()->IsBuilt() && !w->Form->DVDPage()->IsBuilt());
+        w->BuildHiddenPages();
         QVERIFY(w->Main<QCheckBox>("ConvertDownloadedBtn")->isChecked());
         QCOMPARE(w->Main<QComboBox>("PostEncodeList3")->currentIndex(), 0);
         QCOMPARE(w->Main<QLineEdit>("DirectoryEdit")->text(), w->Form->FMyDocFolder);
@@ -267,6 +277,7 @@ private slots:
             w->Main<QCheckBox>("EnableSubBtn")->click();
             w->Main<QLineEdit>("DirectoryEdit")->setText(FHome.filePath(QStringLiteral("out")));
             w->Main<QCheckBox>("UseSourceChkBtn")->click();
+            w->BuildHiddenPages();
             w->Main<QCheckBox>("ConvertDownloadedBtn")->click();
             Pick(w->Main<QComboBox>("PostEncodeList3"), paOpenOutputFolder);
             w->Form->resize(1111, 777);
@@ -283,6 +294,10 @@ private slots:
         QVERIFY(w->Main<QCheckBox>("UseSourceChkBtn")->isChecked());
         QVERIFY(!w->Main<QLineEdit>("DirectoryEdit")->isEnabled());
         QCOMPARE(w->Main<QLineEdit>("DirectoryEdit")->text(), FHome.filePath(QStringLiteral("out")));
+        // Pages not shown yet keep what was restored for them.
+        QVERIFY(!w->Form->GatherMainOptions().ConvertDownloaded);
+        QCOMPARE(w->Form->GatherMainOptions().DvdPostEncode, int(paOpenOutputFolder));
+        w->BuildHiddenPages();
         QVERIFY(!w->Main<QCheckBox>("ConvertDownloadedBtn")->isChecked());
         QCOMPARE(w->Main<QComboBox>("PostEncodeList3")->currentIndex(), int(paOpenOutputFolder));
         auto* video = w->Main<QComboBox>("VideoEncoderList");

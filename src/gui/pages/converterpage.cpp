@@ -1,0 +1,152 @@
+#include "converterpage.h"
+
+#include "core/engine/myprocess.h"
+#include "core/media/sourcelistmodel.h"
+#include "core/options/optionitems.h"
+#include "gui/controls.h"
+#include "gui/mainform.h"
+#include "gui/shellservices.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace durivo {
+
+TConverterPage::TConverterPage(TMainForm* frame, QWidget* host)
+    : TPageController(frame, host)
+{
+}
+
+QList<QPushButton*> TConverterPage::CreateBottomButtons()
+{
+    FStartBtn = Button(QStringLiteral("Start"), "StartBtn");
+    return {FStartBtn};
+}
+
+bool TConverterPage::IsBusy() const
+{
+    return Frame()->IsConverting();
+}
+
+QList<TTaskRunner*> TConverterPage::Runners() const
+{
+    QList<TTaskRunner*> runners;
+    for (TMyProcess* p : std::as_const(Frame()->FEncoders))
+        runners << p;
+    return runners;
+}
+
+void TConverterPage::ReportProgress(int percent)
+{
+    FProgress = percent;
+    emit ProgressChanged(percent);
+}
+
+void TConverterPage::Resized()
+{
+    FitFirstColumn(FFileList);
+}
+
+bool TConverterPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && FFileList && watched == FFileList->viewport())
+        FitFirstColumn(FFileList);
+    return TPageController::eventFilter(watched, event);
+}
+
+QTreeView* TConverterPage::BuildFileList()
+{
+    TSourceListModel* model = Frame()->SourceList();
+    auto* list = Named(new QTreeView, "FileList");
+    list->setModel(model);
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->setAllColumnsShowFocus(true);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->header()->setStretchLastSection(false);
+    list->header()->setSectionsMovable(false);
+    const QFontMetrics metrics = list->header()->fontMetrics();
+    for (int column = TSourceListModel::clDuration; column < TSourceListModel::clColumnCount; ++column) {
+        const QString caption = model->headerData(column, Qt::Horizontal).toString();
+        list->setColumnWidth(column, qMax(80, metrics.horizontalAdvance(caption) + 24));
+    }
+    list->viewport()->installEventFilter(this);
+    return list;
+}
+
+void TConverterPage::BuildPage()
+{
+    QWidget* page = Host();
+
+    FAddBtn = Button(QStringLiteral("Add"), "AddBtn");
+    FAddBtn->setIcon(DrawnIcon(TDrawnIcon::Add));
+    FAddMenu = Named(new QMenu(FAddBtn), "AddMenu");
+    FAddMenu->addAction(QStringLiteral("Add File"))->setObjectName(QStringLiteral("AddFileBtnMenu"));
+    FAddMenu->addAction(QStringLiteral("Add Folder"))->setObjectName(QStringLiteral("AddFolderBtnMenu"));
+    FAddMenu->addAction(QStringLiteral("Add Folder Tree"))->setObjectName(QStringLiteral("AddFolderTreeBtnMenu"));
+    FAddBtn->setMenu(FAddMenu);
+    FRemoveBtn = Button(QStringLiteral("Remove"), "RemoveBtn");
+    FRemoveBtn->setIcon(DrawnIcon(TDrawnIcon::Remove));
+    FPreviewBtn = Button(QStringLiteral("Preview"), "PreviewBtn");
+    FPreviewBtn->setIcon(DrawnIcon(TDrawnIcon::Play));
+    FDelaysBtn = Button(QStringLiteral("Delays"), "DelaysBtn");
+    FEffectsBtn = Button(QStringLiteral("Effects"), "EffectsBtn");
+    FButtonTrim = Button(QStringLiteral("Trim"), "ButtonTrim");
+    FToolsBtn = Button(QStringLiteral("Tools"), "ToolsBtn");
+    FToolsMenu = Named(new QMenu(FToolsBtn), "ToolsMenu");
+    FToolsMenu->addAction(QStringLiteral("File Info"))->setObjectName(QStringLiteral("FileInfoToolsMenu"));
+    FToolsMenu->addAction(QStringLiteral("Dub Video"))->setObjectName(QStringLiteral("DubVideoToolsMenu"));
+    FToolsMenu->addAction(QStringLiteral("Video to GIF"))->setObjectName(QStringLiteral("VideoToGIFToolsMenu"));
+    FToolsMenu->addAction(QStringLiteral("Watermark"))->setObjectName(QStringLiteral("WatermarkToolsMenu"));
+    FToolsBtn->setMenu(FToolsMenu);
+
+    auto* toolbar = new QHBoxLayout;
+    for (QWidget* w : {FAddBtn, FRemoveBtn})
+        toolbar->addWidget(w);
+    toolbar->addSpacing(12);
+    for (QWidget* w : {FPreviewBtn, FDelaysBtn, FEffectsBtn, FButtonTrim})
+        toolbar->addWidget(w);
+    toolbar->addSpacing(12);
+    toolbar->addWidget(FToolsBtn);
+    toolbar->addStretch();
+
+    FFileList = BuildFileList();
+
+    FAudioTracksList = Combo("AudioTracksList");
+    FAudioTracksList->setToolTip(QStringLiteral("Select audio track to encode"));
+    FSubtitleTypesList = Combo("SubtitleTypesList", SubtitleTypeItems, SubtitleTypeDesignIndex);
+    FSubtitleTracksList = Combo("SubtitleTracksList");
+    FSubtitleTracksList->setToolTip(QStringLiteral("Select subtitle track to burn it in to video"));
+    auto* pickers = new QHBoxLayout;
+    pickers->addWidget(Caption(QStringLiteral("Audio Track:"), FAudioTracksList));
+    pickers->addWidget(FAudioTracksList, 1);
+    pickers->addSpacing(8);
+    pickers->addWidget(Caption(QStringLiteral("Subtitles:"), FSubtitleTypesList));
+    pickers->addWidget(FSubtitleTypesList);
+    pickers->addWidget(Caption(QStringLiteral("Subtitle:"), FSubtitleTracksList));
+    pickers->addWidget(FSubtitleTracksList, 1);
+
+    auto* layout = new QVBoxLayout(page);
+    layout->addLayout(toolbar);
+    layout->addWidget(FFileList, 1);
+    layout->addLayout(pickers);
+
+    // Commands whose behaviour arrives with later work: shown, but disabled and saying so.
+    for (QWidget* w : {FPreviewBtn, FDelaysBtn, FButtonTrim})
+        MarkNotAvailable(w);
+    for (QAction* a : FToolsMenu->actions())
+        if (a->objectName() != QLatin1String("FileInfoToolsMenu"))
+            MarkNotAvailable(a);
+}
+
+} // namespace durivo

@@ -1,0 +1,65 @@
+#pragma once
+#include "pagecontroller.h"
+
+class QAction;
+class QComboBox;
+class QMenu;
+class QTreeView;
+
+namespace durivo {
+
+// The converter page: the source list with its commands and track pickers. The option panel, the
+// conversion view and the batch belong to the frame; this page shows what they act on.
+class TConverterPage : public TPageController {
+    Q_OBJECT
+public:
+    TConverterPage(TMainForm* frame, QWidget* host);
+
+    bool IsBusy() const override;
+    int Progress() const override { return FProgress; }
+    QList<TTaskRunner*> Runners() const override;
+    void Resized() override;
+
+    // The batch's progress for the tray and the taskbar (percent, -1 when it ended).
+    void ReportProgress(int percent);
+    void ReportBusy(bool busy) { emit BusyChanged(busy); }
+
+    QPushButton* StartButton() const { return FStartBtn; }
+    // Controls; the converter page is built with the window.
+    QTreeView* FileList() const { return FFileList; }
+    QComboBox* AudioTracksList() const { return FAudioTracksList; }
+    QComboBox* SubtitleTypesList() const { return FSubtitleTypesList; }
+    QComboBox* SubtitleTracksList() const { return FSubtitleTracksList; }
+    QPushButton* RemoveButton() const { return FRemoveBtn; }
+    QPushButton* EffectsButton() const { return FEffectsBtn; }
+    QPushButton* TrimButton() const { return FButtonTrim; }
+    QMenu* AddMenu() const { return FAddMenu; }
+    QMenu* ToolsMenu() const { return FToolsMenu; }
+
+protected:
+    QList<QPushButton*> CreateBottomButtons() override;
+    void BuildPage() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QTreeView* BuildFileList();
+
+    QPushButton* FStartBtn = nullptr;
+    int FProgress = -1;
+
+    QPushButton* FAddBtn = nullptr;
+    QMenu* FAddMenu = nullptr;
+    QPushButton* FRemoveBtn = nullptr;
+    QPushButton* FPreviewBtn = nullptr;
+    QPushButton* FDelaysBtn = nullptr;
+    QPushButton* FEffectsBtn = nullptr;
+    QPushButton* FButtonTrim = nullptr;
+    QPushButton* FToolsBtn = nullptr;
+    QMenu* FToolsMenu = nullptr;
+    QTreeView* FFileList = nullptr;
+    QComboBox* FAudioTracksList = nullptr;
+    QComboBox* FSubtitleTypesList = nullptr;
+    QComboBox* FSubtitleTracksList = nullptr;
+};
+
+} // namespace durivo

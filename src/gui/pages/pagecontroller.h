@@ -1,0 +1,87 @@
+#pragma once
+#include "core/options/optionsnapshot.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QHBoxLayout;
+class QPushButton;
+class QWidget;
+
+namespace durivo {
+
+class TMainForm;
+class TTaskRunner;
+
+// One function page of the main window (converter, downloader, DVD ripper).
+//
+// How a page plugs in: derive from TPageController, build the bottom buttons in CreateBottomButtons (they exist
+// from the start, the frame lays them out and shows them while the page is current), the page's own
+// controls in BuildPage (called once, when the page is first shown or first needed; keep typed pointers,
+// never look controls up by name), and keep values that arrive before that (settings) in plain fields
+// that BuildPage writes into the controls. The frame makes the page in TMainForm's constructor, adds it
+// to its list, and from then on drives it only through this class: the page switch calls Activate,
+// settings go through ApplySettings/GatherSettings, the close goes through CloseQuery/Close, and the
+// busy state and progress a page reports (signals below) drive the page switch, tray and taskbar.
+class TPageController : public QObject {
+    Q_OBJECT
+public:
+    // frame: the main window (also the QObject parent); host: the page's widget in FuncPages, empty
+    // until the page is built.
+    TPageController(TMainForm* frame, QWidget* host);
+    ~TPageController() override;
+
+    TMainForm* Frame() const { return FFrame; }
+    QWidget* Host() const { return FHost; }
+
+    // The buttons this page puts into the bottom bar, in their order (made once, on the first call).
+    const QList<QPushButton*>& BottomButtons();
+    // The page's controls exist; BuildPage ran.
+    bool IsBuilt() const { return FBuilt; }
+    // Builds the page's controls now unless built.
+    void EnsureBuilt();
+
+    // The page became current (true) or another did (false): builds on first show, shows or hides the
+    // bottom buttons.
+    virtual void Activate(bool active);
+    // Work of this page runs; while any page is busy the frame keeps the current page's rules.
+    virtual bool IsBusy() const { return false; }
+    // Progress of the page's work, 0 to 100; -1 when it shows none.
+    virtual int Progress() const { return -1; }
+    // The long jobs of this page (the frame's close stops any that still runs).
+    virtual QList<TTaskRunner*> Runners() const { return {}; }
+
+    // Restored settings (info.dat) into the page; called before and after the page is built.
+    virtual void ApplySettings(const TMainOptions& options) { Q_UNUSED(options); }
+    // The page's part of the settings (its controls if built, else what ApplySettings gave).
+    virtual void GatherSettings(TMainOptions& options) const { Q_UNUSED(options); }
+
+    // The window is asked to close; false keeps it open (a question the user answered with No).
+    virtual bool CloseQuery() { return true; }
+    // The window closes: stop the page's work, keep what must be kept. The default stops the runners.
+    virtual void Close();
+
+    // Column widths and the like after the window changed size (only when built).
+    virtual void Resized() {}
+
+signals:
+    // IsBusy changed.
+    void BusyChanged(bool busy);
+    // Progress changed (percent; -1: no progress to show any more).
+    void ProgressChanged(int percent);
+
+protected:
+    virtual QList<QPushButton*> CreateBottomButtons() = 0;
+    // Builds the controls into Host() (which has no layout yet).
+    virtual void BuildPage() = 0;
+
+private:
+    TMainForm* FFrame;
+    QWidget* FHost;
+    QList<QPushButton*> FBottomButtons;
+    bool FBottomButtonsMade = false;
+    bool FBuilt = false;
+};
+
+} // namespace durivo
