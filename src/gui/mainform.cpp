@@ -12,6 +12,7 @@
 #include "pages/converterpage.h"
 #include "pages/downloadpage.h"
 #include "pages/dvdpage.h"
+#include "player/playerpanel.h"
 
 #include "core/app/cleanup.h"
 #include "core/app/helpers.h"
@@ -97,6 +98,7 @@ TMainForm::TMainForm(TMainFormEnvironment environment, QWidget* parent)
     BuildSourceCommands();
     FormCreate();
     CreateOptions();
+    FPlayerPanel = new TPlayerPanel(this);
 }
 
 TMainForm::~TMainForm() = default;
@@ -517,14 +519,7 @@ void TMainForm::BuildTray()
 // their own.
 void TMainForm::MarkPendingControls()
 {
-    static const char* const kWidgets[] = {
-        "PositionBar", "PlayBtn", "PlayStopBtn", "VolumeDownBtn", "VolumeBar", "FullscreenBtn", "CutBtn",
-        "AddEffectsBtn"};
-    for (const char* name : kWidgets)
-        if (auto* w = findChild<QWidget*>(QLatin1String(name)))
-            MarkNotAvailable(w);
-
-    static const char* const kActions[] = {"DelaysMenu", "TrimMenu", "UpdateVideoDownloaderMenu"};
+    static const char* const kActions[] = {"UpdateVideoDownloaderMenu"};
     for (const char* name : kActions)
         if (auto* a = findChild<QAction*>(QLatin1String(name)))
             MarkNotAvailable(a);
@@ -731,7 +726,8 @@ void TMainForm::FuncPagesChange()
 
 void TMainForm::StopMainPlayer()
 {
-    // The embedded player arrives with playback; nothing can be playing before that.
+    if (FPlayerPanel)
+        FPlayerPanel->PlayStopBtnClick();
 }
 
 void TMainForm::FormResize()

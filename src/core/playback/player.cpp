@@ -93,6 +93,44 @@ void SetPlayerSubtitleChoice(TPlayerOptions& options, const TFileInfoItem& item)
     options.SubtitleFile = item.SelectedSubtitleFile();
 }
 
+TPlayerOptions BuildPlayerOptions(const TFileInfoItem& item, int fileIndex, const TOptionsSnapshot& options,
+                                  int volume)
+{
+    TPlayerOptions o;
+    o.FileName = item.FilePath;
+    o.FileIndex = fileIndex;
+    o.VideoSizeIndex = options.Codec.VideoSize;
+    o.VideoAspectIndex = options.Codec.AspectRatio;
+    o.VWidth = options.Codec.Width;
+    o.VHeight = options.Codec.Height;
+    o.ForceAspect = options.Codec.ForceAspect;
+    o.VideoVolumeLevel = volume;
+    o.EnableDeint = options.Filters.DeintEnabled;
+    o.DeintMethodIndex = options.Filters.DeintMethod;
+    o.Crop = options.Filters.CropEnabled;
+    o.CropW = options.Filters.CropWidth;
+    o.CropH = options.Filters.CropHeight;
+    o.CropX = options.Filters.CropX;
+    o.Cropy = options.Filters.CropY;
+    o.RotateMode = options.Filters.Rotate;
+    o.AudioDelay = item.AudioDelay;
+    o.StartTime = item.StartPosition;
+    o.EndTime = item.EndPosition;
+    o._AudioStream = item.SelectedMEncoderAudio();
+    TSubtitleInfo& s = o.SubtitleOptions;
+    s.EnableSubtitle = options.Main.EnableSubtitles;
+    s.EncodingIndex = options.Settings.LangID;
+    s.FontPath = options.Settings.FontFilePath;
+    s.FontAutoScale = QString::number(options.Settings.AutoScale);
+    s.TextScale = options.Settings.DefaultScale;
+    s.SubtilePosition = QString::number(options.Settings.SubPos);
+    s.Delay = item.SubtitleDelay;
+    s.UseSSAStyle = options.Settings.KeepSsaStyles;
+    o.MEncoderChosen = options.Main.Encoder == enMEncoder;
+    SetPlayerSubtitleChoice(o, item);
+    return o;
+}
+
 QString PlayerCodePage(int index)
 {
     // iconv's names; the stored indexes are those of the settings list.

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/media/fileinfoitem.h"
+#include "core/options/optionsnapshot.h"
 
 #include <QObject>
 #include <QString>
@@ -61,6 +62,10 @@ struct TPlayerOptions
 
 // Fills the subtitle choice of options from a source item.
 void SetPlayerSubtitleChoice(TPlayerOptions& options, const TFileInfoItem& item);
+
+// The options every player surface builds for source item fileIndex from the window options.
+TPlayerOptions BuildPlayerOptions(const TFileInfoItem& item, int fileIndex, const TOptionsSnapshot& options,
+                                  int volume);
 
 // Code page for text subtitles by the stored index: empty for index 24 (none), "Unicode" outside 0..24.
 QString PlayerCodePage(int index);

@@ -142,8 +142,6 @@ void TConverterPage::BuildPage()
     layout->addLayout(pickers);
 
     // Commands whose behaviour arrives with later work: shown, but disabled and saying so.
-    for (QWidget* w : {FPreviewBtn, FDelaysBtn, FButtonTrim})
-        MarkNotAvailable(w);
     for (QAction* a : FToolsMenu->actions())
         if (a->objectName() != QLatin1String("FileInfoToolsMenu"))
             MarkNotAvailable(a);
