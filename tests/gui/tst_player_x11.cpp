@@ -64,9 +64,7 @@ void TestPlayerX11::initTestCase()
     // A plain red picture (easy to tell from black and from the colour key) with a tone, 8 s.
     FClip = FDir.filePath(QStringLiteral("red, clip.avi"));
     QString errors;
-    QVERIFY2(mediagen::RunFFmpeg({ "-f", "lavfi", "-i", "color=c=0xE01010:size=160x120:rate=10:duration=8", "-f",
-                                   "lavfi", "-i", "sine=frequency=440:duration=8", "-c:v", "mpeg4", "-c:a",
-                                   "libmp3lame", FClip }, &errors), qPrintable(errors));
+    QVERIFY2(mediagen::MakeColourClip(FClip, 8, QStringLiteral("0xE01010"), &errors), qPrintable(errors));
     FSong = FDir.filePath(QStringLiteral("tone.mp3"));
     QVERIFY2(mediagen::RunFFmpeg({ "-f", "lavfi", "-i", "sine=frequency=440:duration=2", FSong }, &errors),
              qPrintable(errors));
@@ -107,11 +105,18 @@ void TestPlayerX11::drawsIntoHostWindow()
     QTest::qWait(1500);
     QCOMPARE(player.MplayerProgress(), held);
 
-    // Seeking (which also resumes MPlayer) moves it.
+    // Seeking while paused moves the position and MPlayer stays paused.
     QVERIFY(player.Seek(5));
     QTRY_VERIFY_WITH_TIMEOUT(player.MplayerProgress() >= 5, 15000);
     QVERIFY(player.SetVolume(50));
     QVERIFY(player.SubtitleDelayUp());
+    QCOMPARE(player.MplayerStatus(), psPaused);
+    const int sought = player.MplayerProgress();
+    QTest::qWait(1500);
+    QCOMPARE(player.MplayerProgress(), sought);
+    player.Pause();
+    QCOMPARE(player.MplayerStatus(), psPlaying);
+    QTRY_VERIFY_WITH_TIMEOUT(player.MplayerProgress() > sought, 15000);
 
     player.Stop();
     QCOMPARE(player.MplayerStatus(), psStopped);

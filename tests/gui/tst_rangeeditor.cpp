@@ -47,9 +47,7 @@ void TestRangeEditor::initTestCase()
     QVERIFY(FDir.isValid());
     FClip = FDir.filePath(QStringLiteral("red.avi"));
     QString errors;
-    QVERIFY2(mediagen::RunFFmpeg({ "-f", "lavfi", "-i", "color=c=0xE01010:size=160x120:rate=10:duration=10", "-f",
-                                   "lavfi", "-i", "sine=frequency=440:duration=10", "-c:v", "mpeg4", "-c:a",
-                                   "libmp3lame", FClip }, &errors), qPrintable(errors));
+    QVERIFY2(mediagen::MakeColourClip(FClip, 10, QStringLiteral("0xE01010"), &errors), qPrintable(errors));
     SetMessageHandler([this](const TMessageRecord& r) {
         FMessages << r;
         return FAnswer;
@@ -171,6 +169,7 @@ void TestRangeEditor::markWhilePlayingReachesBuilders()
     editor.EndBackBtnClick();
     QCOMPARE(editor.StartValue(), start);
     QCOMPARE(editor.EndValue(), 8);
+    QTest::qWait(600); // repainted, and a position tick
     if (!qEnvironmentVariableIsEmpty("DURIVO_SHOTS"))
         editor.screen()->grabWindow(0).save(qEnvironmentVariable("DURIVO_SHOTS") + "/trim.png");
 

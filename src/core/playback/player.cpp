@@ -281,6 +281,15 @@ bool TPlayer::Send(const QString& text)
     return FMPlayer->WriteLine(text);
 }
 
+bool TPlayer::SendKeepingPause(const QString& text)
+{
+    // Any other command would let a paused MPlayer play on while the owners show it paused.
+    // The prefix takes exactly one blank before the command.
+    if (FPlayerStatus != psPaused)
+        return Send(text);
+    return Send(QStringLiteral("pausing_keep ") + text.trimmed());
+}
+
 void TPlayer::SetStatus(TPlayerStatus status)
 {
     if (FPlayerStatus == status)
@@ -315,57 +324,57 @@ void TPlayer::Stop()
 
 bool TPlayer::Seek(int position)
 {
-    return Send(QStringLiteral(" seek ") + QString::number(position) + QStringLiteral(" 2"));
+    return SendKeepingPause(QStringLiteral(" seek ") + QString::number(position) + QStringLiteral(" 2"));
 }
 
 void TPlayer::SeekForward(int sec)
 {
-    Send(QStringLiteral(" seek +") + QString::number(sec) + QStringLiteral(" 0"));
+    SendKeepingPause(QStringLiteral(" seek +") + QString::number(sec) + QStringLiteral(" 0"));
 }
 
 void TPlayer::SeekBack(int sec)
 {
-    Send(QStringLiteral(" seek -") + QString::number(sec) + QStringLiteral(" 0"));
+    SendKeepingPause(QStringLiteral(" seek -") + QString::number(sec) + QStringLiteral(" 0"));
 }
 
 bool TPlayer::SetVolume(int level)
 {
-    return Send(QStringLiteral(" volume ") + QString::number(level) + QStringLiteral(" 2"));
+    return SendKeepingPause(QStringLiteral(" volume ") + QString::number(level) + QStringLiteral(" 2"));
 }
 
 bool TPlayer::VolumeUp()
 {
-    return Send(QStringLiteral("volume +1 0"));
+    return SendKeepingPause(QStringLiteral("volume +1 0"));
 }
 
 bool TPlayer::VolumeDown()
 {
-    return Send(QStringLiteral("volume -1 0"));
+    return SendKeepingPause(QStringLiteral("volume -1 0"));
 }
 
 bool TPlayer::SubtitleDelayUp()
 {
-    return Send(QStringLiteral(" sub_delay +0.1 0"));
+    return SendKeepingPause(QStringLiteral(" sub_delay +0.1 0"));
 }
 
 bool TPlayer::SubtitleDelaYDown()
 {
-    return Send(QStringLiteral(" sub_delay -0.1 0"));
+    return SendKeepingPause(QStringLiteral(" sub_delay -0.1 0"));
 }
 
 bool TPlayer::AudioDelayUp()
 {
-    return Send(QStringLiteral(" audio_delay -0.1 0"));
+    return SendKeepingPause(QStringLiteral(" audio_delay -0.1 0"));
 }
 
 bool TPlayer::AudioDelayDown()
 {
-    return Send(QStringLiteral(" audio_delay +0.1 0"));
+    return SendKeepingPause(QStringLiteral(" audio_delay +0.1 0"));
 }
 
 bool TPlayer::SetAudioDelay(int count)
 {
-    return Send(QStringLiteral(" audio_delay ") + PlayerNumber(count * 0.5) + QStringLiteral(" 1"));
+    return SendKeepingPause(QStringLiteral(" audio_delay ") + PlayerNumber(count * 0.5) + QStringLiteral(" 1"));
 }
 
 void TPlayer::MPlayerRead(const QString& text, bool newLine)

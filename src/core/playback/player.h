@@ -136,6 +136,7 @@ signals:
 
 private:
     bool Send(const QString& text);
+    bool SendKeepingPause(const QString& text);
     void SetStatus(TPlayerStatus status);
     void MPlayerRead(const QString& text, bool newLine);
     void MPlayerTerminate();

@@ -357,7 +357,11 @@ void TPreviewForm::SetFullScreen(bool on)
     if (on) {
         FNormalGeometry = geometry();
         FControls->hide();
-        showFullScreen(); // no border, the whole screen; MPlayer follows its window
+        // No border, the whole screen; MPlayer follows its window. The geometry also covers a desktop
+        // without a window manager, where the full-screen state alone changes nothing.
+        showFullScreen();
+        if (screen())
+            setGeometry(screen()->geometry());
         HideCursorTimer->start();
     } else {
         showNormal();
