@@ -6,11 +6,13 @@
 #include "gui/player/previewform.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -23,6 +25,19 @@ double Seconds(int who)
     rusage u {};
     getrusage(who, &u);
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// utime + stime of a running process in seconds; -1 when it is gone.
+double ProcessSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QString text = QString::fromLatin1(stat.readAll());
+    const QStringList fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return (fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
 }
 
 } // namespace
@@ -61,10 +76,21 @@ int main(int argc, char** argv)
     const double selfBefore = Seconds(RUSAGE_SELF);
     const double childrenBefore = Seconds(RUSAGE_CHILDREN);
     preview.Open(&list, 0, options);
+
+    // Steady playback: from 2 s after the start to 2 s before the end, both sides sampled together.
+    double selfA = 0, playerA = 0, selfB = 0, playerB = 0;
+    const qint64 pid = preview.Player()->ProcessID();
+    QTimer::singleShot(2000, &app, [&] { selfA = Seconds(RUSAGE_SELF); playerA = ProcessSeconds(pid); });
+    QTimer::singleShot((seconds - 2) * 1000, &app, [&] {
+        selfB = Seconds(RUSAGE_SELF);
+        playerB = ProcessSeconds(pid);
+        std::printf("steady %d s: Durivo %.3f s CPU, MPlayer %.3f s CPU, ratio %.2f%%\n", seconds - 4, selfB - selfA,
+                    playerB - playerA, playerB > playerA ? 100 * (selfB - selfA) / (playerB - playerA) : -1.0);
+    });
     QObject::connect(preview.Player(), &TPlayer::PlayingEnded, &app, [&] {
         const double self = Seconds(RUSAGE_SELF) - selfBefore;
         const double mplayerSeconds = Seconds(RUSAGE_CHILDREN) - childrenBefore;
-        std::printf("played %d s: Durivo %.3f s CPU, MPlayer %.3f s CPU, ratio %.2f%%\n",
+        std::printf("whole run %d s (window opening included): Durivo %.3f s CPU, MPlayer %.3f s CPU, ratio %.2f%%\n",
                     seconds, self, mplayerSeconds, mplayerSeconds > 0 ? 100 * self / mplayerSeconds : -1.0);
         QTimer::singleShot(0, &app, [&] { preview.close(); app.quit(); });
     });

@@ -35,8 +35,10 @@ bool Red(const QColor& c)
 
 void Shot(const QString& name)
 {
-    if (!qEnvironmentVariableIsEmpty("DURIVO_SHOTS"))
-        QGuiApplication::primaryScreen()->grabWindow(0).save(qEnvironmentVariable("DURIVO_SHOTS") + '/' + name);
+    if (qEnvironmentVariableIsEmpty("DURIVO_SHOTS"))
+        return;
+    QTest::qWait(800); // repainted, and a position tick
+    QGuiApplication::primaryScreen()->grabWindow(0).save(qEnvironmentVariable("DURIVO_SHOTS") + '/' + name);
 }
 
 } // namespace

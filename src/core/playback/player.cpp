@@ -203,6 +203,8 @@ TPlayer::TPlayer(quint64 displayHandle, const QString& mplayerPath, QObject* par
 {
     SetMplayerPath(mplayerPath);
     FMPlayer->SetMergedOutput(false);
+    // MPlayer prints a status line per frame; owners look at the position twice a second.
+    FMPlayer->SetReadInterval(ReadIntervalMs);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TERM"), QStringLiteral("dumb")); // status lines without terminal escapes
     FMPlayer->SetEnvironment(env);

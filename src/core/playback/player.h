@@ -88,6 +88,8 @@ class TPlayer : public QObject
 public:
     // Grace time for "quit" before MPlayer is killed.
     static constexpr int QuitGraceMs = 2000;
+    // How often MPlayer's output is read while it plays.
+    static constexpr int ReadIntervalMs = 250;
 
     TPlayer(quint64 displayHandle, const QString& mplayerPath, QObject* parent = nullptr);
     ~TPlayer() override; // a player still running is killed
