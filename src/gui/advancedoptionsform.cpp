@@ -25,43 +25,9 @@ namespace durivo {
 
 namespace {
 
-QComboBox* Combo(const char* name, const QStringList& items, int index, bool editable = false)
-{
-    auto* combo = new QComboBox;
-    combo->setObjectName(QLatin1String(name));
-    combo->setEditable(editable);
-    if (editable)
-        combo->setInsertPolicy(QComboBox::NoInsert);
-    combo->addItems(items);
-    combo->setCurrentIndex(index);
-    if (editable) {
-        // Room for a typed value, not only for the longest item.
-        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        combo->setMinimumContentsLength(6);
-    } else {
-        combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    }
-    return combo;
-}
-
-QCheckBox* Check(const QString& text, const char* name, const QString& hint = {})
-{
-    auto* box = new QCheckBox(text);
-    box->setObjectName(QLatin1String(name));
-    box->setToolTip(hint);
-    return box;
-}
-
-QLineEdit* Edit(const char* name)
-{
-    auto* edit = new QLineEdit;
-    edit->setObjectName(QLatin1String(name));
-    return edit;
-}
-
 QLineEdit* NumberEdit(const char* name, const QString& text)
 {
-    QLineEdit* edit = Edit(name);
+    QLineEdit* edit = OptionEdit(name);
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
     edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
     edit->setText(text);
@@ -70,7 +36,7 @@ QLineEdit* NumberEdit(const char* name, const QString& text)
 
 QLineEdit* ValueEdit(const char* name)
 {
-    QLineEdit* edit = Edit(name);
+    QLineEdit* edit = OptionEdit(name);
     edit->setReadOnly(true);
     edit->setAlignment(Qt::AlignRight);
     edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 16);
@@ -126,19 +92,11 @@ QStringList Items(const QComboBox* combo)
     return items;
 }
 
-void CentreOnParent(QWidget* w)
-{
-    if (QWidget* p = w->parentWidget()) {
-        const QRect r = p->window()->frameGeometry();
-        w->move(r.center() - w->rect().center());
-    }
-}
-
 } // namespace
 
 TAdvancedOptionsForm::TAdvancedOptionsForm(const QString& infoFile, TProfileForm* profileForm,
                                            const TMainOptions& mainChoices, QWidget* parent)
-    : QWidget(parent, Qt::Dialog)
+    : TOptionWindow(parent)
     , FInfoFile(infoFile)
 {
     setObjectName(QStringLiteral("AdvancedOptionsForm"));
@@ -200,14 +158,14 @@ TAdvancedOptionsForm::TAdvancedOptionsForm(const QString& infoFile, TProfileForm
 
 QGroupBox* TAdvancedOptionsForm::BuildVideoGroup()
 {
-    FVideobitrateList = Combo("VideobitrateList", VideoBitrateItems, VideoBitrateDesignIndex, true);
-    FVideoCBrBtn = Check(QStringLiteral("CBR"), "VideoCBrBtn", QStringLiteral("Encoder will be force to use CBR encoding"));
-    FVideoSizeList = Combo("VideoSizeList", VideoSizeItems, VideoSizeDesignIndex);
+    FVideobitrateList = OptionCombo("VideobitrateList", VideoBitrateItems, VideoBitrateDesignIndex, true);
+    FVideoCBrBtn = OptionCheck(QStringLiteral("CBR"), "VideoCBrBtn", QStringLiteral("Encoder will be force to use CBR encoding"));
+    FVideoSizeList = OptionCombo("VideoSizeList", VideoSizeItems, VideoSizeDesignIndex);
     FWidthEdit = NumberEdit("WidthEdit", QString::number(WidthDesignValue));
     FHeightEdit = NumberEdit("HeightEdit", QString::number(HeightDesignValue));
-    FVideoFPSList = Combo("VideoFPSList", FrameRateItems, FrameRateDesignIndex);
-    FVideoAspectRatioList = Combo("VideoAspectRatioList", AspectRatioItems, AspectRatioDesignIndex);
-    FForceASRBtn = Check(QStringLiteral("Force"), "ForceASRBtn",
+    FVideoFPSList = OptionCombo("VideoFPSList", FrameRateItems, FrameRateDesignIndex);
+    FVideoAspectRatioList = OptionCombo("VideoAspectRatioList", AspectRatioItems, AspectRatioDesignIndex);
+    FForceASRBtn = OptionCheck(QStringLiteral("Force"), "ForceASRBtn",
                          QStringLiteral("Width will be calculated according to given aspect ratio with respect to height"));
 
     auto* group = new QGroupBox(QStringLiteral("Video Options"));
@@ -224,9 +182,9 @@ QGroupBox* TAdvancedOptionsForm::BuildVideoGroup()
 
 QGroupBox* TAdvancedOptionsForm::BuildAudioGroup()
 {
-    FAudioBitrateList = Combo("AudioBitrateList", AudioBitrateItems, AudioBitrateDesignIndex, true);
-    FAudioChannelsList = Combo("AudioChannelsList", ChannelItems, ChannelsDesignIndex);
-    FAudioSampleRateList = Combo("AudioSampleRateList", SampleRateItems, SampleRateDesignIndex);
+    FAudioBitrateList = OptionCombo("AudioBitrateList", AudioBitrateItems, AudioBitrateDesignIndex, true);
+    FAudioChannelsList = OptionCombo("AudioChannelsList", ChannelItems, ChannelsDesignIndex);
+    FAudioSampleRateList = OptionCombo("AudioSampleRateList", SampleRateItems, SampleRateDesignIndex);
 
     auto* group = new QGroupBox(QStringLiteral("Audio Options"));
     group->setObjectName(QStringLiteral("AudioOptionsGroup"));
@@ -239,7 +197,7 @@ QGroupBox* TAdvancedOptionsForm::BuildAudioGroup()
 
 QWidget* TAdvancedOptionsForm::BuildGeneralPage()
 {
-    FMPEGAudioIDBtn = Check(QStringLiteral("No audio id option when converting from mpeg sources (mpeg, vob, dat)"),
+    FMPEGAudioIDBtn = OptionCheck(QStringLiteral("No audio id option when converting from mpeg sources (mpeg, vob, dat)"),
                             "MPEGAudioIDBtn");
     FMPEGAudioIDBtn->setChecked(true);
     auto* page = new QWidget;
@@ -251,12 +209,12 @@ QWidget* TAdvancedOptionsForm::BuildGeneralPage()
 
 QWidget* TAdvancedOptionsForm::BuildX264Page()
 {
-    FX264Btn = Check(QStringLiteral("Use advanced x264 options"), "x264Btn");
-    FX264ProfileList = Combo("x264ProfileList", X264ProfileItems, X264DesignIndex);
-    FX264PresetList = Combo("x264PresetList", X264PresetItems, X264DesignIndex);
-    FX264LevelList = Combo("x264LevelList", X264LevelItems, X264DesignIndex);
-    FX264TuneList = Combo("x264TuneList", X264TuneItems, X264DesignIndex);
-    FX264CRFBtn = Check(QStringLiteral("Use CRF instead of bitrate"), "x264CRFBtn");
+    FX264Btn = OptionCheck(QStringLiteral("Use advanced x264 options"), "x264Btn");
+    FX264ProfileList = OptionCombo("x264ProfileList", X264ProfileItems, X264DesignIndex);
+    FX264PresetList = OptionCombo("x264PresetList", X264PresetItems, X264DesignIndex);
+    FX264LevelList = OptionCombo("x264LevelList", X264LevelItems, X264DesignIndex);
+    FX264TuneList = OptionCombo("x264TuneList", X264TuneItems, X264DesignIndex);
+    FX264CRFBtn = OptionCheck(QStringLiteral("Use CRF instead of bitrate"), "x264CRFBtn");
     FX264CRFEdit = new QSpinBox;
     FX264CRFEdit->setObjectName(QStringLiteral("x264CRFEdit"));
     FX264CRFEdit->setRange(X264CrfMin, X264CrfMax);
@@ -287,7 +245,7 @@ QWidget* TAdvancedOptionsForm::BuildX264Page()
 
 QWidget* TAdvancedOptionsForm::BuildProResPage()
 {
-    FProresProfileList = Combo("ProresProfileList", ProresProfileItems, ProresProfileDesignIndex);
+    FProresProfileList = OptionCombo("ProresProfileList", ProresProfileItems, ProresProfileDesignIndex);
     FProresQualityBar = Bar("ProresQualityBar", ProresQualityMin, ProresQualityMax, 13);
     FProresQualityEdit = ValueEdit("ProresQualityEdit");
 
@@ -323,8 +281,8 @@ QWidget* TAdvancedOptionsForm::BuildFlacPage()
 
 QWidget* TAdvancedOptionsForm::BuildX265Page()
 {
-    FX265Btn = Check(QStringLiteral("Use advanced x265 options"), "x265Btn");
-    FX265PresetsList = Combo("x265PresetsList", X265PresetItems, X264DesignIndex);
+    FX265Btn = OptionCheck(QStringLiteral("Use advanced x265 options"), "x265Btn");
+    FX265PresetsList = OptionCombo("x265PresetsList", X265PresetItems, X264DesignIndex);
     FX265PresetsList->setEnabled(false);
 
     auto* page = new QWidget;
@@ -339,16 +297,16 @@ QWidget* TAdvancedOptionsForm::BuildX265Page()
 
 QWidget* TAdvancedOptionsForm::BuildCustomPage()
 {
-    FCustomFFmpegVideoBtn = Check(QStringLiteral("FFmpeg custom video options:"), "CustomFFmpegVideoBtn");
-    FCustomFFMpegVideoEdit = Edit("CustomFFMpegVideoEdit");
-    FCustomFFmpegAudioBtn = Check(QStringLiteral("FFmpeg custom audio options"), "CustomFFmpegAudioBtn");
-    FCustomFFMpegAudioEdit = Edit("CustomFFMpegAudioEdit");
-    FCustomMEncoderVideoBtn = Check(QStringLiteral("MEncoder custom video options:"), "CustomMEncoderVideoBtn");
-    FCustomMEncoderVideoEdit = Edit("CustomMEncoderVideoEdit");
-    FCustomMEncoderAudioBtn = Check(QStringLiteral("MEncoder custom audio options:"), "CustomMEncoderAudioBtn");
-    FCustomMEncoderAudioEdit = Edit("CustomMEncoderAudioEdit");
-    FCustomFFmpegEdit = Edit("CustomFFmpegEdit");
-    FCustomMencoderEdit = Edit("CustomMencoderEdit");
+    FCustomFFmpegVideoBtn = OptionCheck(QStringLiteral("FFmpeg custom video options:"), "CustomFFmpegVideoBtn");
+    FCustomFFMpegVideoEdit = OptionEdit("CustomFFMpegVideoEdit");
+    FCustomFFmpegAudioBtn = OptionCheck(QStringLiteral("FFmpeg custom audio options"), "CustomFFmpegAudioBtn");
+    FCustomFFMpegAudioEdit = OptionEdit("CustomFFMpegAudioEdit");
+    FCustomMEncoderVideoBtn = OptionCheck(QStringLiteral("MEncoder custom video options:"), "CustomMEncoderVideoBtn");
+    FCustomMEncoderVideoEdit = OptionEdit("CustomMEncoderVideoEdit");
+    FCustomMEncoderAudioBtn = OptionCheck(QStringLiteral("MEncoder custom audio options:"), "CustomMEncoderAudioBtn");
+    FCustomMEncoderAudioEdit = OptionEdit("CustomMEncoderAudioEdit");
+    FCustomFFmpegEdit = OptionEdit("CustomFFmpegEdit");
+    FCustomMencoderEdit = OptionEdit("CustomMencoderEdit");
 
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("CustomOptionsGroup"));
@@ -573,21 +531,14 @@ void TAdvancedOptionsForm::X265BtnClick()
     FX265PresetsList->setEnabled(FX265Btn->isChecked());
 }
 
-void TAdvancedOptionsForm::showEvent(QShowEvent* event)
+void TAdvancedOptionsForm::BeforeShow()
 {
     VideoSizeListChange();
-    if (!FPlaced) {
-        FPlaced = true;
-        CentreOnParent(this);
-    }
-    QWidget::showEvent(event);
 }
 
-void TAdvancedOptionsForm::closeEvent(QCloseEvent* event)
+void TAdvancedOptionsForm::OnClose()
 {
     SaveSettings();
-    event->accept();
-    emit Closed();
 }
 
 } // namespace durivo

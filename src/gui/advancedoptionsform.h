@@ -3,7 +3,7 @@
 #include "core/options/optionsnapshot.h"
 
 #include <QString>
-#include <QWidget>
+#include "optionwindow.h"
 
 class QCheckBox;
 class QComboBox;
@@ -21,7 +21,7 @@ class TProfileForm;
 // The "Codec Options" window: bitrates, size, frame rate, aspect ratio, channels, sample rate, the
 // x264, x265, ProRes and FLAC pages and the custom option texts. Created once; loads info.dat at
 // creation and saves on close and when SaveSettings is called (the main window does at exit).
-class TAdvancedOptionsForm : public QWidget {
+class TAdvancedOptionsForm : public TOptionWindow {
     Q_OBJECT
 public:
     enum TOptionPage { opGeneral, opX264, opProRes, opFlac, opX265, opCustom };
@@ -58,13 +58,9 @@ public:
     void X264CRFBtnClick();
     void X265BtnClick();
 
-signals:
-    // The window was closed (and saved): the main window refreshes the option summary.
-    void Closed();
-
 protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    void BeforeShow() override;
+    void OnClose() override;
 
 private:
     QGroupBox* BuildVideoGroup();
@@ -81,7 +77,6 @@ private:
     QString FInfoFile;
     bool FSizeListChanging = false;
     bool FVideoEnabled = true; // video size controls enabled by the codec
-    bool FPlaced = false;
 
     QComboBox* FVideobitrateList = nullptr;
     QCheckBox* FVideoCBrBtn = nullptr;

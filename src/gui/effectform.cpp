@@ -21,23 +21,6 @@ namespace {
 
 constexpr int kCropMax = 99999;
 
-QCheckBox* Check(const QString& text, const char* name)
-{
-    auto* box = new QCheckBox(text);
-    box->setObjectName(QLatin1String(name));
-    return box;
-}
-
-QComboBox* Combo(const char* name, const QStringList& items, int index)
-{
-    auto* combo = new QComboBox;
-    combo->setObjectName(QLatin1String(name));
-    combo->addItems(items);
-    combo->setCurrentIndex(index);
-    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    return combo;
-}
-
 QSpinBox* Spin(const char* name, int min, int max, int value)
 {
     auto* spin = new QSpinBox;
@@ -71,18 +54,10 @@ QString SpinText(const QSpinBox* spin)
     return QString::number(spin->value());
 }
 
-void CentreOnParent(QWidget* w)
-{
-    if (QWidget* p = w->parentWidget()) {
-        const QRect r = p->window()->frameGeometry();
-        w->move(r.center() - w->rect().center());
-    }
-}
-
 } // namespace
 
 TEffectForm::TEffectForm(const QString& infoFile, QWidget* parent)
-    : QWidget(parent, Qt::Dialog)
+    : TOptionWindow(parent)
     , FInfoFile(infoFile)
 {
     setObjectName(QStringLiteral("EffectForm"));
@@ -131,8 +106,8 @@ TEffectForm::TEffectForm(const QString& infoFile, QWidget* parent)
 
 QWidget* TEffectForm::BuildDeinterlacePage()
 {
-    FDeintEnblBtn = Check(QStringLiteral("Enable"), "DeintEnblBtn");
-    FDeintMethodList = Combo("DeintMethodList", DeintMethodItems, DeintMethodDesignIndex);
+    FDeintEnblBtn = OptionCheck(QStringLiteral("Enable"), "DeintEnblBtn");
+    FDeintMethodList = OptionCombo("DeintMethodList", DeintMethodItems, DeintMethodDesignIndex);
     FDeintMethodList->setEnabled(false);
     // Notes the window keeps hidden.
     auto* note1 = new QLabel(QStringLiteral("This options is for MEncoder. FFmpeg has only one option for deinterlacing."));
@@ -154,7 +129,7 @@ QWidget* TEffectForm::BuildDeinterlacePage()
 
 QWidget* TEffectForm::BuildCropPage()
 {
-    FCropEnable = Check(QStringLiteral("Enable"), "CropEnable");
+    FCropEnable = OptionCheck(QStringLiteral("Enable"), "CropEnable");
     FCropWidthEdit = Spin("CropWidthEdit", 0, kCropMax, 0);
     FCropHeightEdit = Spin("CropHeightEdit", 0, kCropMax, 0);
     FCropXEdit = Spin("CropXEdit", 0, kCropMax, 0);
@@ -178,7 +153,7 @@ QWidget* TEffectForm::BuildCropPage()
 
 QWidget* TEffectForm::BuildRotatePage()
 {
-    FRotateList = Combo("RotateList", RotateItems, RotateDesignIndex);
+    FRotateList = OptionCombo("RotateList", RotateItems, RotateDesignIndex);
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     auto* form = new QFormLayout;
@@ -190,7 +165,7 @@ QWidget* TEffectForm::BuildRotatePage()
 
 QWidget* TEffectForm::BuildVolumePage()
 {
-    FVolumeEnableBtn = Check(QStringLiteral("Enable"), "VolumeEnableBtn");
+    FVolumeEnableBtn = OptionCheck(QStringLiteral("Enable"), "VolumeEnableBtn");
     FVolumeMencoderEdit = Spin("VolumeMencoderEdit", VolumeMEncoderMin, VolumeMEncoderMax, VolumeMEncoderDesignValue);
     FVolumeFFMpegEdit = Spin("VolumeFFMpegEdit", VolumeFFmpegMin, VolumeFFmpegMax, VolumeFFmpegDesignValue);
 
@@ -286,21 +261,10 @@ void TEffectForm::VolumeEnableBtnClick()
     FVolumeFFMpegEdit->setEnabled(on);
 }
 
-void TEffectForm::showEvent(QShowEvent* event)
-{
-    if (!FPlaced) {
-        FPlaced = true;
-        CentreOnParent(this);
-    }
-    QWidget::showEvent(event);
-}
-
-void TEffectForm::closeEvent(QCloseEvent* event)
+void TEffectForm::OnClose()
 {
     SaveSettings();
     FPreviewList->clear();
-    event->accept();
-    emit Closed();
 }
 
 } // namespace durivo

@@ -3,7 +3,7 @@
 
 #include <QString>
 #include <QStringList>
-#include <QWidget>
+#include "optionwindow.h"
 
 class QCheckBox;
 class QComboBox;
@@ -16,7 +16,7 @@ namespace durivo {
 
 // The "Filters" window: deinterlacing, cropping, rotation and volume for every file of a conversion.
 // Created once; loads info.dat at creation and saves on close.
-class TEffectForm : public QWidget {
+class TEffectForm : public TOptionWindow {
     Q_OBJECT
 public:
     enum TEffectPage { epDeinterlace, epCrop, epRotate, epVolume };
@@ -40,13 +40,8 @@ public:
     void CropEnableClick();
     void VolumeEnableBtnClick();
 
-signals:
-    // The window was closed (and saved).
-    void Closed();
-
 protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    void OnClose() override;
 
 private:
     QWidget* BuildDeinterlacePage();
@@ -55,7 +50,6 @@ private:
     QWidget* BuildVolumePage();
 
     QString FInfoFile;
-    bool FPlaced = false;
 
     QTabWidget* FEffectPages = nullptr;
     QCheckBox* FDeintEnblBtn = nullptr;

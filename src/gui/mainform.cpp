@@ -71,18 +71,6 @@ const QString kErrorCaption = QStringLiteral("Error");
 
 } // namespace
 
-TStartArguments ParseStartArguments(const QStringList& arguments)
-{
-    TStartArguments a;
-    if (arguments.size() > 1) {
-        const QFileInfo fi(arguments[1]);
-        if (fi.isFile() && fi.suffix().toLower() == QLatin1String("txt"))
-            a.ListFile = fi.absoluteFilePath();
-    }
-    a.RunAsap = arguments.size() > 2 && arguments[2].toLower() == QLatin1String("runasap");
-    return a;
-}
-
 TMainForm::TMainForm(TMainFormEnvironment environment, QWidget* parent)
     : QMainWindow(parent)
     , FEnv(std::move(environment))
@@ -604,8 +592,12 @@ void TMainForm::FormCreate()
     // 8. Folders. A missing documents or temp parent (a fresh account) is created too.
     if (!QDir(FAppDataFolder).exists() && !QDir().mkpath(FAppDataFolder))
         Fatal(QStringLiteral("Creating application data folder failed!"));
-    if (!QDir(FTempFolder).exists() && !QDir().mkpath(FTempFolder))
+    // The temp folder is the user's alone (mode 0700); one that someone else owns is refused.
+    QString tempError;
+    if (!MakePrivateFolder(FTempFolder, &tempError)) {
+        FLogSink->AddRawLine(liMain, tempError);
         Fatal(QStringLiteral("Creating temp failed!"));
+    }
     if (!QDir(FMyDocFolder).exists() && !QDir().mkpath(FMyDocFolder))
         Fatal(QStringLiteral("Creating my documents folder failed!"));
     const QString scriptFolder = FAppDataFolder + QStringLiteral("Script/");

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/app/branding.h"
 #include "core/app/folders.h"
+#include "core/app/startarguments.h"
 #include "core/engine/batchplan.h"
 #include "core/media/fileinfoitem.h"
 #include "core/options/profiles.h"
@@ -10,6 +11,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QStringList>
+#include <QSystemTrayIcon>
 
 #include <functional>
 #include <memory>
@@ -26,7 +28,6 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QSlider;
-class QSystemTrayIcon;
 class QTabWidget;
 class QTimer;
 class QToolButton;
@@ -38,6 +39,7 @@ namespace durivo {
 class TAboutForm;
 class TAddForm;
 class TAdvancedOptionsForm;
+class TConversionBatch;
 class TConverterPage;
 class TDVDPage;
 class TDVDRipProcess;
@@ -71,12 +73,6 @@ struct TMainFormEnvironment {
     std::function<void(int exitCode)> Quit;
 };
 
-// The command-line arguments read when the main window is first shown.
-struct TStartArguments {
-    QString ListFile;      // argument 1 when it names an existing file with the extension .txt (any case)
-    bool RunAsap = false;  // argument 2 is "runasap" in any case
-};
-TStartArguments ParseStartArguments(const QStringList& arguments);
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -436,10 +432,16 @@ public:
     void StopConversion();
     bool IsConverting() const;
     TProgressListModel* ProgressListModel() const { return FProgressListModel; }
+    // The batch the window runs (one at a time); it lives as long as the window.
+    TConversionBatch* Batch() const { return FBatch; }
     // The outputs of the batch and the length each must reach (FFilesToCheck holds the same paths).
-    const QList<TFileToCheck>& OutputsToCheck() const { return FOutputsToCheck; }
+    const QList<TFileToCheck>& OutputsToCheck() const;
     // Files (list indexes) the last finished batch counted as failed.
-    const QList<int>& FailedFiles() const { return FFailedFiles; }
+    const QList<int>& FailedFiles() const;
+    // A finished batch's outputs are being checked (off the GUI thread); Start waits for the result.
+    bool IsCheckingOutputs() const;
+    // Shows the result of a batch to the user.
+    void ShowReport(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon);
 
     int FConverterTotalCMDCount = 0;
     int FConstEncoderIndex = 0;
@@ -458,13 +460,9 @@ private:
     bool PrepareOutputFolder();
     void PositionTimerTimer();
     void TimerTimer();
-    void UpdateProgress();
-    void FinishConversion();
+    void UpdateProgress(int done);
     void LeaveConvertingView();
-    int ResultReport();
     void PostEncodeAction(int index, int failed);
-    void DeleteUnfinishedOutputs();
-    void CleanBatchTempFiles();
 
     TProgressListModel* FProgressListModel = nullptr;
     QTreeWidget* FSummaryView = nullptr;
@@ -472,9 +470,7 @@ private:
     QLabel* FProgressLabel = nullptr;
     QLabel* FTimeLabel = nullptr;
     QPushButton* FConvertStopBtn = nullptr;
-    QList<TFileToCheck> FOutputsToCheck;
-    QList<int> FFailedFiles;
-    QList<bool> FRunEnded; // per encoder process: its run has ended (or it had no jobs)
+    TConversionBatch* FBatch = nullptr;
     bool FBuildingBatch = false;
     // ---- end convert
 };

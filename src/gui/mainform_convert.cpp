@@ -5,18 +5,16 @@
 #include "addform.h"
 #include "logform.h"
 #include "messages.h"
-#include "resultnotifier.h"
 #include "settingsform.h"
 #include "shellservices.h"
 
 #include "core/app/log.h"
 #include "core/engine/batchplan.h"
+#include "core/engine/conversionbatch.h"
 #include "core/engine/myprocess.h"
 #include "core/engine/outputcheck.h"
 #include "core/engine/progresslist.h"
 #include "core/media/sourcelistmodel.h"
-#include "core/options/ffmpegroutes.h"
-#include "core/options/mencoderroutes.h"
 #include "core/options/optionsummary.h"
 #include "core/tools/mediainfo.h"
 #include "platform/sessionactions.h"
@@ -93,37 +91,6 @@ void FillTree(QTreeWidget* tree, const std::vector<TSummaryNode>& nodes)
     tree->expandAll();
 }
 
-// Removes an output the batch wrote, with the "Deleted unfinished file: " line.
-void DeleteUnfinishedFile(const QString& path, const std::function<void(const QString&)>& log)
-{
-    QFile file(path);
-    if (path.isEmpty() || !QFileInfo(path).isFile())
-        return;
-    if (file.remove())
-        log(QStringLiteral("Deleted unfinished file: ") + QFileInfo(path).fileName());
-    else
-        log(QStringLiteral("Unable to delete unfinished file %1: %2").arg(QFileInfo(path).fileName(), file.errorString()));
-}
-
-// The job p settled last failed: what it wrote and the file's final output would pass for a result.
-// Temporary files are left to the clean-up. The final names were free when the batch was planned, so
-// whatever is there now was written by this batch.
-void DeleteFailedJobOutputs(const TMyProcess* p, const QStringList& tempFiles, bool deleteUnfinished,
-                            const std::function<void(const QString&)>& log)
-{
-    const QList<int>& codes = p->ExitCodes();
-    if (!deleteUnfinished || codes.isEmpty() || codes.size() > p->CommandCount())
-        return;
-    if (codes.last() == 0 || codes.last() == TMyProcess::SkippedExitCode)
-        return;
-    const TEncodeJob& job = p->EncodeJobs().at(codes.size() - 1);
-    QStringList paths{job.FinalFilePath};
-    if (!tempFiles.contains(job.EncodingOutputFilePath) && !paths.contains(job.EncodingOutputFilePath))
-        paths << job.EncodingOutputFilePath;
-    for (const QString& path : std::as_const(paths))
-        DeleteUnfinishedFile(path, log);
-}
-
 } // namespace
 
 QAbstractItemModel* TMainForm::ProgressListView(TProgressListModel* model)
@@ -143,24 +110,49 @@ void TMainForm::CreateConvert()
     connect(FConverterPage->StartButton(), &QPushButton::clicked, this, [this] { StartBtnClick(); });
     connect(FPositionTimer, &QTimer::timeout, this, [this] { PositionTimerTimer(); });
     connect(FTimer, &QTimer::timeout, this, [this] { TimerTimer(); });
-    FRunEnded.fill(true, FEncoders.size());
-    for (int k = 0; k < FEncoders.size(); ++k) {
-        TMyProcess* p = FEncoders[k];
+    for (TMyProcess* p : std::as_const(FEncoders))
         p->SetProgressList(FProgressListModel);
-        connect(p, &TMyProcess::JobFinished, this, [this, p] {
-            DeleteFailedJobOutputs(p, FTempFilesToDelete, GatherOptions().Settings.DeleteUnfinished,
-                                   [this](const QString& line) { AddToLog(liMain, line); });
-            UpdateProgress();
-        });
-        connect(p, &TMyProcess::LogLine, this, [this](const QString& line) { AddToLog(liMain, line); });
-        connect(p, &TMyProcess::RunFinished, this, [this, k] {
-            FRunEnded[k] = true;
-            // The last process to end finishes the batch now rather than at the next tick.
-            if (IsConverting() && !FRunEnded.contains(false))
-                QMetaObject::invokeMethod(this, [this] { if (IsConverting()) PositionTimerTimer(); },
-                                          Qt::QueuedConnection);
-        });
-    }
+    FBatch = new TConversionBatch(FEncoders, this);
+    connect(FBatch, &TConversionBatch::LogLine, this, [this](const QString& line) { AddToLog(liMain, line); });
+    connect(FBatch, &TConversionBatch::RawLogLine, this, [this](const QString& line) { AppendMainLogRaw(line); });
+    connect(FBatch, &TConversionBatch::CommandLine, this,
+            [this](const QString& line) { AddToLog(liDVDCommandLines, line); });
+    connect(FBatch, &TConversionBatch::JobDone, this, [this](int done) { UpdateProgress(done); });
+    connect(FBatch, &TConversionBatch::Ending, this, [this] {
+        FPositionTimer->stop();
+        FConverterPage->ReportBusy(false);
+        LeaveConvertingView();
+    });
+    connect(FBatch, &TConversionBatch::Checking, this, [this] {
+        setWindowTitle(Title());
+        FConverterPage->ReportProgress(-1);
+        const QString sound = FPaths.ProgramFolder + QStringLiteral("/done.wav");
+        if (FBatch->Setup().Options.Settings.PlaySound && QFileInfo(sound).isFile())
+            PlaySoundFile(sound);
+        AddToLog(liMain, QStringLiteral("Encoding took ") + IntegerToTime(FTimePassed) + u'.');
+        AddToLog(liMain, QString());
+    });
+    connect(FBatch, &TConversionBatch::Finished, this, [this](int failed) {
+        if (FBatch->EncoderStatus() == TEncoderStatus::esStopped)
+            return;
+        emit ConversionFinished(failed);
+        PostEncodeAction(FPostEncodeList->currentIndex(), failed);
+    });
+}
+
+const QList<TFileToCheck>& TMainForm::OutputsToCheck() const
+{
+    return FBatch->OutputsToCheck();
+}
+
+const QList<int>& TMainForm::FailedFiles() const
+{
+    return FBatch->FailedFiles();
+}
+
+bool TMainForm::IsCheckingOutputs() const
+{
+    return FBatch->IsChecking();
 }
 
 // ---------------------------------------------------------------- start
@@ -199,7 +191,7 @@ bool TMainForm::PrepareOutputFolder()
 
 void TMainForm::StartBtnClick()
 {
-    if (IsConverting() || FBuildingBatch || FClosed)
+    if (IsConverting() || FBuildingBatch || FClosed || FBatch->IsChecking())
         return;
     // 1-3, 5, 9: the compatibility checks.
     if (!RunCompatibilityChecks())
@@ -220,25 +212,9 @@ void TMainForm::StartBtnClick()
     if (!PrepareOutputFolder())
         return;
 
-    TOptionsSnapshot options = GatherOptions();
+    const TOptionsSnapshot options = GatherOptions();
     // Combinations the tools here cannot produce are refused before anything runs.
-    QString refusal;
-    bool anyAudioOnly = false;
-    for (const TFileInfoItem& item : FSourceList->FMasterFileInfoList())
-        anyAudioOnly = anyAudioOnly || item.FFMmpegVideoID == -1;
-    if (options.Main.Encoder == enMEncoder) {
-        const TMEncoderRoute route = MEncoderRouteFor(options);
-        if (route.Refused)
-            refusal = route.Message;
-    } else {
-        refusal = FFmpegRefusal(options);
-    }
-    if (refusal.isEmpty() && anyAudioOnly && options.Main.Encoder == enMEncoder) {
-        TOptionsSnapshot audioOnly = options;
-        audioOnly.Main.Encoder = enFFmpeg;
-        audioOnly.Main.TwoPass = false;
-        refusal = FFmpegRefusal(audioOnly);
-    }
+    const QString refusal = TConversionBatch::Refusal(options, FSourceList->FMasterFileInfoList());
     if (!refusal.isEmpty()) {
         ShowMessage(this, kErrorCaption, refusal, QMessageBox::Critical);
         return;
@@ -256,52 +232,33 @@ void TMainForm::StartBtnClick()
     // 11. Reset.
     FTotalProgress->setValue(0);
     FTrayIcon->hide();
-    CleanBatchTempFiles();
-    FTempFilesToDelete.clear();
     FProgressListModel->Clear();
     FFileAddingStoppedByUser = false;
-    for (TMyProcess* p : std::as_const(FEncoders)) {
-        p->ResetValues();
-        p->SetDeleteUnfinished(options.Settings.DeleteUnfinished);
-    }
     FTimePassed = 0;
     FFilesToCheck.clear();
-    FOutputsToCheck.clear();
-    FFailedFiles.clear();
-
-    // 12-13.
-    const TFileInfoList files = FSourceList->FMasterFileInfoList();
-    const TProcessCount n = ParallelProcessCount(options.Settings.Processes(), int(files.size()),
-                                                 QThread::idealThreadCount(), options.Main.VideoCodec,
-                                                 options.Settings.SingleProcessX264);
-    if (n.MoreThanCores)
-        AddToLog(liMain, QStringLiteral("[Warning] Number of parallel processes is greater than CPU core count."));
     FConstEncoderIndex = options.Main.Encoder;
     FConstTwoPassMode = options.Main.TwoPass;
 
-    // 14. The jobs of every file.
-    TBatchInputs inputs;
-    inputs.Options = options;
-    inputs.Env.AppDataFolder = FAppDataFolder;
-    inputs.Env.ProcessorCount = QThread::idealThreadCount();
-    inputs.Env.RowCount = int(files.size());
-    inputs.Tools = {FFFMpegPath, FMencoderPath, FMp4BoxPath, FDVDRenamePath};
-    inputs.TempFolder = FTempFolder.endsWith(u'/') ? FTempFolder : FTempFolder + u'/';
-    const TBatchPlan plan = PlanBatch(files, inputs, n.Count, [this](int, const TFileInfoItem& item) {
-        if (FAddForm)
-            FAddForm->StatusLabel()->setText(QStringLiteral("Creating command lines (")
-                                             + QFileInfo(item.FilePath).fileName() + u')');
-        QCoreApplication::processEvents();
+    // 12-14. The jobs of every file; the batch reads this one snapshot from here to its end.
+    TBatchSetup setup;
+    setup.Options = options;
+    setup.Files = FSourceList->FMasterFileInfoList();
+    setup.AppDataFolder = FAppDataFolder;
+    setup.TempFolder = FTempFolder;
+    setup.Tools = {FFFMpegPath, FMencoderPath, FMp4BoxPath, FDVDRenamePath};
+    setup.ProcessorCount = QThread::idealThreadCount();
+    FBatch->Plan(setup, [this](int, const TFileInfoItem& item) {
+        if (!FAddForm)
+            return;
+        FAddForm->StatusLabel()->setText(QStringLiteral("Creating command lines (") + QFileInfo(item.FilePath).fileName()
+                                         + u')');
+        FAddForm->StatusLabel()->repaint();
     });
+    const TBatchPlan& plan = FBatch->BatchPlan();
     FDoTwoPassBtn->setChecked(plan.LastTwoPass);
-    FTempFilesToDelete = plan.TempFilesToDelete;
-    FOutputsToCheck = plan.FilesToCheck;
+    FTempFilesToDelete = FBatch->TempFilesToDelete();
     for (const TFileToCheck& f : plan.FilesToCheck)
         FFilesToCheck << f.Path;
-    for (const QString& e : plan.Errors)
-        AddToLog(liMain, e);
-    for (const QString& line : plan.CommandLogLines)
-        AddToLog(liDVDCommandLines, line);
 
     const auto closeWait = [this] {
         if (FAddForm) {
@@ -317,7 +274,7 @@ void TMainForm::StartBtnClick()
     }
 
     // 15.
-    FConverterTotalCMDCount = plan.TotalJobs();
+    FConverterTotalCMDCount = FBatch->TotalJobs();
     FTotalProgress->setRange(0, 100);
     FillTree(FSummaryView, BuildOptionSummary(GatherOptions(), skProgress));
     if (FConverterTotalCMDCount == 0) {
@@ -325,40 +282,13 @@ void TMainForm::StartBtnClick()
         return;
     }
 
-    // 16. Start the processes.
+    // 16-17. Start the processes (and write the script when asked).
     if (!FLogForm || !FLogForm->MainLog()->Lines().isEmpty())
         AddToLog(liMain, QString());
-    for (int k = 0; k < FEncoders.size(); ++k) {
-        TMyProcess* p = FEncoders[k];
-        const QList<TEncodeJob>& jobs = plan.Processes.value(k);
-        FRunEnded[k] = jobs.isEmpty();
-        if (jobs.isEmpty())
-            continue;
-        p->EncodeJobs() = jobs;
-        AddToLog(liMain, QStringLiteral("Starting process %1 with %2 command lines.").arg(k).arg(jobs.size()));
-        p->Start();
-        if (p->ConsoleOutput() == QLatin1String("encoder")) {
-            // Its files can never finish: count them failed rather than wait for them.
-            AddToLog(liMain, QStringLiteral("Process %1 could not start: %2 is missing.").arg(k).arg(jobs.first().ProcessPath));
-            FRunEnded[k] = true;
-            for (const TEncodeJob& j : jobs)
-                if (!FFailedFiles.contains(j.FileListIndex))
-                    FFailedFiles << j.FileListIndex;
-        }
-    }
+    FBatch->Start();
     FTotalProgress->setRange(0, FConverterTotalCMDCount);
     if (QSystemTrayIcon::isSystemTrayAvailable())
         FTrayIcon->show();
-
-    // 17. Export to script.
-    if (FExportScriptBtn->isChecked()) {
-        const QString path = ScriptFileName(FAppDataFolder, FConstEncoderIndex, QDateTime::currentDateTime());
-        QString error;
-        if (WriteScript(path, ScriptText(plan.Processes), &error))
-            AddToLog(liMain, QStringLiteral("Commands written to ") + path + u'.');
-        else
-            AddToLog(liMain, QStringLiteral("Cannot write script ") + path + QStringLiteral(": ") + error);
-    }
 
     // 18. The conversion view.
     closeWait();
@@ -377,11 +307,11 @@ void TMainForm::StartBtnClick()
 
 // ---------------------------------------------------------------- monitor
 
-void TMainForm::UpdateProgress()
+void TMainForm::UpdateProgress(int done)
 {
     if (!IsConverting())
         return;
-    FTotalProgress->setValue(qMin(FTotalProgress->value() + 1, FTotalProgress->maximum()));
+    FTotalProgress->setValue(qMin(done, FTotalProgress->maximum()));
     FProgressLabel->setText(QStringLiteral("%1/%2").arg(FTotalProgress->value()).arg(FConverterTotalCMDCount));
 }
 
@@ -394,17 +324,7 @@ void TMainForm::TimerTimer()
 
 void TMainForm::PositionTimerTimer()
 {
-    int done = 0;
-    bool allEnded = true;
-    for (int k = 0; k < FEncoders.size(); ++k) {
-        if (FEncoders[k]->CommandCount() > 0)
-            done += FEncoders[k]->FilesDone();
-        allEnded = allEnded && FRunEnded[k];
-    }
-    if (done >= FConverterTotalCMDCount || allEnded) {
-        FinishConversion();
-        return;
-    }
+    // The batch itself notices its end; this shows how far it got.
     const int max = qMax(1, FTotalProgress->maximum());
     FConverterPage->ReportProgress(FTotalProgress->value() * 100 / max);
 }
@@ -425,111 +345,33 @@ void TMainForm::LeaveConvertingView()
     FuncPagesChange();
 }
 
-void TMainForm::CleanBatchTempFiles()
-{
-    for (const QString& line : CleanTempFiles(FTempFolder, FTempFilesToDelete,
-                                              [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }))
-        AddToLog(liMain, line);
-}
-
 void TMainForm::DeleteTempFiles()
 {
-    // The window closes: a running batch ends here, its tools already stopped.
+    // The window closes: a running batch ends here, its tools already stopped; a running output check
+    // is given up.
+    const bool running = FBatch->IsRunning();
     if (IsConverting()) {
         FPositionTimer->stop();
         FConverterPage->ReportBusy(false);
-        DeleteUnfinishedOutputs();
-        AppendMainLogRaw(QStringLiteral("Encoding stopped: the window was closed."));
+    }
+    FBatch->Abandon();
+    if (running)
         emit ConversionStopped();
-    }
-    CleanBatchTempFiles();
 }
 
-void TMainForm::DeleteUnfinishedOutputs()
+void TMainForm::ShowReport(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon)
 {
-    // A stopped process deletes its job's output once the tool has gone; a closing window cannot wait
-    // for that, so the outputs of the jobs that had not finished go now.
-    if (!GatherOptions().Settings.DeleteUnfinished)
-        return;
-    for (TMyProcess* p : std::as_const(FEncoders)) {
-        const int current = p->FilesDone();
-        if (current >= p->CommandCount())
-            continue;
-        const QString out = p->EncodeJobs().at(current).EncodingOutputFilePath;
-        if (!out.isEmpty() && QFileInfo(out).isFile() && QFile::remove(out))
-            AppendMainLogRaw(QStringLiteral("Deleted unfinished file: ") + QFileInfo(out).fileName());
-    }
-}
-
-void TMainForm::FinishConversion()
-{
-    FPositionTimer->stop();
-    FConverterPage->ReportBusy(false);
-    const TOptionsSnapshot options = GatherOptions();
-    LeaveConvertingView();
-    CleanBatchTempFiles();
-    if (options.Settings.CopyDate) {
-        QList<TEncodeJob> jobs;
-        for (TMyProcess* p : std::as_const(FEncoders))
-            jobs << p->EncodeJobs();
-        CopySourceDates(jobs, FSourceList->FMasterFileInfoList());
-    }
-    setWindowTitle(Title());
-    FConverterPage->ReportProgress(-1);
-    const QString sound = FPaths.ProgramFolder + QStringLiteral("/done.wav");
-    if (options.Settings.PlaySound && QFileInfo(sound).isFile())
-        PlaySoundFile(sound);
-    AddToLog(liMain, QStringLiteral("Encoding took ") + IntegerToTime(FTimePassed) + u'.');
-    AddToLog(liMain, QString());
-    // The outputs are checked whatever comes next, so the log always tells which files failed.
-    const int failed = ResultReport();
-    PostEncodeAction(FPostEncodeList->currentIndex(), failed);
-}
-
-int TMainForm::ResultReport()
-{
-    QList<TOutputToCheck> outputs;
-    for (const TFileToCheck& f : std::as_const(FOutputsToCheck))
-        outputs << TOutputToCheck{f.Path, f.ExpectedSeconds};
-    TOutputCheckResult check = CheckOutputFiles(
-        outputs, [this](const QString& path) { return ReadMediaDuration(path, FFFMpegPath); });
-    for (const TOutputToCheck& f : std::as_const(outputs))
-        if (!check.FailedFiles.contains(f.Path) && IsCutShort(f.Path)) {
-            check.FailedFiles << f.Path;
-            check.LogLines << QStringLiteral("Output file ") + f.Path + QStringLiteral(" is cut short.");
-        }
-    for (const QString& line : check.LogLines)
-        AddToLog(liMain, line);
-    // A file failed when one of its jobs failed or its output does not hold up.
-    QList<int> failed = FFailedFiles;
-    for (TMyProcess* p : std::as_const(FEncoders))
-        for (int i : p->FailedFileIndexes())
-            if (!failed.contains(i))
-                failed << i;
-    for (const TFileToCheck& f : std::as_const(FOutputsToCheck))
-        if (check.FailedFiles.contains(f.Path) && !failed.contains(f.FileListIndex))
-            failed << f.FileListIndex;
-    FFailedFiles = failed;
-    // An output that failed its check (cut short by a full disk, say) is not left to pass for a result.
-    if (GatherOptions().Settings.DeleteUnfinished)
-        for (const QString& path : check.FailedFiles)
-            if (QFileInfo(path).isFile() && QFileInfo(path).isReadable())
-                DeleteUnfinishedFile(path, [this](const QString& line) { AddToLog(liMain, line); });
-    if (!failed.isEmpty())
-        AddToLog(liMain, QStringLiteral("%1 of %2 files failed to convert.").arg(failed.size()).arg(FOutputsToCheck.size()));
-    emit ConversionFinished(int(failed.size()));
-    return int(failed.size());
+    FTrayIcon->show();
+    FTrayIcon->showMessage(title, text, icon, 5000);
 }
 
 void TMainForm::PostEncodeAction(int index, int failed)
 {
-    const auto report = [this, failed] {
-        if (failed == 0)
+    const auto report = [this] {
+        const TBatchReport r = FBatch->Report(Title());
+        if (!r.IsError())
             AddToLog(liMain, Title() + QStringLiteral(" could locate all output files."));
-        FResultNotifier->Show(Title(),
-                              failed > 0 ? Title() + QStringLiteral(" failed to convert %1 files. Please check logs.").arg(failed)
-                                         : Title() + QStringLiteral(" finished converting your files."),
-                              failed > 0 ? QSystemTrayIcon::Critical : QSystemTrayIcon::Information, 5000);
+        ShowReport(Title(), r.Text, r.IsError() ? QSystemTrayIcon::Critical : QSystemTrayIcon::Information);
         if (!isVisible())
             RestoreFromTray();
         FTrayIcon->setToolTip(Title());
@@ -587,10 +429,7 @@ void TMainForm::StopConversion()
         return;
     FPositionTimer->stop();
     FConverterPage->ReportBusy(false);
-    for (TMyProcess* p : std::as_const(FEncoders))
-        if (p->ProcessID() != 0 || p->EncoderStatus() == TEncoderStatus::esEncoding)
-            p->Stop();
-    CleanBatchTempFiles();
+    FBatch->Stop();
     LeaveConvertingView();
     setWindowTitle(Title());
     FConverterPage->ReportProgress(-1);

@@ -32,15 +32,10 @@ const QString kErrorCaption = QStringLiteral("Error");
 
 QComboBox* Combo(const char* name, bool editable = false)
 {
-    auto* combo = new QComboBox;
-    combo->setObjectName(QLatin1String(name));
-    combo->setEditable(editable);
-    if (editable)
-        combo->setInsertPolicy(QComboBox::NoInsert);
+    QComboBox* combo = OptionCombo(name, {}, -1, editable);
     combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     return combo;
 }
-
 QLineEdit* NumberEdit(const char* name)
 {
     auto* edit = new QLineEdit;
@@ -71,18 +66,10 @@ void SetComboIndex(QComboBox* combo, int index)
     combo->setCurrentIndex(IndexOrNone(index, combo->count()));
 }
 
-void CentreOnParent(QWidget* w)
-{
-    if (QWidget* p = w->parentWidget()) {
-        const QRect r = p->window()->frameGeometry();
-        w->move(r.center() - w->rect().center());
-    }
-}
-
 } // namespace
 
 TProfileForm::TProfileForm(const TWorkingFolders& folders, const QString& programFolder, QWidget* parent)
-    : QWidget(parent, Qt::Dialog)
+    : TOptionWindow(parent)
     , FFolders{programFolder, folders.AppDataFolder}
 {
     setObjectName(QStringLiteral("ProfileForm"));
@@ -457,28 +444,24 @@ void TProfileForm::WidthEditChange()
         FVSizeList->setCurrentIndex(VideoSizeItemOf(FWidthEdit->text(), FHeightEdit->text()));
 }
 
-void TProfileForm::showEvent(QShowEvent* event)
+void TProfileForm::PlaceFirstTime()
 {
-    if (!FPlaced) {
-        FPlaced = true;
-        adjustSize();
-        CentreOnParent(this);
-    }
-    QWidget::showEvent(event);
+    adjustSize();
+    CentreOnParent();
 }
 
-void TProfileForm::closeEvent(QCloseEvent* event)
+bool TProfileForm::CloseQuery()
 {
-    if (Modified()
-        && ShowMessage(this, QStringLiteral("Confirm"), QStringLiteral("You changed some values. Close anyway?"),
+    return !Modified()
+        || ShowMessage(this, QStringLiteral("Confirm"), QStringLiteral("You changed some values. Close anyway?"),
                        QMessageBox::Question, QMessageBox::Yes | QMessageBox::No)
-               != QMessageBox::Yes) {
-        event->ignore();
-        return;
-    }
+        == QMessageBox::Yes;
+}
+
+// The editor was closed: the main window applies its selected profile again.
+void TProfileForm::OnClose()
+{
     SetModified(false);
-    event->accept();
-    emit Closed();
 }
 
 } // namespace durivo

@@ -4,7 +4,7 @@
 
 #include <QString>
 #include <QStringList>
-#include <QWidget>
+#include "optionwindow.h"
 
 #include <functional>
 
@@ -19,7 +19,7 @@ namespace durivo {
 // The "Profile Editor": creates, changes and deletes profile files. User profiles live in the
 // application-data folder, built-in ones in the program folder's "Profiles". Its value lists carry
 // no items of their own: the Codec Options window copies them in when it is created.
-class TProfileForm : public QWidget {
+class TProfileForm : public TOptionWindow {
     Q_OBJECT
 public:
     TProfileForm(const TWorkingFolders& folders, const QString& programFolder, QWidget* parent = nullptr);
@@ -71,12 +71,11 @@ signals:
     // Profile files changed: the main window reloads its list and selects `selectName`
     // (empty: it keeps the profile it had selected, when that is still listed).
     void ProfilesChanged(const QString& selectName);
-    // The editor was closed: the main window applies its selected profile again.
-    void Closed();
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    void PlaceFirstTime() override;
+    bool CloseQuery() override;
+    void OnClose() override;
 
 private:
     void Changed();
@@ -89,7 +88,6 @@ private:
     TNameAsker FNameAsker;
     bool FSizeListChanging = false;
     bool FLoading = false;
-    bool FPlaced = false;
 
     QComboBox* FProfileList = nullptr;
     QToolButton* FRefreshBtn = nullptr;

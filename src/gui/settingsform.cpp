@@ -26,31 +26,6 @@ namespace {
 
 const QString kErrorCaption = QStringLiteral("Error");
 
-QCheckBox* Check(const QString& text, const char* name, bool checked = false)
-{
-    auto* box = new QCheckBox(text);
-    box->setObjectName(QLatin1String(name));
-    box->setChecked(checked);
-    return box;
-}
-
-QComboBox* Combo(const char* name, const QStringList& items)
-{
-    auto* combo = new QComboBox;
-    combo->setObjectName(QLatin1String(name));
-    combo->addItems(items);
-    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    return combo;
-}
-
-QLineEdit* Edit(const char* name, bool readOnly = false)
-{
-    auto* edit = new QLineEdit;
-    edit->setObjectName(QLatin1String(name));
-    edit->setReadOnly(readOnly);
-    return edit;
-}
-
 QPushButton* Button(const QString& text, const char* name)
 {
     auto* button = new QPushButton(text);
@@ -69,7 +44,7 @@ QSlider* Bar(const char* name, int min, int max)
 // A read-only edit beside a track bar, wide enough for the bar's longest value.
 QLineEdit* ValueEdit(const char* name)
 {
-    QLineEdit* edit = Edit(name, true);
+    QLineEdit* edit = OptionEdit(name, true);
     edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 16);
     edit->setAlignment(Qt::AlignRight);
     return edit;
@@ -85,18 +60,10 @@ QHBoxLayout* Row(std::initializer_list<QWidget*> widgets, bool stretch = true)
     return row;
 }
 
-void CentreOnParent(QWidget* w)
-{
-    if (QWidget* p = w->parentWidget()) {
-        const QRect r = p->window()->frameGeometry();
-        w->move(r.center() - w->rect().center());
-    }
-}
-
 } // namespace
 
 TSettingsForm::TSettingsForm(TSettingsFormEnvironment environment, QWidget* parent)
-    : QWidget(parent, Qt::Dialog)
+    : TOptionWindow(parent)
     , FEnv(std::move(environment))
 {
     if (FEnv.LogicalProcessors <= 0)
@@ -146,12 +113,12 @@ TSettingsForm::~TSettingsForm()
 
 QWidget* TSettingsForm::BuildGeneralPage()
 {
-    FCheckUpdatesChckBtn = Check(QStringLiteral("Check updates on startup"), "CheckUpdatesChckBtn", true);
-    FPlaySoundBtn = Check(QStringLiteral("Play a sound after encoding"), "PlaySoundBtn", true);
-    FCopyDateBtn = Check(QStringLiteral("Copy date info from source"), "CopyDateBtn");
-    FDeleteUnfinishedBtn = Check(QStringLiteral("Delete unfinished files"), "DeleteUnfinishedBtn", true);
-    FDefAudEdit = Edit("DefAudEdit");
-    FDefSubEdit = Edit("DefSubEdit");
+    FCheckUpdatesChckBtn = OptionCheck(QStringLiteral("Check updates on startup"), "CheckUpdatesChckBtn", true);
+    FPlaySoundBtn = OptionCheck(QStringLiteral("Play a sound after encoding"), "PlaySoundBtn", true);
+    FCopyDateBtn = OptionCheck(QStringLiteral("Copy date info from source"), "CopyDateBtn");
+    FDeleteUnfinishedBtn = OptionCheck(QStringLiteral("Delete unfinished files"), "DeleteUnfinishedBtn", true);
+    FDefAudEdit = OptionEdit("DefAudEdit");
+    FDefSubEdit = OptionEdit("DefSubEdit");
     FClearTempBtn = Button(QStringLiteral("Clear temporary files folder"), "ClearTempBtn");
     connect(FClearTempBtn, &QPushButton::clicked, this, &TSettingsForm::ClearTempBtnClick);
 
@@ -172,16 +139,16 @@ QWidget* TSettingsForm::BuildGeneralPage()
 
 QWidget* TSettingsForm::BuildSubtitlePage()
 {
-    FLangIdList = Combo("LangIdList", LanguageItems);
-    FFontList = Combo("FontList", {});
+    FLangIdList = OptionCombo("LangIdList", LanguageItems, 0);
+    FFontList = OptionCombo("FontList", {}, 0);
     FFontList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     FFontList->setMinimumContentsLength(28);
-    FAutoScaleList = Combo("AutoScaleList", AutoScaleItems);
-    FDefScaleEdit = Edit("DefScaleEdit");
+    FAutoScaleList = OptionCombo("AutoScaleList", AutoScaleItems, 0);
+    FDefScaleEdit = OptionEdit("DefScaleEdit");
     FDefScaleEdit->setMaximumWidth(80);
     FSubposBar = Bar("SubposBar", SubPosMin, SubPosMax);
     FSubposEdit = ValueEdit("SubposEdit");
-    FSubSSABtn = Check(QStringLiteral("Don't override SSA or ASS subtitle styles"), "SubSSABtn", true);
+    FSubSSABtn = OptionCheck(QStringLiteral("Don't override SSA or ASS subtitle styles"), "SubSSABtn", true);
     connect(FSubposBar, &QSlider::valueChanged, this,
             [this](int value) { FSubposEdit->setText(QString::number(value)); });
     FSubposEdit->setText(QString::number(FSubposBar->value()));
@@ -205,19 +172,19 @@ QWidget* TSettingsForm::BuildSubtitlePage()
 
 QWidget* TSettingsForm::BuildEncodingPage()
 {
-    FNumberOfThreadsList = Combo("NumberOfThreadsList", ProcessNumberItems());
+    FNumberOfThreadsList = OptionCombo("NumberOfThreadsList", ProcessNumberItems(), 0);
     FResetProcessBtn = Button(QStringLiteral("Reset"), "ResetProcessBtn");
     FHelpLabel = new QLabel(QStringLiteral("<a href=\"help\">?</a>"));
     FHelpLabel->setObjectName(QStringLiteral("HelpLabel"));
     FHelpLabel->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     FHelpLabel->setCursor(Qt::PointingHandCursor);
-    FSingleX264Btn = Check(QStringLiteral("Use single process for x264 (recommended)"), "SingleX264Btn", true);
-    FUseThreadsBtn = Check(QStringLiteral("Use extra threads options"), "UseThreadsBtn");
-    FFolderStructBtn = Check(QStringLiteral("Do not create folder structure in output"), "FolderStructBtn");
-    FDontTrimBtn = Check(QStringLiteral("Do not use trimming"), "DontTrimBtn");
-    FPostEncodeList = Combo("PostEncodeList", SettingsPostEncodeItems);
+    FSingleX264Btn = OptionCheck(QStringLiteral("Use single process for x264 (recommended)"), "SingleX264Btn", true);
+    FUseThreadsBtn = OptionCheck(QStringLiteral("Use extra threads options"), "UseThreadsBtn");
+    FFolderStructBtn = OptionCheck(QStringLiteral("Do not create folder structure in output"), "FolderStructBtn");
+    FDontTrimBtn = OptionCheck(QStringLiteral("Do not use trimming"), "DontTrimBtn");
+    FPostEncodeList = OptionCombo("PostEncodeList", SettingsPostEncodeItems, 0);
     FPostEncodeList->setCurrentIndex(paNothing);
-    FExistingFileList = Combo("ExistingFileList", ExistingOutputItems);
+    FExistingFileList = OptionCombo("ExistingFileList", ExistingOutputItems, 0);
     FExistingFileList->setCurrentIndex(0);
     connect(FResetProcessBtn, &QPushButton::clicked, this, &TSettingsForm::ResetProcessBtnClick);
     connect(FHelpLabel, &QLabel::linkActivated, this, [this] { HelpLabelClick(); });
@@ -243,15 +210,15 @@ QWidget* TSettingsForm::BuildEncodingPage()
 
 QWidget* TSettingsForm::BuildDownloaderPage()
 {
-    FPreferedFormatEdit = Edit("PreferedFormatEdit");
+    FPreferedFormatEdit = OptionEdit("PreferedFormatEdit");
     FProcessCountBar = Bar("ProcessCountBar", MinDownloadCount, MaxDownloadCount);
     FProcessCountBar->setPageStep(1);
     FProcessCountBar->setTickPosition(QSlider::TicksBelow);
     FProcessCountEdit = ValueEdit("ProcessCountEdit");
     FDontDoubleDownloadBtn =
-        Check(QStringLiteral("Don't download again if local file contains audio"), "DontDoubleDownloadBtn", true);
-    FDontPreviewImgBtn = Check(QStringLiteral("Don't load thumbs"), "DontPreviewImgBtn");
-    FDashVideoBtn = Check(QStringLiteral("When a \"DASH\" video is selected download audio too"), "DashVideoBtn", true);
+        OptionCheck(QStringLiteral("Don't download again if local file contains audio"), "DontDoubleDownloadBtn", true);
+    FDontPreviewImgBtn = OptionCheck(QStringLiteral("Don't load thumbs"), "DontPreviewImgBtn");
+    FDashVideoBtn = OptionCheck(QStringLiteral("When a \"DASH\" video is selected download audio too"), "DashVideoBtn", true);
     connect(FProcessCountBar, &QSlider::valueChanged, this,
             [this](int value) { FProcessCountEdit->setText(QString::number(value)); });
 
@@ -400,20 +367,9 @@ void TSettingsForm::ClearTempBtnClick()
                     QMessageBox::Critical);
 }
 
-void TSettingsForm::showEvent(QShowEvent* event)
-{
-    if (!FPlaced) {
-        FPlaced = true;
-        CentreOnParent(this);
-    }
-    QWidget::showEvent(event);
-}
-
-void TSettingsForm::closeEvent(QCloseEvent* event)
+void TSettingsForm::OnClose()
 {
     SaveSettings();
-    event->accept();
-    emit Closed();
 }
 
 } // namespace durivo

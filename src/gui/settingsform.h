@@ -4,7 +4,7 @@
 
 #include <QList>
 #include <QString>
-#include <QWidget>
+#include "optionwindow.h"
 
 #include <functional>
 
@@ -30,7 +30,7 @@ struct TSettingsFormEnvironment {
 
 // The "Settings" window. Created once; loads info.dat at creation and saves on close, on "Reset" and
 // when destroyed. Closing only hides it.
-class TSettingsForm : public QWidget {
+class TSettingsForm : public TOptionWindow {
     Q_OBJECT
 public:
     enum TPage { spGeneral, spSubtitle, spEncoding, spVideoDownloader };
@@ -64,12 +64,9 @@ signals:
     void DontTrimChanged(bool dontTrim);
     // The user picked a post-encode action in this window; the conversion view takes it over.
     void PostEncodeActionChanged(int index);
-    // The window was closed (and saved).
-    void Closed();
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    void OnClose() override;
 
 private:
     QWidget* BuildGeneralPage();
@@ -80,7 +77,6 @@ private:
 
     TSettingsFormEnvironment FEnv;
     QList<TFontInfoPair> FFontInfos;
-    bool FPlaced = false;
 
     QTabWidget* FPages = nullptr;
     // General

@@ -3,6 +3,7 @@
 // job, and two sources that share a base name. Sources stay untouched and no cut-short output is
 // left to pass for a result unless "Delete unfinished files" is off.
 #include "conversionwindow.h"
+#include "core/engine/conversionbatch.h"
 #include "privatehome.h"
 #include "../integration/mediagen.h"
 
@@ -257,6 +258,31 @@ private slots:
         }
         pipe.close();
         QVERIFY(!w.Form->IsConverting());
+    }
+
+    // The window closed while the outputs are being checked: the check is given up and nothing is reported
+    // afterwards; the output stays.
+    void closeDuringOutputCheck()
+    {
+        TWindow w;
+        QVERIFY(w.AddFiles({Clip()}));
+        w.Choose(acMp3, enFFmpeg, NewOutput());
+        QSignalSpy finished(w.Form.get(), &TMainForm::ConversionFinished);
+        QSignalSpy stopped(w.Form.get(), &TMainForm::ConversionStopped);
+        bool checking = false;
+        QObject::connect(w.Form->Batch(), &TConversionBatch::Checking, w.Form.get(), [&] {
+            checking = true;
+            QMetaObject::invokeMethod(w.Form.get(), [&] { w.Form->close(); }, Qt::QueuedConnection);
+        });
+        w.Form->StartBtnClick();
+        QVERIFY(w.Form->IsConverting());
+        QTRY_VERIFY_WITH_TIMEOUT(checking && !w.Form->isVisible(), kLimit);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(!w.Form->IsCheckingOutputs());
+        QVERIFY(finished.isEmpty());
+        QVERIFY(stopped.isEmpty());
+        QVERIFY(QFileInfo(w.Output(0)).size() > 0);
     }
 
     // Two sources with one base name in one folder, converted side by side: each gets its own output,

@@ -1,6 +1,7 @@
 // Application core: time texts, the branding file, the INI store, log lines and working-file clean-up.
 #include "core/app/branding.h"
 #include "core/app/cleanup.h"
+#include "core/app/folders.h"
 #include "core/app/helpers.h"
 #include "core/app/inifile.h"
 #include "core/app/log.h"
@@ -58,6 +59,8 @@ private slots:
 
     void clearTempFolder();
     void clearTempFolderMissing();
+    void privateFolder_data();
+    void privateFolder();
 };
 
 void TestApp::timeToInt_data()
@@ -303,4 +306,46 @@ void TestApp::clearTempFolderMissing()
 }
 
 QTEST_GUILESS_MAIN(TestApp)
+// The temp folder is the user's own: made 0700, tightened when it is ours, refused when it is a link or
+// no folder (a folder of another user cannot be made here without privileges).
+void TestApp::privateFolder_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("missing, with missing parent") << "none" << true;
+    QTest::newRow("ours, open to all") << "open" << true;
+    QTest::newRow("link to a folder") << "link" << false;
+    QTest::newRow("a file") << "file" << false;
+}
+
+void TestApp::privateFolder()
+{
+    QFETCH(QString, setup);
+    QFETCH(bool, accepted);
+    QTemporaryDir root;
+    const QString path = root.path() + "/parent/Durivo-1/";
+    QVERIFY(QDir().mkpath(root.path() + "/parent"));
+    QVERIFY(QDir().mkpath(root.path() + "/elsewhere"));
+    if (setup == "open") {
+        QVERIFY(QDir().mkpath(path));
+        QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions(0x7777)));
+    } else if (setup == "link") {
+        QVERIFY(QFile::link(root.path() + "/elsewhere", root.path() + "/parent/Durivo-1"));
+    } else if (setup == "file") {
+        QFile f(root.path() + "/parent/Durivo-1");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QString error;
+    QCOMPARE(MakePrivateFolder(path, &error), accepted);
+    QCOMPARE(error.isEmpty(), accepted);
+    if (accepted) {
+        QVERIFY(QFileInfo(path).isDir());
+        QCOMPARE(QFileInfo(path).permissions() & QFileDevice::Permissions(0x7777),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser
+                     | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    } else {
+        QCOMPARE(QDir(root.path() + "/elsewhere").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
+    }
+}
+
 #include "tst_app.moc"

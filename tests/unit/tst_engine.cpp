@@ -64,6 +64,7 @@ private slots:
 
     void outputCheck_data();
     void outputCheck();
+    void outputCheckProbeTimeout();
     void tempCleanup();
     void copyDates();
 
@@ -371,6 +372,19 @@ void TestEngine::outputCheck()
     for (const QString& line : log)
         lines << QString(line).replace("%1", path).replace("%2", name);
     QCOMPARE(result.LogLines, lines);
+}
+
+// A probe that did not answer in time fails the file; one that cannot tell a length does not.
+void TestEngine::outputCheckProbeTimeout()
+{
+    const QString path = FMedia.path() + "/probed.mkv";
+    QVERIFY(mediagen::WriteFile(path, QByteArray(4096, 'x')));
+    const TOutputCheckResult timedOut =
+        CheckOutputFiles({ { path, 10 } }, [](const QString&) { return kDurationTimedOut; });
+    QCOMPARE(timedOut.FailedFiles, QStringList{ path });
+    QCOMPARE(timedOut.LogLines.size(), 1);
+    QVERIFY(timedOut.LogLines[0].contains("did not answer in time"));
+    QVERIFY(!CheckOutputFiles({ { path, 10 } }, [](const QString&) { return -1.0; }).AnyFailed());
 }
 
 void TestEngine::tempCleanup()

@@ -294,7 +294,7 @@ double FFmpegProbeDuration(const QString& ffmpegPath, const QString& path)
     if (!probe.waitForFinished(15000)) {
         probe.kill();
         probe.waitForFinished();
-        return -1;
+        return kDurationTimedOut;
     }
     static const QRegularExpression duration(QStringLiteral(R"(Duration:\s*(\d+):(\d\d):(\d\d(?:\.\d+)?))"));
     const QRegularExpressionMatch m = duration.match(QString::fromUtf8(probe.readAll()));
@@ -360,6 +360,11 @@ TOutputCheckResult CheckOutputFiles(const QList<TOutputToCheck>& files, const TD
         // Half: source lengths read from headers can be rough (VBR audio without an index, streams of
         // unequal length), so only an output cut off well before its end counts as failed.
         const double seconds = readDuration(entry.Path);
+        if (seconds == kDurationTimedOut) {
+            result.FailedFiles << entry.Path;
+            result.LogLines << QStringLiteral("Output file ") + entry.Path + QStringLiteral(" could not be checked: the probe did not answer in time.");
+            continue;
+        }
         if (seconds >= 0 && seconds * 2 < entry.ExpectedSeconds) {
             result.FailedFiles << entry.Path;
             result.LogLines << QStringLiteral("Output file %1 is too short: %2 of %3.")

@@ -23,7 +23,10 @@ struct TOutputCheckResult {
     bool AnyFailed() const { return !FailedFiles.isEmpty(); }
 };
 
-// Seconds of media in a file; negative when they cannot be told.
+// What a duration reader returns when its probe did not answer in time: the check counts it failed.
+inline constexpr double kDurationTimedOut = -2;
+
+// Seconds of media in a file; negative when they cannot be told (kDurationTimedOut: no answer in time).
 using TDurationReader = std::function<double(const QString& path)>;
 
 // The longest stream of a file by the media-information library (when loaded), else by ffmpeg's probe
@@ -34,12 +37,13 @@ double ReadMediaDuration(const QString& path, const QString& ffmpegPath = QStrin
 // cut off). A complete AVI, MP4/MOV or Matroska header answers at once; other files ask the
 // media-information library ("IsTruncated"); false when it is not loaded or the path is no file.
 bool IsCutShort(const QString& path);
-// The "Duration: hh:mm:ss.xx" that ffmpeg prints for its first input; negative for "N/A" or none.
+// The "Duration: hh:mm:ss.xx" that ffmpeg prints for its first input; negative for "N/A" or none,
+// kDurationTimedOut when ffmpeg has not finished within 15 s.
 double FFmpegProbeDuration(const QString& ffmpegPath, const QString& path);
 
 // Checks the outputs in order: a missing file, an empty one (or one that cannot be opened) and one whose
 // media lasts less than half its expected length fail. A length that cannot be read is not judged:
-// several valid formats carry none. readDuration may be empty: lengths are then not judged.
+// several valid formats carry none; a reader that timed out fails the file. readDuration may be empty: lengths are then not judged.
 TOutputCheckResult CheckOutputFiles(const QList<TOutputToCheck>& files, const TDurationReader& readDuration);
 
 // Deletes every "*.jpg" of tempFolder, then each entry: one ending in "/" or without an extension is a

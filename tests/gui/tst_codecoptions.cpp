@@ -1,0 +1,146 @@
+// The Codec Options window: size matching, the enabling rules and the custom options page.
+#include "optionwindows.h"
+
+class TestCodecOptions : public QObject, public TOptionWindowsFixture {
+    Q_OBJECT
+
+private slots:
+    void init() { Init(); }
+    void cleanup() { Cleanup(); }
+
+    void sizeMatching_data();
+    void sizeMatching();
+    void enablingRules_data();
+    void enablingRules();
+    void customOptionsPage();
+};
+
+void TestCodecOptions::sizeMatching_data()
+{
+    QTest::addColumn<int>("window");
+    QTest::addColumn<int>("pick");      // -1: type the size instead
+    QTest::addColumn<QString>("width"); // typed, or expected after the pick
+    QTest::addColumn<QString>("height");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("editsEnabled");
+    for (const int w : {int(wCodec), int(wProfile)}) {
+        const QByteArray tag = w == wCodec ? "codec options: " : "profile editor: ";
+        QTest::newRow(tag + "pick 854x480 item") << w << 17 << "854" << "480" << 17 << true;
+        QTest::newRow(tag + "type 854 480") << w << -1 << "854" << "480" << -1 << true;
+        QTest::newRow(tag + "type 640 480") << w << -1 << "640" << "480" << 14 << true;
+        QTest::newRow(tag + "pick 1920x1080") << w << 23 << "1920" << "1080" << 23 << true;
+        QTest::newRow(tag + "pick Original") << w << 0 << "352" << "288" << 0 << false;
+    }
+}
+
+void TestCodecOptions::sizeMatching()
+{
+    QFETCH(int, window);
+    QFETCH(int, pick);
+    QFETCH(QString, width);
+    QFETCH(QString, height);
+    QFETCH(int, index);
+    QFETCH(bool, editsEnabled);
+    auto editor = MakeEditor();
+    auto codec = MakeCodec(editor.get());
+    QWidget* form = window == wCodec ? static_cast<QWidget*>(codec.get()) : editor.get();
+    auto* list = form->findChild<QComboBox*>(window == wCodec ? "VideoSizeList" : "VSizeList");
+    auto* widthEdit = form->findChild<QLineEdit*>("WidthEdit");
+    auto* heightEdit = form->findChild<QLineEdit*>("HeightEdit");
+    QCOMPARE(VideoSizeItems[17], QStringLiteral("854x480 "));
+    QCOMPARE(list->itemText(17), QStringLiteral("854x480 "));
+    if (window == wProfile) {
+        Pick(list, 6); // the editor starts with empty edits
+        QVERIFY(editor->Modified());
+    }
+    if (pick >= 0) {
+        Pick(list, pick);
+    } else {
+        Type(widthEdit, width);
+        Type(heightEdit, height);
+    }
+    QCOMPARE(list->currentIndex(), index);
+    QCOMPARE(widthEdit->text(), width);
+    QCOMPARE(heightEdit->text(), height);
+    QCOMPARE(widthEdit->isEnabled(), editsEnabled);
+    QCOMPARE(heightEdit->isEnabled(), editsEnabled);
+    if (window == wCodec) {
+        const TCodecOptions c = codec->Gather();
+        QCOMPARE(c.VideoSize, index);
+        QCOMPARE(c.Width, width);
+    } else {
+        const TProfile p = editor->Gather();
+        QCOMPARE(p.VideoSize, index < 0 ? QString() : VideoSizeItems[index]);
+        QCOMPARE(p.Width, width);
+    }
+}
+
+void TestCodecOptions::enablingRules_data()
+{
+    QTest::addColumn<int>("videoCodec");
+    QTest::addColumn<int>("audioCodec");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("bitrate");
+    QTest::addColumn<bool>("video");   // size, FPS, aspect, Force, CBR
+    QTest::addColumn<bool>("widthHeight");
+    QTest::addColumn<bool>("audio");
+    QTest::newRow("H264, Mp3") << int(vcH264) << int(acMp3) << 6 << true << true << true << true;
+    QTest::newRow("ProRes") << int(vcProRes) << int(acFlac) << 6 << false << true << true << true;
+    QTest::newRow("Huffyuv, audio copy") << int(vcHuffyuv) << int(acDirectCopy) << 6 << false << true << true << false;
+    QTest::newRow("video copy") << int(vcDirectCopy) << int(acAAC) << 6 << false << false << false << true;
+    QTest::newRow("no video, no audio") << int(vcNone) << int(acNone) << 14 << false << false << false << false;
+    QTest::newRow("Original size") << int(vcXvid) << int(acMp3) << 0 << true << true << false << true;
+}
+
+void TestCodecOptions::enablingRules()
+{
+    QFETCH(int, videoCodec);
+    QFETCH(int, audioCodec);
+    QFETCH(int, size);
+    QFETCH(bool, bitrate);
+    QFETCH(bool, video);
+    QFETCH(bool, widthHeight);
+    QFETCH(bool, audio);
+    auto codec = MakeCodec();
+    Pick(codec->findChild<QComboBox*>("VideoSizeList"), size);
+    TOptionsSnapshot snapshot;
+    snapshot.Main.VideoCodec = videoCodec;
+    snapshot.Main.AudioCodec = audioCodec;
+    snapshot.Codec = codec->Gather();
+    codec->ApplyEnabling(CodecOptionsEnabling(snapshot));
+    // Showing re-applies the size item; it must not wake edits the codec switched off.
+    codec->show();
+    const auto enabled = [&](const char* name) { return codec->findChild<QWidget*>(name)->isEnabled(); };
+    QCOMPARE(enabled("VideobitrateList"), bitrate);
+    for (const char* name : {"VideoSizeList", "VideoFPSList", "VideoAspectRatioList", "ForceASRBtn", "VideoCBrBtn"})
+        QVERIFY2(enabled(name) == video, name);
+    QCOMPARE(enabled("WidthEdit"), widthHeight);
+    QCOMPARE(enabled("HeightEdit"), widthHeight);
+    for (const char* name : {"AudioBitrateList", "AudioSampleRateList", "AudioChannelsList"})
+        QVERIFY2(enabled(name) == audio, name);
+}
+
+void TestCodecOptions::customOptionsPage()
+{
+    auto codec = MakeCodec();
+    codec->ShowPage(TAdvancedOptionsForm::opCustom);
+    QVERIFY(codec->isVisible());
+    QCOMPARE(codec->OptionPages()->tabText(codec->OptionPages()->currentIndex()), QStringLiteral("Custom Options"));
+    auto* box = codec->findChild<QCheckBox*>("CustomMEncoderVideoBtn");
+    auto* edit = codec->findChild<QLineEdit*>("CustomMEncoderVideoEdit");
+    QVERIFY(box->isVisibleTo(codec.get()));
+    QVERIFY(!edit->isEnabled());
+    box->click();
+    QVERIFY(edit->isEnabled());
+    Type(edit, QStringLiteral("trell:mbd=2"));
+    Type(codec->findChild<QLineEdit*>("CustomFFmpegEdit"), QStringLiteral("-map_metadata -1"));
+    const TCodecOptions c = codec->Gather();
+    QVERIFY(c.MEncoderCustomVideo);
+    QCOMPARE(c.MEncoderCustomVideoText, QStringLiteral("trell:mbd=2"));
+    QCOMPARE(c.FFmpegGlobal, QStringLiteral("-map_metadata -1"));
+    box->click();
+    QVERIFY(!edit->isEnabled());
+}
+
+QTEST_MAIN(TestCodecOptions)
+#include "tst_codecoptions.moc"
