@@ -5,6 +5,7 @@
 #include "addform.h"
 #include "logform.h"
 #include "messages.h"
+#include "resultnotifier.h"
 #include "settingsform.h"
 #include "shellservices.h"
 
@@ -361,8 +362,7 @@ void TMainForm::DeleteTempFiles()
 
 void TMainForm::ShowReport(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon)
 {
-    FTrayIcon->show();
-    FTrayIcon->showMessage(title, text, icon, 5000);
+    FResultNotifier->Show(title, text, icon, 5000);
 }
 
 void TMainForm::PostEncodeAction(int index, int failed)

@@ -2,6 +2,7 @@
 // standard input. Skipped without an X display.
 #include "core/playback/player.h"
 #include "../integration/mediagen.h"
+#include "x11main.h"
 
 #include <QApplication>
 #include <QFile>
@@ -31,6 +32,13 @@ private:
     TPlayerOptions Options(const QString& file) const;
     static bool Alive(qint64 pid) { return pid > 0 && ::kill(pid_t(pid), 0) == 0; }
     static QString CommandLineOf(qint64 pid);
+    static bool ShowNative(QWidget& host)
+    {
+        host.setAttribute(Qt::WA_NativeWindow);
+        host.resize(160, 120);
+        host.show();
+        return QTest::qWaitForWindowExposed(&host);
+    }
 
     QTemporaryDir FDir;
     QString FClip;
@@ -131,10 +139,7 @@ void TestPlayerX11::drawsIntoHostWindow()
 void TestPlayerX11::stopThenStartPlaysAgain()
 {
     QWidget host;
-    host.setAttribute(Qt::WA_NativeWindow);
-    host.resize(160, 120);
-    host.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QVERIFY(ShowNative(host));
     TPlayer player(host.winId(), MPlayerPath());
     player.SetOptions(Options(FClip));
     player.StartPlaying();
@@ -156,10 +161,7 @@ void TestPlayerX11::stopThenStartPlaysAgain()
 void TestPlayerX11::quitIgnoredIsKilled()
 {
     QWidget host;
-    host.setAttribute(Qt::WA_NativeWindow);
-    host.resize(160, 120);
-    host.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QVERIFY(ShowNative(host));
     TPlayer player(host.winId(), MPlayerPath());
     player.SetOptions(Options(FClip));
     player.StartPlaying();
@@ -188,10 +190,7 @@ void TestPlayerX11::endsOnItsOwn()
 {
     QFETCH(QString, how);
     QWidget host;
-    host.setAttribute(Qt::WA_NativeWindow);
-    host.resize(160, 120);
-    host.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QVERIFY(ShowNative(host));
     TPlayer player(host.winId(), MPlayerPath());
     TPlayerOptions o = Options(how == "missing" ? FDir.filePath("nothing here.avi") : FClip);
     if (how == "range") {
@@ -214,14 +213,6 @@ void TestPlayerX11::endsOnItsOwn()
         QVERIFY(player.MplayerProgress() >= 6);
 }
 
-int main(int argc, char** argv)
-{
-    // The tests' platform is offscreen; MPlayer needs a real X window to draw into.
-    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    TestPlayerX11 test;
-    return QTest::qExec(&test, argc, argv);
-}
+DURIVO_X11_TEST_MAIN(TestPlayerX11)
 
 #include "tst_player_x11.moc"

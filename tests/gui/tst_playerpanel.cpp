@@ -7,6 +7,7 @@
 #include "gui/player/previewform.h"
 #include "gui/player/rangeeditorform.h"
 #include "../integration/mediagen.h"
+#include "x11main.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -153,13 +154,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    TestPlayerPanel test;
-    return QTest::qExec(&test, argc, argv);
-}
+DURIVO_X11_TEST_MAIN(TestPlayerPanel)
 
 #include "tst_playerpanel.moc"

@@ -9,6 +9,7 @@
 #include "gui/player/playerwidgets.h"
 #include "gui/player/rangeeditorform.h"
 #include "../integration/mediagen.h"
+#include "x11main.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -195,13 +196,6 @@ void TestRangeEditor::markWhilePlayingReachesBuilders()
              qPrintable(ffmpegText));
 }
 
-int main(int argc, char** argv)
-{
-    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    TestRangeEditor test;
-    return QTest::qExec(&test, argc, argv);
-}
+DURIVO_X11_TEST_MAIN(TestRangeEditor)
 
 #include "tst_rangeeditor.moc"

@@ -211,6 +211,7 @@ void TestPlayer::adapter()
     const QStringList argv = SplitCommandLine(ComposePlayerArguments(Basic(), 77));
     const QStringList run = AdaptArguments(TToolKind::MPlayer, argv).Arguments;
     QCOMPARE(run.at(run.indexOf("-vo") + 1), QStringLiteral("xv,x11,"));
+    QCOMPARE(run.at(run.indexOf("-vo") + 2), QStringLiteral("-zoom"));
     QCOMPARE(run.at(run.indexOf("-ao") + 1), QStringLiteral("pulse,alsa,null,"));
     QCOMPARE(run.at(run.indexOf("-wid") + 1), QStringLiteral("77"));
     QCOMPARE(run.last(), QStringLiteral("/media/clip.avi"));

@@ -35,9 +35,12 @@ QStringList AdaptMPlayerArguments(const QStringList& arguments)
     QStringList result = arguments;
     bool audioOutput = false;
     for (int i = 0; i + 1 < result.size(); ++i) {
-        // X11 outputs draw into -wid; xv needs an adaptor (none under Xvfb) and falls through to x11.
-        if (result[i] == QLatin1String("-vo") && result[i + 1] == QLatin1String("direct3d"))
+        // X11 outputs draw into -wid; xv needs an adaptor (none under Xvfb) and falls through to x11,
+        // which scales the picture to the window only with -zoom.
+        if (result[i] == QLatin1String("-vo") && result[i + 1] == QLatin1String("direct3d")) {
             result[i + 1] = QStringLiteral("xv,x11,");
+            result.insert(i + 2, QStringLiteral("-zoom"));
+        }
         if (result[i] == QLatin1String("-ao"))
             audioOutput = true;
     }
