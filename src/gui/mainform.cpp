@@ -12,6 +12,7 @@
 #include "pages/converterpage.h"
 #include "pages/downloadpage.h"
 #include "pages/dvdpage.h"
+#include "player/playerpanel.h"
 
 #include "core/app/cleanup.h"
 #include "core/app/helpers.h"
@@ -85,6 +86,7 @@ TMainForm::TMainForm(TMainFormEnvironment environment, QWidget* parent)
     BuildSourceCommands();
     FormCreate();
     CreateOptions();
+    FPlayerPanel = new TPlayerPanel(this);
 }
 
 TMainForm::~TMainForm() = default;
@@ -134,7 +136,6 @@ void TMainForm::BuildUi()
     statusBar()->addPermanentWidget(FStatusPanel1);
 
     BuildTray();
-    MarkPendingControls();
 
     FProgressList->viewport()->installEventFilter(this);
     connect(FFuncPages, &QTabWidget::currentChanged, this, [this] { FuncPagesChange(); });
@@ -502,23 +503,6 @@ void TMainForm::BuildTray()
     FResultNotifier = Named(new TResultNotifier(FTrayIcon, statusBar(), this), "ResultNotifier");
 }
 
-// Commands whose behaviour arrives with later work: shown, but disabled and saying so. The pages mark
-// their own.
-void TMainForm::MarkPendingControls()
-{
-    static const char* const kWidgets[] = {
-        "PositionBar", "PlayBtn", "PlayStopBtn", "VolumeDownBtn", "VolumeBar", "FullscreenBtn", "CutBtn",
-        "AddEffectsBtn"};
-    for (const char* name : kWidgets)
-        if (auto* w = findChild<QWidget*>(QLatin1String(name)))
-            MarkNotAvailable(w);
-
-    static const char* const kActions[] = {"DelaysMenu", "TrimMenu"};
-    for (const char* name : kActions)
-        if (auto* a = findChild<QAction*>(QLatin1String(name)))
-            MarkNotAvailable(a);
-}
-
 // ---------------------------------------------------------------- start-up
 
 void TMainForm::Fatal(const QString& text)
@@ -724,7 +708,8 @@ void TMainForm::FuncPagesChange()
 
 void TMainForm::StopMainPlayer()
 {
-    // The embedded player arrives with playback; nothing can be playing before that.
+    if (FPlayerPanel)
+        FPlayerPanel->PlayStopBtnClick();
 }
 
 void TMainForm::FormResize()

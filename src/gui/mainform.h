@@ -46,6 +46,7 @@ class TDVDRipProcess;
 class TDownloadPage;
 class TDownloadProcess;
 class TPageController;
+class TPlayerPanel;
 class TEffectForm;
 class TInfoForm;
 class TLogForm;
@@ -171,6 +172,7 @@ public:
     QSlider* VolumeBar() const { return FVolumeBar; }
     QTreeView* FileList() const { return FFileList; }
     QWidget* PlayerArea() const { return FPlayerArea; }
+    TPlayerPanel* PlayerPanel() const { return FPlayerPanel; }
     QWidget* NormalPanel() const { return FNormalPanel; }
     QWidget* ConvertingPanel() const { return FConvertingPanel; }
     QAction* ExitAction() const { return FExitAction; }
@@ -190,7 +192,6 @@ private:
     QWidget* BuildRightColumn();
     QWidget* BuildConvertingPanel();
     void BuildTray();
-    void MarkPendingControls();
 
     void FormCreate();
     void FormShow();
@@ -237,6 +238,7 @@ private:
     QWidget* FConvertingPanel = nullptr;
     QTabWidget* FFuncPages = nullptr;
     QWidget* FPlayerArea = nullptr;
+    TPlayerPanel* FPlayerPanel = nullptr;
     QSlider* FVolumeBar = nullptr;
     QTreeView* FFileList = nullptr;
     QTreeView* FProgressList = nullptr;

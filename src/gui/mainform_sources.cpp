@@ -2,6 +2,7 @@
 // and the Properties window.
 #include "mainform.h"
 #include "pages/converterpage.h"
+#include "player/playerpanel.h"
 
 #include "addform.h"
 #include "infoform.h"
@@ -480,8 +481,8 @@ void TMainForm::SubtitleTracksListChange()
 
 void TMainForm::StopPlayerForOtherFile(const TFileInfoItem* item)
 {
-    // The embedded player arrives later: when it shows a file and item is not that file, it stops here.
-    Q_UNUSED(item);
+    if (FPlayerPanel)
+        FPlayerPanel->StopForOtherFile(SelectedFileIndex(), item);
 }
 
 } // namespace durivo

@@ -242,11 +242,10 @@ private slots:
 
         // The commands wired here are no longer marked as missing.
         for (const char* name : {"ApplyProfileBtn", "NewProfileBtn", "VideoSettingsBtn", "SubOptionsBtn", "EffectsBtn",
-                                 "SettingsBtn"})
+                                 "SettingsBtn", "ButtonTrim", "PreviewBtn", "DelaysBtn", "PlayBtn", "FullscreenBtn"})
             QVERIFY2(w->Main<QWidget>(name)->isEnabled(), name);
-        for (const char* name : {"SettingsMenu", "CustomOptionsMenu", "EffectsMenu"})
+        for (const char* name : {"SettingsMenu", "CustomOptionsMenu", "EffectsMenu", "TrimMenu", "DelaysMenu"})
             QVERIFY2(w->Action(name)->isEnabled(), name);
-        QVERIFY(!w->Action("TrimMenu")->isEnabled());  // trimming itself is still missing
     }
 
     // Everything the user left is back after a restart; a restored profile wins over restored codecs.

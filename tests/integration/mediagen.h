@@ -170,6 +170,15 @@ inline bool MakeMp3(const QString& path, int seconds = 2, QString* errors = null
 }
 
 // A short video with one audio track in the container of the extension (mp4: h264 needs even sizes).
+// A plain picture of one colour ("0xE01010") with a tone: easy to find in a grab of a window.
+inline bool MakeColourClip(const QString& path, int seconds, const QString& colour, QString* errors = nullptr)
+{
+    const QString d = QString::number(seconds);
+    return RunFFmpeg({ "-f", "lavfi", "-i", QStringLiteral("color=c=%1:size=160x120:rate=10:duration=%2").arg(colour, d),
+                       "-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:duration=%1").arg(d), "-c:v", "mpeg4",
+                       "-c:a", "libmp3lame", path }, errors);
+}
+
 inline bool MakeVideo(const QString& path, int seconds = 2, const QString& videoCodec = QStringLiteral("mpeg4"),
                       const QString& audioCodec = QStringLiteral("aac"), QString* errors = nullptr)
 {

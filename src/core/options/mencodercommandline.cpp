@@ -93,8 +93,8 @@ QString TMencoderCommandLineCreator::CodePage(int langId)
 {
     static const char* const pages[] = { "Unicode",     "UTF-8",      "ISO-8859-1", "ISO-8859-15", "ISO-8859-2",
                                          "ISO-8859-3",  "ISO-8859-4", "ISO-8859-5", "ISO-8859-6",  "ISO-8859-7",
-                                         "ISO-8859-9",  "ISO-8859-13", "ISO-8859-14", "ISO-8859-8", "KO18-R",
-                                         "KO18-U/RU",   "CP936",      "BIG5",       "SHIFT-JIS",   "CP949",
+                                         "ISO-8859-9",  "ISO-8859-13", "ISO-8859-14", "ISO-8859-8", "KOI8-R",
+                                         "KOI8-U",      "CP936",      "BIG5",       "SHIFT-JIS",   "CP949",
                                          "CP874",       "CP1251",     "CP1250",     "CP1256" };
     if (langId < 0 || langId >= int(std::size(pages)))
         return QStringLiteral("Unicode");

@@ -108,6 +108,11 @@ QString TConsoleRunner::CommandRunText() const
     return ShellQuote(QStringList{ FProgramRun } + FArgumentsRun);
 }
 
+void TConsoleRunner::SetReadInterval(int ms)
+{
+    FReadTimer->setInterval(ms);
+}
+
 bool TConsoleRunner::Run()
 {
     ++FRunSerial;

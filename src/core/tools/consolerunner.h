@@ -59,6 +59,8 @@ public:
     // The adapter to use; by default taken from the executable's file name (ToolKindOf).
     void SetToolKind(TToolKind kind);
     void SetToolKindFromProgram();
+    // How often flowing output is read (ReadIntervalMs unless set).
+    void SetReadInterval(int ms);
 
     // Starts the program. False when it could not start (ErrorString tells why); Terminated(-1, true)
     // is then still emitted from the event loop, so a caller driven by termination never waits forever.

@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace durivo {
 
 TToolKind ToolKindOf(const QString& program)
@@ -28,6 +30,29 @@ TToolKind ToolKindOf(const QString& program)
     return TToolKind::Generic;
 }
 
+QStringList AdaptMPlayerArguments(const QStringList& arguments)
+{
+    QStringList result = arguments;
+    bool audioOutput = false;
+    for (int i = 0; i + 1 < result.size(); ++i) {
+        // X11 outputs draw into -wid; xv needs an adaptor (none under Xvfb) and falls through to x11,
+        // which scales the picture to the window only with -zoom.
+        if (result[i] == QLatin1String("-vo") && result[i + 1] == QLatin1String("direct3d")) {
+            result[i + 1] = QStringLiteral("xv,x11,");
+            result.insert(i + 2, QStringLiteral("-zoom"));
+        }
+        if (result[i] == QLatin1String("-ao"))
+            audioOutput = true;
+    }
+    // The desktop's sound server when there is one; without any sound device the video still plays.
+    if (!audioOutput && result.contains(QLatin1String("-slave"))) {
+        const int at = std::max(0, int(result.size()) - 1);
+        result.insert(at, QStringLiteral("-ao"));
+        result.insert(at + 1, QStringLiteral("pulse,alsa,null,"));
+    }
+    return result;
+}
+
 TAdaptedArguments AdaptArguments(TToolKind kind, const QStringList& arguments)
 {
     switch (kind) {
@@ -35,9 +60,10 @@ TAdaptedArguments AdaptArguments(TToolKind kind, const QStringList& arguments)
         return AdaptMEncoderArguments(arguments);
     case TToolKind::FFmpeg:
         return AdaptFFmpegArguments(arguments);
+    case TToolKind::MPlayer:
+        return { AdaptMPlayerArguments(arguments), false };
     // Nothing yet for the other tools.
     case TToolKind::Generic:
-    case TToolKind::MPlayer:
     case TToolKind::MP4Box:
     case TToolKind::YoutubeDl:
     case TToolKind::Convert:

@@ -16,6 +16,9 @@ struct TAdaptedArguments
 // The tool kind of an executable, from its file name (case and a trailing ".exe" ignored); Generic when unknown.
 TToolKind ToolKindOf(const QString& program);
 
+// MPlayer argv composed for the Windows build (slave mode) -> X11 video outputs and the desktop's sound.
+QStringList AdaptMPlayerArguments(const QStringList& arguments);
+
 // Turns argv composed for the Windows builds of the tools into what the Debian tools accept.
 TAdaptedArguments AdaptArguments(TToolKind kind, const QStringList& arguments);
 

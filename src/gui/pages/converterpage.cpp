@@ -140,10 +140,6 @@ void TConverterPage::BuildPage()
     layout->addLayout(toolbar);
     layout->addWidget(FFileList, 1);
     layout->addLayout(pickers);
-
-    // Commands whose behaviour arrives with later work: shown, but disabled and saying so.
-    for (QWidget* w : {FPreviewBtn, FDelaysBtn, FButtonTrim})
-        MarkNotAvailable(w);
 }
 
 } // namespace durivo

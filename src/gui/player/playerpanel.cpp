@@ -1,0 +1,263 @@
+#include "playerpanel.h"
+#include "playerwidgets.h"
+#include "previewform.h"
+#include "rangeeditorform.h"
+
+#include "core/app/helpers.h"
+#include "core/media/sourcelistmodel.h"
+#include "core/playback/player.h"
+#include "gui/logform.h"
+#include "gui/mainform.h"
+#include "gui/messages.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QTreeView>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTimer>
+#include <QToolTip>
+
+namespace durivo {
+
+namespace {
+
+// The value under x on a horizontal slider.
+int SliderValueAt(QSlider* slider, int x)
+{
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    const int handle = slider->style()->pixelMetric(QStyle::PM_SliderLength, &option, slider);
+    return QStyle::sliderValueFromPosition(slider->minimum(), slider->maximum(), x - handle / 2,
+                                           qMax(1, slider->width() - handle));
+}
+
+} // namespace
+
+TPlayerPanel::TPlayerPanel(TMainForm* form) : QObject(form), FForm(form)
+{
+    QWidget* area = form->PlayerArea();
+    auto* screen = area->findChild<QFrame*>(QStringLiteral("sPanelPlayer"));
+    if (auto* placeholder = area->findChild<QLabel*>(QStringLiteral("PlayerImage")))
+        placeholder->hide();
+    FSurface = new TVideoSurface(screen);
+    FSurface->setObjectName(QStringLiteral("PlayerSurface"));
+    screen->layout()->setContentsMargins(0, 0, 0, 0);
+    screen->layout()->addWidget(FSurface);
+    FPlayer = new TPlayer(0, form->FMPlayerPath, this);
+
+    FPositionBar = area->findChild<QSlider*>(QStringLiteral("PositionBar"));
+    FPositionBar->setRange(0, 1);
+    FPositionBar->setMouseTracking(true);
+    FPositionBar->installEventFilter(this);
+    FVolumeBar = form->VolumeBar();
+    FVolumeBar->installEventFilter(this);
+    FMuteBtn = area->findChild<QAbstractButton*>(QStringLiteral("VolumeDownBtn"));
+    VolumeBeforeMute = FVolumeBar->value();
+    FTimer = form->findChild<QTimer*>(QStringLiteral("PositionTimerPlayer"));
+    connect(FTimer, &QTimer::timeout, this, &TPlayerPanel::PositionTimerPlayerTimer);
+    connect(FPlayer, &TPlayer::StatusChanged, this, [this](TPlayerStatus s) { FSurface->SetPlaying(s != psStopped); });
+
+    auto button = [area](const char* name) { return area->findChild<QAbstractButton*>(QLatin1String(name)); };
+    connect(button("PlayBtn"), &QAbstractButton::clicked, this, &TPlayerPanel::PlayBtnClick);
+    connect(button("PlayStopBtn"), &QAbstractButton::clicked, this, &TPlayerPanel::PlayStopBtnClick);
+    connect(FMuteBtn, &QAbstractButton::clicked, this, &TPlayerPanel::VolumeDownBtnClick);
+    connect(button("CutBtn"), &QAbstractButton::clicked, this, &TPlayerPanel::CutBtnClick);
+    connect(button("FullscreenBtn"), &QAbstractButton::clicked, this, &TPlayerPanel::FullscreenBtnClick);
+    connect(FSurface, &TVideoSurface::DoubleClicked, this, &TPlayerPanel::FullscreenBtnClick);
+    for (const char* name : {"PreviewBtn", "DelaysBtn"})
+        if (auto* b = form->findChild<QPushButton*>(QLatin1String(name)))
+            connect(b, &QPushButton::clicked, this, &TPlayerPanel::Preview1Click);
+    if (auto* delays = form->findChild<QAction*>(QStringLiteral("DelaysMenu")))
+        connect(delays, &QAction::triggered, this, &TPlayerPanel::Preview1Click);
+    connect(form->FileList(), &QAbstractItemView::doubleClicked, this, &TPlayerPanel::Preview1Click);
+    connect(button("AddEffectsBtn"), &QAbstractButton::clicked, this, [this] {
+        PlayStopBtnClick();
+        if (auto* effects = FForm->findChild<QPushButton*>(QStringLiteral("EffectsBtn")))
+            effects->click();
+    });
+    if (auto* trim = form->findChild<QPushButton*>(QStringLiteral("ButtonTrim")))
+        connect(trim, &QPushButton::clicked, this, &TPlayerPanel::EditRangeBtnClick);
+    if (auto* trim = form->findChild<QAction*>(QStringLiteral("TrimMenu")))
+        connect(trim, &QAction::triggered, this, &TPlayerPanel::EditRangeBtnClick);
+}
+
+TPlayerPanel::~TPlayerPanel() = default;
+
+bool TPlayerPanel::CheckPlayer()
+{
+    FForm->FMPlayerPath = FForm->ProgramFolder() + QStringLiteral("/MEncoder/mplayer");
+    if (QFileInfo(FForm->FMPlayerPath).isExecutable())
+        return true;
+    ShowMessage(FForm, QStringLiteral("Error"), QStringLiteral("Cannot find mplayer!"), QMessageBox::Critical);
+    return false;
+}
+
+void TPlayerPanel::PlayBtnClick()
+{
+    const int row = FForm->SelectedFileIndex();
+    const TFileInfoItem* item = FForm->SourceList()->Item(row);
+    if (!item || !CheckPlayer())
+        return;
+    if (FPlayer->MplayerStatus() != psStopped) {
+        FPlayer->Pause();
+        return;
+    }
+    FPlayer->SetMplayerPath(FForm->FMPlayerPath);
+    FPlayer->SetDisplayHandle(FSurface->WindowHandle());
+    FPositionBar->setRange(0, qMax(1, item->ConstDuration));
+    FPlayer->SetOptions(BuildPlayerOptions(*item, row, FForm->GatherOptions(), FVolumeBar->value()));
+    FPlayer->SetKeepMplayerOutput(true);
+    FPlayer->StartPlaying();
+    FTimer->start();
+}
+
+void TPlayerPanel::PlayStopBtnClick()
+{
+    FPlayer->Stop();
+    FTimer->stop();
+    FPositionBar->setValue(0);
+    FForm->ShowTaskProgress(-1);
+    AppendLog(FPlayer->MplayerConsoleOutput());
+    FPlayer->ClearConsoleOutput();
+}
+
+void TPlayerPanel::StopForOtherFile(int row, const TFileInfoItem* item)
+{
+    const TPlayerOptions playing = FPlayer->Options();
+    if (FPlayer->IsRunning() && (playing.FileIndex != row || !item || item->FilePath != playing.FileName))
+        PlayStopBtnClick();
+}
+
+void TPlayerPanel::PositionTimerPlayerTimer()
+{
+    switch (FPlayer->MplayerStatus()) {
+    case psStopped:
+        FPositionBar->setValue(0);
+        FForm->ShowTaskProgress(-1);
+        FTimer->stop();
+        break;
+    case psFontCache:
+        break;
+    case psPlaying:
+    case psPaused:
+        FPositionBar->setValue(FPlayer->MplayerProgress());
+        FForm->ShowTaskProgress(FPlayer->MplayerProgress() * 100 / qMax(1, FPositionBar->maximum()));
+        break;
+    }
+}
+
+void TPlayerPanel::ShowVolumeIcon(bool on)
+{
+    FMuteBtn->setIcon(FMuteBtn->style()->standardIcon(on ? QStyle::SP_MediaVolume : QStyle::SP_MediaVolumeMuted));
+}
+
+void TPlayerPanel::VolumeDownBtnClick()
+{
+    if (FVolumeBar->value() > 0) {
+        VolumeBeforeMute = FVolumeBar->value();
+        ShowVolumeIcon(false);
+        FVolumeBar->setValue(0);
+        FPlayer->SetVolume(0);
+    } else {
+        ShowVolumeIcon(true);
+        FVolumeBar->setValue(VolumeBeforeMute);
+        FPlayer->SetVolume(VolumeBeforeMute);
+    }
+}
+
+bool TPlayerPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == FPositionBar && event->type() == QEvent::MouseMove) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QString hint = FPlayer->MplayerStatus() == psStopped
+            ? QStringLiteral("Position")
+            : IntegerToTime(SliderValueAt(FPositionBar, mouse->position().toPoint().x()));
+        FPositionBar->setToolTip(hint);
+        QToolTip::showText(mouse->globalPosition().toPoint(), hint, FPositionBar);
+        return false;
+    }
+    if ((watched == FPositionBar || watched == FVolumeBar) && event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton)
+            return true;
+        auto* bar = static_cast<QSlider*>(watched);
+        const int value = SliderValueAt(bar, mouse->position().toPoint().x());
+        if (bar == FPositionBar) {
+            FTimer->stop();
+            if (value != bar->value() && FPlayer->Seek(value))
+                bar->setValue(value);
+            if (FPlayer->IsRunning())
+                FTimer->start();
+        } else if (value != bar->value() && FPlayer->SetVolume(value)) {
+            bar->setValue(value);
+            VolumeBeforeMute = value;
+            ShowVolumeIcon(value > 0);
+        }
+        return true; // the bars follow the player, not the mouse
+    }
+    if ((watched == FPositionBar || watched == FVolumeBar)
+        && (event->type() == QEvent::MouseMove || event->type() == QEvent::Wheel
+            || event->type() == QEvent::KeyPress))
+        return true;
+    return QObject::eventFilter(watched, event);
+}
+
+void TPlayerPanel::AppendLog(const QStringList& lines)
+{
+    if (lines.isEmpty() || !FForm->LogForm())
+        return;
+    FForm->LogForm()->MPlayerLogList()->AddLines(lines + QStringList { QString(), QString() });
+}
+
+void TPlayerPanel::EditRangeBtnClick()
+{
+    const int row = FForm->SelectedFileIndex();
+    if (!FForm->SourceList()->Item(row))
+        return;
+    if (!FRangeEditor) {
+        FRangeEditor = new TRangeEditorForm(FForm->FMPlayerPath, FForm);
+        FRangeEditor->setWindowFlag(Qt::Window);
+        connect(FRangeEditor, &TRangeEditorForm::PlayerLog, this, &TPlayerPanel::AppendLog);
+    }
+    FRangeEditor->Player()->SetMplayerPath(FForm->FMPlayerPath);
+    FRangeEditor->Open(FForm->SourceList(), row, FForm->GatherOptions());
+}
+
+void TPlayerPanel::Preview1Click()
+{
+    const int row = FForm->SelectedFileIndex();
+    if (!FForm->SourceList()->Item(row) || !CheckPlayer())
+        return;
+    if (!FPreview) {
+        FPreview = new TPreviewForm(FForm->FMPlayerPath, FVolumeBar->value(), FForm);
+        connect(FPreview, &TPreviewForm::PlayerLog, this, &TPlayerPanel::AppendLog);
+        connect(FPreview, &TPreviewForm::ProgressChanged, FForm, &TMainForm::ShowTaskProgress);
+    }
+    FPreview->Player()->SetMplayerPath(FForm->FMPlayerPath);
+    FPreview->Open(FForm->SourceList(), row, FForm->GatherOptions());
+}
+
+void TPlayerPanel::FullscreenBtnClick()
+{
+    PlayStopBtnClick();
+    Preview1Click();
+}
+
+void TPlayerPanel::CutBtnClick()
+{
+    PlayStopBtnClick();
+    EditRangeBtnClick();
+}
+
+} // namespace durivo

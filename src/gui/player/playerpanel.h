@@ -1,0 +1,67 @@
+#pragma once
+#include <QObject>
+#include <QStringList>
+
+class QAbstractButton;
+class QSlider;
+class QTimer;
+
+namespace durivo {
+
+class TMainForm;
+struct TFileInfoItem;
+class TPlayer;
+class TPreviewForm;
+class TRangeEditorForm;
+class TVideoSurface;
+
+// The main window's small player: drives the controls of its player area with one TPlayer and opens
+// the trim editor ("Trim" button, Tools > "Trim", "Clip this item").
+class TPlayerPanel : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TPlayerPanel(TMainForm* form);
+    ~TPlayerPanel() override;
+
+    TPlayer* Player() const { return FPlayer; }
+    TVideoSurface* Surface() const { return FSurface; }
+    TRangeEditorForm* RangeEditor() const { return FRangeEditor; }
+    TPreviewForm* Preview() const { return FPreview; }
+
+    void PlayBtnClick();
+    // "Stop"; also when the page changes, the window closes or another window opens from the strip.
+    void PlayStopBtnClick();
+    // The file list's chosen row changed: a player showing another file stops.
+    void StopForOtherFile(int row, const TFileInfoItem* item);
+    void VolumeDownBtnClick();
+    // Trim editor for the selected file; nothing without one.
+    void EditRangeBtnClick();
+    void CutBtnClick();
+    // The preview window for the selected file ("Preview", "Delays", a double-click on the list).
+    void Preview1Click();
+    // "Go fullscreen" and a double-click on the video: stop here, play in the preview.
+    void FullscreenBtnClick();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool CheckPlayer();
+    void PositionTimerPlayerTimer();
+    void ShowVolumeIcon(bool on);
+    void AppendLog(const QStringList& lines);
+
+    TMainForm* FForm;
+    TPlayer* FPlayer = nullptr;
+    TVideoSurface* FSurface = nullptr;
+    QSlider* FPositionBar = nullptr;
+    QSlider* FVolumeBar = nullptr;
+    QAbstractButton* FMuteBtn = nullptr;
+    QTimer* FTimer = nullptr;
+    TRangeEditorForm* FRangeEditor = nullptr;
+    TPreviewForm* FPreview = nullptr;
+    int VolumeBeforeMute = 20;
+};
+
+} // namespace durivo
