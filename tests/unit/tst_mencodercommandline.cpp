@@ -176,6 +176,13 @@ void TestMencoderCommandLine::lines_data()
         i.SubtitleDelay = 1.5;
         QFile(i.SubtitleFiles[0]).open(QIODevice::WriteOnly);
     }) << "single" << false << " -of avi  -ass -sub \"SUBFILE\" -ass-styles \"SUBFILE\" -srate";
+    QTest::newRow("subtitle file with a comma: by a link") << TSetup([](TOptionsSnapshot& o, TFileInfoItem& i, const QString& dir) {
+        o.Main.EnableSubtitles = true;
+        i.SelectedSubtitleType = TSubtitleType::subfile;
+        i.SubtitleFiles = { dir + "/Video/clip, part 1.srt" };
+        i.SubtitleIndex = 0;
+        QFile(i.SubtitleFiles[0]).open(QIODevice::WriteOnly);
+    }) << "single" << false << " -subfont-text-scale 15 -sub \"LINK\" -srate";
     QTest::newRow("subtitle file gone") << TSetup([](TOptionsSnapshot& o, TFileInfoItem& i, const QString& dir) {
         o.Main.EnableSubtitles = true;
         i.SelectedSubtitleType = TSubtitleType::subfile;
@@ -235,6 +242,7 @@ void TestMencoderCommandLine::lines()
     env.AppDataFolder = dir + "/app/";
     env.ProcessorCount = 4;
     env.RowCount = 4;
+    env.LinkFolder = dir + "/app/";
     setup(options, item, dir);
 
     TMencoderCommandLineCreator creator(item, 0, options, env);
@@ -249,7 +257,14 @@ void TestMencoderCommandLine::lines()
         .replace("OUTMKV", dir + "/Out/Video/clip.mkv")
         .replace("OUT", dir + "/Out/Video/clip.avi")
         .replace("LOG", dir + "/app/clip.log")
-        .replace("SUBFILE", item.SelectedSubtitleFile());
+        .replace("SUBFILE", item.SelectedSubtitleFile())
+        .replace("LINK", dir + "/app/subtitle0.srt");
+    if (expected.contains(dir + "/app/subtitle0.srt")) {
+        QCOMPARE(creator.SubtitleLink(), dir + "/app/subtitle0.srt");
+        QCOMPARE(QFileInfo(creator.SubtitleLink()).symLinkTarget(), item.SelectedSubtitleFile());
+    } else {
+        QVERIFY(creator.SubtitleLink().isEmpty());
+    }
     if (whole) {
         QCOMPARE(line, expected);
     } else if (expected.startsWith(QChar(1))) { // the line starts with it

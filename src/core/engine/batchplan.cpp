@@ -145,6 +145,7 @@ TFileJobs JobsOfFile(const TFileInfoItem& item, int index, const TBatchInputs& i
     const TBatchTools& tools = inputs.Tools;
     // Two sources with one base name in two-pass runs side by side would share their pass logs.
     TBuildEnvironment env = inputs.Env;
+    env.LinkFolder = inputs.TempFolder;
     if (options.Main.TwoPass && plannedNames) {
         const QString log = TwoPassLogPrefix(item.FilePath, env.AppDataFolder);
         if (plannedNames->contains(log))
@@ -192,6 +193,8 @@ TFileJobs JobsOfFile(const TFileInfoItem& item, int index, const TBatchInputs& i
         TMencoderCommandLineCreator second(item, index, options, env);
         QString line2 = second.CommandLines().SeconPassCMD;
         o = second.OutputFile();
+        if (!second.SubtitleLink().isEmpty())
+            out.TempFiles << second.SubtitleLink();
         ClaimOutputName(&o, {&line1, &line2}, plannedNames);
         out.Jobs << Job(item, index, TProcessType::mencoder, tools.MEncoder, line1, QStringLiteral(" 1st pass of 2"),
                         0, o);
@@ -201,6 +204,8 @@ TFileJobs JobsOfFile(const TFileInfoItem& item, int index, const TBatchInputs& i
         TMencoderCommandLineCreator builder(item, index, options, env);
         QString line = builder.CommandLines().SinglePassCMD;
         o = builder.OutputFile();
+        if (!builder.SubtitleLink().isEmpty())
+            out.TempFiles << builder.SubtitleLink();
         ClaimOutputName(&o, {&line}, plannedNames);
         out.Jobs << Job(item, index, TProcessType::mencoder, tools.MEncoder, line, QStringLiteral(" Encoding"), 0, o);
     }

@@ -13,6 +13,7 @@ struct TBuildEnvironment {
     int ProcessorCount = 1;  // logical processors
     int RowCount = 1;        // rows in the file list
     QString TwoPassLog;      // two-pass log prefix to use instead of the one named after the source
+    QString LinkFolder;      // comma-free links to subtitle files go here; empty: no links
 };
 
 // Thread option: MEncoder (encoderIndex enMEncoder) "" or ":threads=N"; FFmpeg " " or " " + " -threads N ".

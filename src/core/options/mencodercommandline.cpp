@@ -1,6 +1,7 @@
 #include "mencodercommandline.h"
 
 #include "core/tools/commandline.h"
+#include "core/tools/subtitlelink.h"
 
 #include <QFileInfo>
 
@@ -228,8 +229,9 @@ QString TMencoderCommandLineCreator::AudioOptions() const
     }
 }
 
-QString TMencoderCommandLineCreator::SubtitleOptions() const
+QString TMencoderCommandLineCreator::SubtitleOptions()
 {
+    FSubtitleLink.clear();
     const QString nosub = QStringLiteral(" -nosub ");
     if (!FOptions.Main.EnableSubtitles)
         return nosub;
@@ -238,11 +240,15 @@ QString TMencoderCommandLineCreator::SubtitleOptions() const
             return nosub;
         return QStringLiteral(" -sid ") + FItem.SelectedSubtitleTrack();
     }
-    const QString file = FItem.SelectedSubtitleFile();
+    QString file = FItem.SelectedSubtitleFile();
     if (file.isEmpty() || !QFileInfo(file).isFile())
         return nosub;
-    const TSettingsOptions& s = FOptions.Settings;
+    const QString name = CommaFreeSubtitlePath(file, FEnv.LinkFolder, QStringLiteral("subtitle") + QString::number(FFileIndex));
+    if (name != file)
+        FSubtitleLink = name;
     const QString ext = QFileInfo(file).suffix().toLower();
+    file = name;
+    const TSettingsOptions& s = FOptions.Settings;
     if (s.KeepSsaStyles && (ext == QLatin1String("ass") || ext == QLatin1String("ssa")))
         return QStringLiteral(" -ass -sub ") + QuotedPath(file) + QStringLiteral(" -ass-styles ") + QuotedPath(file);
     // Without a font file MEncoder takes the default font of the system.

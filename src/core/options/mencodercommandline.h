@@ -34,6 +34,8 @@ public:
     // The pass suffix of the last build's video options (":pass=2", ":vpass=2").
     QString PassStr() const { return FPassStr; }
     TMEncoderRoute Route() const { return FRoute; }
+    // The comma-free link the last build made for the subtitle file (in env.LinkFolder); empty when none.
+    QString SubtitleLink() const { return FSubtitleLink; }
 
     // -subcp value for a "Language:" index; "Unicode" for "None" and no selection.
     static QString CodePage(int langId);
@@ -41,13 +43,14 @@ public:
 private:
     QString VideoOptions(bool firstHalf) const;
     QString AudioOptions() const;
-    QString SubtitleOptions() const;
+    QString SubtitleOptions();
     QString Filters() const;
 
     TFileInfoItem FItem;
     QString FFileName;
     QString FPassStr;
     QString FOutputFile;
+    QString FSubtitleLink;
     int FFileIndex = 0;
     TOptionsSnapshot FOptions;
     TBuildEnvironment FEnv;

@@ -1,6 +1,7 @@
 #include "player.h"
 
 #include "core/tools/commandline.h"
+#include "core/tools/subtitlelink.h"
 #include "core/tools/consolerunner.h"
 
 #include <QFile>
@@ -232,18 +233,13 @@ bool TPlayer::IsRunning() const
 
 QString TPlayer::SubtitleFileForPlayer(const QString& file)
 {
-    // MPlayer splits a -sub value at commas: such a file is given by a link without them.
-    if (!file.contains(QLatin1Char(',')) || !QFileInfo::exists(file))
+    if (!file.contains(QLatin1Char(',')))
         return file;
     if (!FLinkDir)
         FLinkDir = std::make_unique<QTemporaryDir>();
     if (!FLinkDir->isValid())
         return file;
-    const QString link = FLinkDir->filePath(QStringLiteral("subtitle.") + QFileInfo(file).suffix().remove(','));
-    QFile::remove(link);
-    if (!QFile::link(QFileInfo(file).absoluteFilePath(), link))
-        return file;
-    return link;
+    return CommaFreeSubtitlePath(file, FLinkDir->path(), QStringLiteral("subtitle"));
 }
 
 QString TPlayer::CreateCommandLine()
