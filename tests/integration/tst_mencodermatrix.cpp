@@ -136,6 +136,7 @@ private:
     QTemporaryDir FDir;
     QMap<QString, QString> FSources;
     QString FSrt;
+    QString FSrtWithComma;
     int FRunIndex = 0;
 };
 
@@ -179,6 +180,9 @@ void TestMencoderMatrix::initTestCase()
     QByteArray srt;
     srt += "1\n00:00:00,000 --> 00:00:02,900\nHELLO WORLD\n\n";
     QVERIFY(mediagen::WriteFile(FSrt, srt));
+    FSrtWithComma = src + "/clip, part 1.srt";
+    QVERIFY(mediagen::WriteFile(FSrtWithComma, srt));
+    QVERIFY(QDir().mkpath(FDir.filePath("links")));
 }
 
 TFileInfoItem TestMencoderMatrix::Item(const QString& key) const
@@ -207,6 +211,7 @@ QString TestMencoderMatrix::Convert(const TOptionsSnapshot& input, const TFileIn
     TBuildEnvironment env;
     env.AppDataFolder = FDir.path() + "/";
     env.ProcessorCount = 1;
+    env.LinkFolder = FDir.filePath("links");
 
     TMencoderCommandLineCreator creator(item, 0, options, env);
     const TMencoderCommandLine lines = creator.CommandLines();
@@ -308,6 +313,13 @@ void TestMencoderMatrix::matrix_data()
         o.Settings.FontFilePath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
         i.SelectedSubtitleType = TSubtitleType::subfile;
         i.SubtitleFiles = { FSrt };
+        i.SubtitleIndex = 0;
+    }) << "mpeg4" << "mp3" << 3.0 << "subtitles";
+    QTest::newRow("subtitles from an .srt with a comma in its name") << "mkv" << with(codecs(vcMpeg4, acMp3, ctAVI), [this](TOptionsSnapshot& o, TFileInfoItem& i) {
+        o.Main.EnableSubtitles = true;
+        o.Settings.FontFilePath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+        i.SelectedSubtitleType = TSubtitleType::subfile;
+        i.SubtitleFiles = { FSrtWithComma };
         i.SubtitleIndex = 0;
     }) << "mpeg4" << "mp3" << 3.0 << "subtitles";
     QTest::newRow("subtitles from the embedded track") << "mkv" << with(codecs(vcMpeg4, acMp3, ctAVI), [](TOptionsSnapshot& o, TFileInfoItem& i) {
