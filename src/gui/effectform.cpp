@@ -77,9 +77,10 @@ TEffectForm::TEffectForm(const QString& infoFile, QWidget* parent)
     FPreviewList->setMinimumContentsLength(20);
     FPreviewBtn = new QPushButton(QStringLiteral("Preview"));
     FPreviewBtn->setObjectName(QStringLiteral("PreviewBtn"));
-    // The preview window is not there yet.
-    FPreviewBtn->setEnabled(false);
-    FPreviewBtn->setToolTip(QStringLiteral("Not available yet"));
+    connect(FPreviewBtn, &QPushButton::clicked, this, [this] {
+        if (FPreviewList->currentIndex() >= 0)
+            emit PreviewRequested(FPreviewList->currentIndex());
+    });
     FCloseBtn = new QPushButton(QStringLiteral("Close"));
     FCloseBtn->setObjectName(QStringLiteral("CloseBtn"));
 

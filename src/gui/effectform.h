@@ -35,6 +35,12 @@ public:
     void ShowFilters(const QStringList& fileNames);
     QStringList PreviewFiles() const;
 
+signals:
+    // "Preview": the file list row chosen under "Select file:".
+    void PreviewRequested(int index);
+
+public:
+
     // Enable handlers.
     void DeintEnblBtnClick();
     void CropEnableClick();

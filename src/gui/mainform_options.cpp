@@ -6,6 +6,7 @@
 #include "advancedoptionsform.h"
 #include "effectform.h"
 #include "messages.h"
+#include "player/playerpanel.h"
 #include "profileform.h"
 #include "settingsform.h"
 #include "shellservices.h"
@@ -141,7 +142,7 @@ void TMainForm::SetOptionWindows(TProfileForm* profileForm, TSettingsForm* setti
 {
     QObject* ctx = FOptionsContext.get();
     for (QObject* old : {static_cast<QObject*>(FProfileForm), static_cast<QObject*>(FSettingsForm),
-                         static_cast<QObject*>(FAdvancedOptionsForm)})
+                         static_cast<QObject*>(FEffectForm), static_cast<QObject*>(FAdvancedOptionsForm)})
         if (old)
             old->disconnect(ctx);
     FProfileForm = profileForm;
@@ -155,6 +156,8 @@ void TMainForm::SetOptionWindows(TProfileForm* profileForm, TSettingsForm* setti
                 [this](int index) { SetIndex(FPostEncodeList, index); });
         connect(FSettingsForm, &TSettingsForm::Closed, ctx, [this] { UpdateSummary(); });
     }
+    if (FEffectForm)
+        connect(FEffectForm, &TEffectForm::PreviewRequested, ctx, [this](int row) { FPlayerPanel->OpenPreview(row); });
     if (FAdvancedOptionsForm)
         connect(FAdvancedOptionsForm, &TAdvancedOptionsForm::Closed, ctx, [this] { UpdateSummary(); });
     if (FProfileForm) {

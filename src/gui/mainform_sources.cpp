@@ -88,6 +88,7 @@ void TMainForm::BuildSourceCommands()
     const auto action = [this](const char* name) { return findChild<QAction*>(QLatin1String(name)); };
     const auto bind = [this, ctx, &action](const char* name, THandler handler) {
         if (QAction* a = action(name))
+            if (handler) // else the player panel handles it
             connect(a, &QAction::triggered, ctx, [this, handler] { (this->*handler)(); });
     };
     bind("AddFileMenu", &TMainForm::AddFileClick);
@@ -136,6 +137,7 @@ void TMainForm::BuildSourceCommands()
           QKeySequence(Qt::CTRL | Qt::Key_O));
     popup(QStringLiteral("Properties"), "PropertiesPopupMenu", &TMainForm::PropertiesClick,
           QKeySequence(Qt::CTRL | Qt::Key_I));
+    popup(QStringLiteral("Preview"), "PreviewPopupMenu", nullptr, QKeySequence(Qt::CTRL | Qt::Key_P));
     FFileList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(FFileList, &QWidget::customContextMenuRequested, ctx,
             [this](const QPoint& pos) { FFileListMenu->popup(FFileList->viewport()->mapToGlobal(pos)); });

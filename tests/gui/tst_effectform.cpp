@@ -15,13 +15,16 @@ void TestEffectForm::filtersPreviewList()
 {
     auto filters = MakeFilters();
     auto* preview = filters->findChild<QPushButton*>("PreviewBtn");
-    QVERIFY(!preview->isEnabled());
-    QCOMPARE(preview->toolTip(), QStringLiteral("Not available yet"));
+    QSignalSpy requests(filters.get(), &TEffectForm::PreviewRequested);
     filters->ShowFilters({QStringLiteral("clip one.mkv"), QStringLiteral("b.avi")});
     QVERIFY(filters->isVisible());
     auto* list = filters->findChild<QComboBox*>("PreviewList");
     QCOMPARE(ComboItems(list), (QStringList{"clip one.mkv", "b.avi"}));
     QCOMPARE(list->currentIndex(), 0);
+    list->setCurrentIndex(1);
+    preview->click();
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests.at(0).at(0).toInt(), 1);
     filters->findChild<QCheckBox*>("VolumeEnableBtn")->click();
     QVERIFY(filters->findChild<QWidget*>("VolumeFFMpegEdit")->isEnabled());
     filters->findChild<QPushButton*>("CloseBtn")->click();

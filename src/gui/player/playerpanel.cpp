@@ -78,8 +78,9 @@ TPlayerPanel::TPlayerPanel(TMainForm* form) : QObject(form), FForm(form)
     for (const char* name : {"PreviewBtn", "DelaysBtn"})
         if (auto* b = form->findChild<QPushButton*>(QLatin1String(name)))
             connect(b, &QPushButton::clicked, this, &TPlayerPanel::Preview1Click);
-    if (auto* delays = form->findChild<QAction*>(QStringLiteral("DelaysMenu")))
-        connect(delays, &QAction::triggered, this, &TPlayerPanel::Preview1Click);
+    for (const char* name : {"DelaysMenu", "PreviewPopupMenu"})
+        if (auto* action = form->findChild<QAction*>(QLatin1String(name)))
+            connect(action, &QAction::triggered, this, &TPlayerPanel::Preview1Click);
     connect(form->FileList(), &QAbstractItemView::doubleClicked, this, &TPlayerPanel::Preview1Click);
     connect(button("AddEffectsBtn"), &QAbstractButton::clicked, this, [this] {
         PlayStopBtnClick();
@@ -236,7 +237,11 @@ void TPlayerPanel::EditRangeBtnClick()
 
 void TPlayerPanel::Preview1Click()
 {
-    const int row = FForm->SelectedFileIndex();
+    OpenPreview(FForm->SelectedFileIndex());
+}
+
+void TPlayerPanel::OpenPreview(int row)
+{
     if (!FForm->SourceList()->Item(row) || !CheckPlayer())
         return;
     if (!FPreview) {

@@ -40,6 +40,8 @@ public:
     void CutBtnClick();
     // The preview window for the selected file ("Preview", "Delays", a double-click on the list).
     void Preview1Click();
+    // The preview window for file list row `row` with the current options; nothing for a row not in the list.
+    void OpenPreview(int row);
     // "Go fullscreen" and a double-click on the video: stop here, play in the preview.
     void FullscreenBtnClick();
 
