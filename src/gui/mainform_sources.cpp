@@ -88,7 +88,6 @@ void TMainForm::BuildSourceCommands()
     const auto action = [this](const char* name) { return findChild<QAction*>(QLatin1String(name)); };
     const auto bind = [this, ctx, &action](const char* name, THandler handler) {
         if (QAction* a = action(name))
-            if (handler) // else the player panel handles it
             connect(a, &QAction::triggered, ctx, [this, handler] { (this->*handler)(); });
     };
     bind("AddFileMenu", &TMainForm::AddFileClick);
@@ -116,7 +115,8 @@ void TMainForm::BuildSourceCommands()
                                    const QKeySequence& key = {}) {
         QAction* a = FFileListMenu->addAction(text);
         a->setObjectName(QLatin1String(name));
-        connect(a, &QAction::triggered, ctx, [this, handler] { (this->*handler)(); });
+        if (handler) // else the player panel handles it
+            connect(a, &QAction::triggered, ctx, [this, handler] { (this->*handler)(); });
         if (!key.isEmpty()) {
             a->setShortcut(key);
             a->setShortcutContext(Qt::WidgetWithChildrenShortcut);

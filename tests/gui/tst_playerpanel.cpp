@@ -10,6 +10,7 @@
 #include "x11main.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QScreen>
 #include <QSlider>
@@ -129,6 +130,31 @@ private slots:
         QCOMPARE(FBoxes[0].Text, QStringLiteral("Delay values for this video has been changed. Would you like to save it?"));
         QCOMPARE(w.Form->SourceList()->Item(0)->SubtitleDelay, 0.2);
         QCOMPARE(w.Form->SourceList()->Item(0)->AudioDelay, 0.1);
+        QTRY_VERIFY_WITH_TIMEOUT(!preview->Player()->IsRunning(), 10000);
+    }
+
+    void listPopupPreviewPlaysSelectedRow()
+    {
+        TWindow w;
+        QVERIFY(w.AddFiles({ FMedia + "/red.avi", FMedia + "/blue.avi" }));
+        w.Form->SourceList()->SelectRows(w.Form->FileList()->selectionModel(), { 1 });
+        auto* action = w.Form->findChild<QAction*>("PreviewPopupMenu");
+        QVERIFY(action);
+        QCOMPARE(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+        action->trigger();
+        TPreviewForm* preview = w.Form->PlayerPanel()->Preview();
+        QVERIFY(preview && preview->isVisible());
+        QCOMPARE(preview->windowTitle(), QStringLiteral("Preview [blue.avi]"));
+        preview->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!preview->Player()->IsRunning(), 10000);
+
+        // The Filters window asks for a row by index; a row beyond the list does nothing.
+        w.Form->PlayerPanel()->OpenPreview(5);
+        QVERIFY(!preview->isVisible());
+        w.Form->PlayerPanel()->OpenPreview(0);
+        QVERIFY(preview->isVisible());
+        QCOMPARE(preview->windowTitle(), QStringLiteral("Preview [red.avi]"));
+        preview->close();
         QTRY_VERIFY_WITH_TIMEOUT(!preview->Player()->IsRunning(), 10000);
     }
 
