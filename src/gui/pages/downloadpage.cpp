@@ -430,6 +430,8 @@ void TDownloadPage::StartDownloadBtnClick()
     options.DontDownloadAgain = snapshot.Settings.DontDownloadAgain;
     options.ProcessCount = snapshot.Settings.DownloadCount;
     options.Login = Login();
+    // The main window's codecs, taken now: changing them during the run changes nothing queued.
+    options.Conversion = DownloadConversion(snapshot);
     for (TDownloadUIItem* row : std::as_const(FVideoDownloadListItems))
         row->SetProgress(QStringLiteral("Waiting..."), 0);
     QString message;
