@@ -6,6 +6,7 @@
 
 #include "../fixtures/videosite.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -59,7 +60,11 @@ private slots:
         const QString file = out + "/Downloaded/" + item.DownloadedFileName();
         QCOMPARE(Probe({ "-show_entries", "stream=codec_name" }, file).split('\n', Qt::SkipEmptyParts).join(','),
                  QStringLiteral("h264,aac"));
-        QCOMPARE(page->ProgressLabel()->text(), QStringLiteral("Progress: 4/4"));
+        // "Convert downloaded videos" is on: the download is converted with the main window's codecs too.
+        QCOMPARE(page->ProgressLabel()->text(), QStringLiteral("Progress: 5/5"));
+        const QFileInfoList converted = QDir(out).entryInfoList(QDir::Files);
+        QCOMPARE(converted.size(), 1);
+        QVERIFY(converted.first().size() > 0);
         QVERIFY(window.Log.join('\n').contains(" could locate all output files."));
         QVERIFY(page->StartButton()->isEnabled());
 

@@ -496,7 +496,11 @@ void TDownloadPage::RunFinished(int failures)
     const bool stopped = FRun->EncoderStatus() == TEncoderStatus::esStopped;
     frame->AddToLog(0, QStringLiteral("Downloading took %1.").arg(TMainForm::IntegerToTime(int(FRunTime.elapsed() / 1000))));
     frame->AppendMainLogRaw(QString());
-    if (!stopped) {
+    emit ProgressChanged(-1);
+    emit BusyChanged(false);
+    if (stopped)
+        return;
+    frame->PostEncodeAction(FPostEncodeList2->currentIndex(), failures, [frame, failures] {
         const QString title = frame->Title();
         if (failures > 0) {
             frame->ShowReport(title, QStringLiteral("%1 failed to download %2 files. Please check logs.").arg(title).arg(failures),
@@ -505,9 +509,7 @@ void TDownloadPage::RunFinished(int failures)
             frame->AddToLog(0, title + QStringLiteral(" could locate all output files."));
             frame->ShowReport(title, title + QStringLiteral(" finished downloading."), QSystemTrayIcon::Information);
         }
-    }
-    emit ProgressChanged(-1);
-    emit BusyChanged(false);
+    });
 }
 
 } // namespace durivo
