@@ -2,11 +2,13 @@
 #include "conversionwindow.h"
 
 #include "core/download/downloadrun.h"
+#include "gui/settingsform.h"
 #include "gui/pages/downloadpage.h"
 
 #include "../fixtures/videosite.h"
 
 #include <QDir>
+#include <QTabWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -39,6 +41,14 @@ private slots:
 
         page->StartDownloadBtnClick();
         QCOMPARE(FMessages.takeLast(), QStringLiteral("Error: Please add links first."));
+
+        // "Settings" opens the settings window on its downloader page.
+        if (TSettingsForm* settings = form.SettingsForm()) {
+            form.findChild<QPushButton*>("DownloadSettingsBtn")->click();
+            QVERIFY(settings->isVisible());
+            QCOMPARE(settings->findChild<QTabWidget*>("SettingsPages")->currentIndex(), int(TSettingsForm::spVideoDownloader));
+            settings->hide();
+        }
 
         page->LinkEdit()->setText("  " + FSite.Link("/watch/vid001") + " ");
         QMetaObject::invokeMethod(page->LinkEdit(), "returnPressed");
