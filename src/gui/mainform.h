@@ -441,6 +441,9 @@ public:
     bool IsCheckingOutputs() const;
     // Shows the result of a batch to the user.
     void ShowReport(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon);
+    // The post-encode action of a finished run (index of the post-encode list; failed = failures, the exit
+    // code a closing window gives). report tells the run's result; "Close" and the session actions skip it.
+    void PostEncodeAction(int index, int failed, const std::function<void()>& report);
 
     int FConverterTotalCMDCount = 0;
     int FConstEncoderIndex = 0;
@@ -461,7 +464,6 @@ private:
     void TimerTimer();
     void UpdateProgress(int done);
     void LeaveConvertingView();
-    void PostEncodeAction(int index, int failed);
 
     TProgressListModel* FProgressListModel = nullptr;
     QTreeWidget* FSummaryView = nullptr;

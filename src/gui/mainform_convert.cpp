@@ -137,7 +137,13 @@ void TMainForm::CreateConvert()
         if (FBatch->EncoderStatus() == TEncoderStatus::esStopped)
             return;
         emit ConversionFinished(failed);
-        PostEncodeAction(FPostEncodeList->currentIndex(), failed);
+        PostEncodeAction(FPostEncodeList->currentIndex(), failed, [this] {
+            const TBatchReport r = FBatch->Report(Title());
+            if (!r.IsError())
+                AddToLog(liMain, Title() + QStringLiteral(" could locate all output files."));
+            ShowReport(Title(), r.Text, r.IsError() ? QSystemTrayIcon::Critical : QSystemTrayIcon::Information);
+            FTrayIcon->setToolTip(Title());
+        });
     });
 }
 
@@ -365,16 +371,12 @@ void TMainForm::ShowReport(const QString& title, const QString& text, QSystemTra
     FResultNotifier->Show(title, text, icon, 5000);
 }
 
-void TMainForm::PostEncodeAction(int index, int failed)
+void TMainForm::PostEncodeAction(int index, int failed, const std::function<void()>& tell)
 {
-    const auto report = [this] {
-        const TBatchReport r = FBatch->Report(Title());
-        if (!r.IsError())
-            AddToLog(liMain, Title() + QStringLiteral(" could locate all output files."));
-        ShowReport(Title(), r.Text, r.IsError() ? QSystemTrayIcon::Critical : QSystemTrayIcon::Information);
+    const auto report = [this, &tell] {
+        tell();
         if (!isVisible())
             RestoreFromTray();
-        FTrayIcon->setToolTip(Title());
     };
     switch (index) {
     case paClose:

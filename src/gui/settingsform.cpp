@@ -322,6 +322,8 @@ int TSettingsForm::PostEncodeAction() const
     return FPostEncodeList->currentIndex();
 }
 
+void TSettingsForm::SetPage(TPage page) { FPages->setCurrentIndex(page); }
+
 bool TSettingsForm::DashPairing() const
 {
     return FDashVideoBtn->isChecked();

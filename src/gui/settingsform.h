@@ -53,6 +53,9 @@ public:
     bool DashPairing() const;
     const QList<TFontInfoPair>& FontInfos() const { return FFontInfos; }
 
+    // Shows one page of the window.
+    void SetPage(TPage page);
+
     // Handlers, public for the main window's menu and for tests.
     void ResetProcessBtnClick();
     void ResetBtnClick();

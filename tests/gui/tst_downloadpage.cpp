@@ -2,10 +2,13 @@
 #include "conversionwindow.h"
 
 #include "core/download/downloadrun.h"
+#include "gui/settingsform.h"
 #include "gui/pages/downloadpage.h"
 
 #include "../fixtures/videosite.h"
 
+#include <QDir>
+#include <QTabWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -39,6 +42,14 @@ private slots:
         page->StartDownloadBtnClick();
         QCOMPARE(FMessages.takeLast(), QStringLiteral("Error: Please add links first."));
 
+        // "Settings" opens the settings window on its downloader page.
+        if (TSettingsForm* settings = form.SettingsForm()) {
+            form.findChild<QPushButton*>("DownloadSettingsBtn")->click();
+            QVERIFY(settings->isVisible());
+            QCOMPARE(settings->findChild<QTabWidget*>("SettingsPages")->currentIndex(), int(TSettingsForm::spVideoDownloader));
+            settings->hide();
+        }
+
         page->LinkEdit()->setText("  " + FSite.Link("/watch/vid001") + " ");
         QMetaObject::invokeMethod(page->LinkEdit(), "returnPressed");
         QVERIFY(page->IsBusy());
@@ -59,7 +70,11 @@ private slots:
         const QString file = out + "/Downloaded/" + item.DownloadedFileName();
         QCOMPARE(Probe({ "-show_entries", "stream=codec_name" }, file).split('\n', Qt::SkipEmptyParts).join(','),
                  QStringLiteral("h264,aac"));
-        QCOMPARE(page->ProgressLabel()->text(), QStringLiteral("Progress: 4/4"));
+        // "Convert downloaded videos" is on: the download is converted with the main window's codecs too.
+        QCOMPARE(page->ProgressLabel()->text(), QStringLiteral("Progress: 5/5"));
+        const QFileInfoList converted = QDir(out).entryInfoList(QDir::Files);
+        QCOMPARE(converted.size(), 1);
+        QVERIFY(converted.first().size() > 0);
         QVERIFY(window.Log.join('\n').contains(" could locate all output files."));
         QVERIFY(page->StartButton()->isEnabled());
 

@@ -112,12 +112,6 @@ private slots:
         QCOMPARE(Control<QWidget>("DVDBatchStartBtn")->isHidden(), page != 2);
         QCOMPARE(Control<QWidget>("DVDBatchStopBtn")->isHidden(), page != 2);
         QCOMPARE(Control<QWidget>("SubOptionsBtn")->isEnabled(), converter);
-        // A command that does not exist yet is never switched on by the rules (the downloader's page is
-        // built on its first showing).
-        if (page == 1) {
-            QVERIFY(!Control<QWidget>("DownloadSettingsBtn")->isEnabled());
-            QCOMPARE(Control<QWidget>("DownloadSettingsBtn")->toolTip(), QLatin1String(kNotAvailableText));
-        }
     }
 
     void pageRulesWaitWhileWorkRuns_data()

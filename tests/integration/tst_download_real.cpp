@@ -3,6 +3,8 @@
 #include "core/download/downloadrun.h"
 #include "core/download/linkadder.h"
 #include "core/download/videoinfoextractor.h"
+#include "core/options/optionitems.h"
+#include "core/options/optionsnapshot.h"
 
 #include "../fixtures/videosite.h"
 
@@ -59,6 +61,7 @@ private slots:
     void abortPlaylist();
     void downloadRun();
     void stopMidDownload();
+    void downloadConverted();
 
 private:
     QString Site(const QString& path) const { return FSite.Link(path); }
@@ -289,6 +292,45 @@ void TestDownloadReal::stopMidDownload()
     QVERIFY(process.StoppedByUser());
     QCOMPARE(process.ProcessID(), 0);
     QVERIFY(!QFileInfo::exists(out + "/Downloaded/slow.mp4"));
+}
+
+void TestDownloadReal::downloadConverted()
+{
+    const QString out = FDir.filePath("converted");
+    QVERIFY(QDir().mkpath(out));
+    // A file of the converted name already there is kept: the conversion takes a free name.
+    QFile taken(out + "/conv.avi");
+    QVERIFY(taken.open(QIODevice::WriteOnly) && taken.write("keep") == 4);
+    taken.close();
+    TDownloadProcess process;
+    TDownloadRun run({ &process });
+    int converting = 0;
+    connect(&run, &TDownloadRun::RowProgress, this, [&](int, const QString& text, int percent) {
+        if (text.contains("time="))
+            converting = qMax(converting, percent);
+    });
+    QSignalSpy finished(&run, &TTaskRunner::Finished);
+    TOptionsSnapshot codecs;
+    codecs.Main.VideoCodec = vcXvid;
+    codecs.Main.AudioCodec = acMp3;
+    codecs.Main.Container = ctAVI;
+    codecs.Codec.VideoBitrate = "300";
+    codecs.Codec.AudioBitrate = "64";
+    TDownloadRunOptions options = Options(out);
+    options.ConvertDownloaded = true;
+    options.Conversion = DownloadConversion(codecs);
+    QString message;
+    QVERIFY2(run.Start({ Item(Site("/watch/vid001"), "MP4, 320X240, DASH, VIDEO", "137", "conv") }, options, &message),
+             qPrintable(message));
+    QCOMPARE(run.Total(), 5);
+    QVERIFY(finished.wait(Timeout));
+    QCOMPARE(finished.first().first().toInt(), 0);
+    QCOMPARE(run.Plan().FilesToCheck, (QStringList { out + "/Downloaded/conv.mp4", out + "/conv_1.avi" }));
+    QCOMPARE(Streams(out + "/Downloaded/conv.mp4"), QStringLiteral("h264,aac"));
+    QCOMPARE(Streams(out + "/conv_1.avi"), QStringLiteral("mpeg4,mp3"));
+    QCOMPARE(QFileInfo(out + "/conv.avi").size(), 4);
+    QVERIFY(run.CheckResult().FailedFiles.isEmpty());
+    QVERIFY2(converting > 0, "the conversion showed no progress");
 }
 
 QTEST_GUILESS_MAIN(TestDownloadReal)

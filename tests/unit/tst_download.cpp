@@ -389,6 +389,14 @@ void TestDownload::planSteps()
         // A half of the pair is never left behind looking finished.
         QVERIFY(c.at(1).PartialFiles.contains("/out/Downloaded/NA - Clip.mp4"));
     }
+    // A failed conversion removes its own half-written output, never the download it converts.
+    for (const TDownloadCommand& c : plan.Processes.at(0)) {
+        if (c.Step != TDownloadStep::Convert)
+            continue;
+        QCOMPARE(c.Source, plan.FilesToCheck.first());
+        QCOMPARE(c.PartialFiles, QStringList { plan.FilesToCheck.at(1) });
+        QCOMPARE(plan.ConvertedFrom.value(plan.FilesToCheck.at(1)), c.Source);
+    }
 }
 
 void TestDownload::planRoundRobin()

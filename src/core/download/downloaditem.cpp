@@ -1,5 +1,6 @@
 #include "downloaditem.h"
 
+#include "core/mediatools/toolfragments.h"
 #include "core/tools/commandline.h"
 #include "core/tools/mediainfo.h"
 
@@ -108,6 +109,18 @@ QString TemplateText(const QString& text)
 
 } // namespace
 
+TDownloadConversion DownloadConversion(const TOptionsSnapshot& options)
+{
+    return [options](const QString& input, const QString& outputFolder, QString* outputFile) {
+        const QString output
+            = CreateFileName(input, ToolOutputExtension(options, TToolMember::tmDownload, input), outputFolder);
+        if (output.isEmpty())
+            return QString();
+        *outputFile = output;
+        return DownloadConversionCommand(input, output, options);
+    };
+}
+
 TDownloadPlan PlanDownloadRun(const QList<TDownloadItem>& items, const TDownloadRunOptions& options)
 {
     TDownloadPlan plan;
@@ -120,8 +133,6 @@ TDownloadPlan PlanDownloadRun(const QList<TDownloadItem>& items, const TDownload
     if (!options.CodecCombinationUsable)
         plan.LogLines << QStringLiteral("Skipping downloaded video encoding. Selected audio and video codec "
                                         "combination cannot be used.");
-    else if (convert && !options.Conversion)
-        plan.LogLines << QStringLiteral("Downloaded videos are not converted: no conversion is set up.");
 
     for (int i = 0; i < items.size(); ++i) {
         const TDownloadItem& item = items.at(i);
@@ -187,9 +198,13 @@ TDownloadPlan PlanDownloadRun(const QList<TDownloadItem>& items, const TDownload
             if (!arguments.isEmpty()) {
                 add(TDownloadStep::Convert, arguments, options.FFmpegPath, QStringLiteral("7"),
                     QStringLiteral("[Converting]"));
+                commands.last().Source = file;
                 if (!output.isEmpty()) {
+                    // A failed conversion leaves its half-written file, never the download.
+                    commands.last().PartialFiles = { output };
                     plan.FilesToCheck << output;
                     plan.FileRows << i;
+                    plan.ConvertedFrom.insert(output, file);
                 }
             }
         }
@@ -206,7 +221,8 @@ TDownloadPlan PlanDownloadRun(const QList<TDownloadItem>& items, const TDownload
             plan.FileRows << i;
         }
         for (TDownloadCommand& command : commands)
-            command.PartialFiles = partial;
+            if (command.Step != TDownloadStep::Convert)
+                command.PartialFiles = partial;
         queue += commands;
         plan.QueuedCount += int(commands.size());
     }

@@ -3,6 +3,7 @@
 #include "videoinfoextractor.h"
 
 #include <QList>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -52,12 +53,18 @@ struct TDownloadCommand {
     // Files of the row that are only halves of its result: deleted when the row fails or is stopped, so
     // no video-only file is left looking finished.
     QStringList PartialFiles;
+    // A conversion's input: its length turns FFmpeg's "time=" into the row's percentage.
+    QString Source;
 };
 
 // The download conversion: FFmpeg's argument text converting input into a file of outputFolder
 // (outputFile receives its path, which must be free). Empty text: no conversion.
 using TDownloadConversion = std::function<QString(const QString& input, const QString& outputFolder,
                                                   QString* outputFile)>;
+
+struct TOptionsSnapshot;
+// The conversion with the codecs of options (copied): the output goes to a free name in the output folder.
+TDownloadConversion DownloadConversion(const TOptionsSnapshot& options);
 
 struct TDownloadRunOptions {
     QString OutputFolder; // {out}, without a trailing separator
@@ -72,7 +79,7 @@ struct TDownloadRunOptions {
     bool DontDownloadAgain = true;
     int ProcessCount = 1; // 1 to 8
     TUserPass Login;
-    TDownloadConversion Conversion; // empty until the conversion fragments exist
+    TDownloadConversion Conversion; // empty: downloaded videos are not converted
     std::function<bool(const QString&)> HasAudio; // empty: the media-information library decides
 };
 
@@ -86,6 +93,7 @@ struct TDownloadPlan {
     QList<TRenameList> RenameLists;
     QStringList FilesToCheck;
     QList<int> FileRows; // the row of each file to check
+    QHash<QString, QString> ConvertedFrom; // converted file -> the download it was made from
     QList<int> SkippedRows;
     QStringList LogLines;
     int QueuedCount = 0;

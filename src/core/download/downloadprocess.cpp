@@ -1,5 +1,6 @@
 #include "downloadprocess.h"
 
+#include "core/mediatools/toolfragments.h"
 #include "core/tools/commandline.h"
 #include "core/tools/consolerunner.h"
 
@@ -118,6 +119,7 @@ void TDownloadProcess::RunCommand(int index)
     FEncoderStatus = TEncoderStatus::esEncoding;
     FConsoleOutput.clear();
     FCommandPercent = 0;
+    FSourceSeconds = command.Source.isEmpty() ? QString() : ReadToolDuration(command.Source, command.Executable).Seconds();
     FCommandFirstLine = FProcess->GetConsoleOutput().size();
     emit RowProgress(command.Row, QStringLiteral("Starting..."), 0);
     if (!FProcess->Run())
@@ -139,7 +141,8 @@ void TDownloadProcess::OnText(const QString& text, bool /*newLine*/)
     const TDownloadCommand* command = Current();
     if (!command || FStoppedByUser)
         return;
-    const int percent = DownloadPercentage(text);
+    const int percent = command->Step == TDownloadStep::Convert ? FFMpegPosition(text, FSourceSeconds).toInt()
+                                                                : DownloadPercentage(text);
     FCommandPercent = percent;
     emit RowProgress(command->Row, text, percent);
 }

@@ -72,6 +72,7 @@ private:
     QSet<int> FFailedRows;
     QList<int> FFailedRowList;
     int FCommandPercent = 0;
+    QString FSourceSeconds; // a conversion's input length, whole seconds as text
     qsizetype FCommandFirstLine = 0;
     mutable int FProgress = 0;
 };

@@ -143,10 +143,14 @@ void TDownloadRun::ProcessFinished()
         emit Finished(FailureCount());
         return;
     }
-    QList<TOutputToCheck> files;
-    for (const QString& path : std::as_const(FPlan.FilesToCheck))
-        files.append({ path, 0 });
     const QString ffmpeg = FOptions.FFmpegPath;
+    QList<TOutputToCheck> files;
+    for (const QString& path : std::as_const(FPlan.FilesToCheck)) {
+        // A converted file is held to the length of the download it was made from.
+        const QString source = FPlan.ConvertedFrom.value(path);
+        const double seconds = source.isEmpty() ? -1 : ReadMediaDuration(source, ffmpeg);
+        files.append({ path, seconds > 0 ? int(seconds) : 0 });
+    }
     FCheck = CheckOutputFiles(files, [ffmpeg](const QString& path) { return ReadMediaDuration(path, ffmpeg); });
     for (const QString& line : std::as_const(FCheck.LogLines))
         emit LogLine(line);

@@ -8,6 +8,7 @@
 #include "gui/controls.h"
 #include "gui/mainform.h"
 #include "gui/messages.h"
+#include "gui/settingsform.h"
 #include "gui/shellservices.h"
 #include "gui/videoaddingform.h"
 
@@ -251,8 +252,12 @@ void TDownloadPage::BuildPage()
         connect(menu.at(i), &QAction::triggered, this, [this, i] { AddLinkMenuClick(i); });
     connect(FClearLinksBtn, &QPushButton::clicked, this, &TDownloadPage::ClearLinksBtnClick);
     connect(FPassBtn, &QPushButton::toggled, FPassPnl, &QWidget::setVisible);
-    // The downloader's settings live in the settings window, which another part opens.
-    MarkNotAvailable(FDownloadSettingsBtn);
+    connect(FDownloadSettingsBtn, &QPushButton::clicked, this, [this] {
+        TMainForm* frame = Frame();
+        frame->SettingsBtnClick();
+        if (TSettingsForm* settings = frame->SettingsForm())
+            settings->SetPage(TSettingsForm::spVideoDownloader);
+    });
 
     TMainForm* frame = Frame();
     FAdder = new TLinkAdder(frame->FYoutubedlPath, frame->FTempFolder, this);
@@ -421,7 +426,7 @@ void TDownloadPage::StartDownloadBtnClick()
     options.FFmpegPath = frame->FFFMpegPath;
     options.Mp4BoxPath = frame->FMp4BoxPath;
     options.RenamePath = frame->FRenamePath;
-    options.DashPairing = true;
+    options.DashPairing = !frame->SettingsForm() || frame->SettingsForm()->DashPairing();
     options.ConvertDownloaded = FConvertDownloadedBtn->isChecked();
     const int video = snapshot.Main.VideoCodec;
     const int audio = snapshot.Main.AudioCodec;
@@ -430,6 +435,8 @@ void TDownloadPage::StartDownloadBtnClick()
     options.DontDownloadAgain = snapshot.Settings.DontDownloadAgain;
     options.ProcessCount = snapshot.Settings.DownloadCount;
     options.Login = Login();
+    // The main window's codecs, taken now: changing them during the run changes nothing queued.
+    options.Conversion = DownloadConversion(snapshot);
     for (TDownloadUIItem* row : std::as_const(FVideoDownloadListItems))
         row->SetProgress(QStringLiteral("Waiting..."), 0);
     QString message;
@@ -474,6 +481,7 @@ void TDownloadPage::SetRunning(bool running)
     for (QWidget* w : {static_cast<QWidget*>(FLinkEdit), static_cast<QWidget*>(FLinkTypeList),
                        static_cast<QWidget*>(FAddSingleLinkBtn), static_cast<QWidget*>(FAddLinkBtn),
                        static_cast<QWidget*>(FClearLinksBtn), static_cast<QWidget*>(FPassBtn),
+                       static_cast<QWidget*>(FDownloadSettingsBtn),
                        static_cast<QWidget*>(FConvertDownloadedBtn), static_cast<QWidget*>(FStartDownloadBtn)})
         w->setEnabled(!running);
     FStopDownloadBtn->setEnabled(running);
@@ -494,7 +502,11 @@ void TDownloadPage::RunFinished(int failures)
     const bool stopped = FRun->EncoderStatus() == TEncoderStatus::esStopped;
     frame->AddToLog(0, QStringLiteral("Downloading took %1.").arg(TMainForm::IntegerToTime(int(FRunTime.elapsed() / 1000))));
     frame->AppendMainLogRaw(QString());
-    if (!stopped) {
+    emit ProgressChanged(-1);
+    emit BusyChanged(false);
+    if (stopped)
+        return;
+    frame->PostEncodeAction(FPostEncodeList2->currentIndex(), failures, [frame, failures] {
         const QString title = frame->Title();
         if (failures > 0) {
             frame->ShowReport(title, QStringLiteral("%1 failed to download %2 files. Please check logs.").arg(title).arg(failures),
@@ -503,9 +515,7 @@ void TDownloadPage::RunFinished(int failures)
             frame->AddToLog(0, title + QStringLiteral(" could locate all output files."));
             frame->ShowReport(title, title + QStringLiteral(" finished downloading."), QSystemTrayIcon::Information);
         }
-    }
-    emit ProgressChanged(-1);
-    emit BusyChanged(false);
+    });
 }
 
 } // namespace durivo
