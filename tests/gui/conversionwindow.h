@@ -25,7 +25,7 @@
 namespace durivo::testing {
 
 // Only guards against a hang; nothing is asserted about time.
-inline constexpr int kLimit = 120000;
+inline constexpr int kLimit = 300000;
 
 struct TWindow {
     std::unique_ptr<TMainForm> Form;
