@@ -9,6 +9,7 @@
 #include "resultnotifier.h"
 #include "shellservices.h"
 #include "videoaddingform.h"
+#include "pages/conversionview.h"
 #include "pages/converterpage.h"
 #include "pages/downloadpage.h"
 #include "pages/dvdpage.h"
@@ -86,7 +87,16 @@ TMainForm::TMainForm(TMainFormEnvironment environment, QWidget* parent)
     BuildSourceCommands();
     FormCreate();
     CreateOptions();
-    FPlayerPanel = new TPlayerPanel(this);
+    TPlayerCommands commands;
+    commands.FileList = FFileList;
+    commands.PreviewBtn = FConverterPage->PreviewButton();
+    commands.DelaysBtn = FConverterPage->DelaysButton();
+    commands.DelaysAction = FMenu.Delays;
+    commands.PreviewAction = FPreviewPopupAction;
+    commands.EffectsBtn = FConverterPage->EffectsButton();
+    commands.TrimBtn = FConverterPage->TrimButton();
+    commands.TrimAction = FMenu.Trim;
+    FPlayerPanel->ConnectCommands(commands);
 }
 
 TMainForm::~TMainForm() = default;
@@ -118,14 +128,13 @@ void TMainForm::BuildUi()
     normal->addWidget(BuildOptions());
     normal->addWidget(BuildBottomBar());
 
-    FConvertingPanel = BuildConvertingPanel();
-    FConvertingPanel->hide();
+    // The batch's processes write their rows from the start; the view that shows them comes later.
+    FProgressListModel = new TProgressListModel(this);
 
     auto* central = Named(new QWidget, "ClientArea");
-    auto* layout = new QVBoxLayout(central);
-    layout->setContentsMargins(8, 8, 8, 4);
-    layout->addWidget(FNormalPanel);
-    layout->addWidget(FConvertingPanel);
+    FClientLayout = new QVBoxLayout(central);
+    FClientLayout->setContentsMargins(8, 8, 8, 4);
+    FClientLayout->addWidget(FNormalPanel);
     setCentralWidget(central);
 
     FStatusPanel0 = Named(new QLabel, "StatusPanel0");
@@ -137,7 +146,6 @@ void TMainForm::BuildUi()
 
     BuildTray();
 
-    FProgressList->viewport()->installEventFilter(this);
     connect(FFuncPages, &QTabWidget::currentChanged, this, [this] { FuncPagesChange(); });
     connect(FUseSourceChkBtn, &QCheckBox::clicked, this, [this] { UseSourceChkBtnClick(); });
     connect(FSelectBtn, &QPushButton::clicked, this, [this] { SelectBtnClick(); });
@@ -163,36 +171,38 @@ void TMainForm::BuildMenus()
         return a;
     };
 
+    TMainMenuActions& m = FMenu;
     QMenu* file = Named(bar->addMenu(QStringLiteral("&File")), "FileMenu");
     file->setToolTipsVisible(true);
-    item(file, QStringLiteral("Add File"), "AddFileMenu", QKeySequence(Qt::CTRL | Qt::Key_F));
-    item(file, QStringLiteral("Add Folder"), "AddFolderMenu", QKeySequence(Qt::CTRL | Qt::Key_G));
-    item(file, QStringLiteral("Add Folder Tree"), "AddFolderTreeMenu", QKeySequence(Qt::CTRL | Qt::Key_H));
+    m.AddFile = item(file, QStringLiteral("Add File"), "AddFileMenu", QKeySequence(Qt::CTRL | Qt::Key_F));
+    m.AddFolder = item(file, QStringLiteral("Add Folder"), "AddFolderMenu", QKeySequence(Qt::CTRL | Qt::Key_G));
+    m.AddFolderTree
+        = item(file, QStringLiteral("Add Folder Tree"), "AddFolderTreeMenu", QKeySequence(Qt::CTRL | Qt::Key_H));
     file->addSeparator();
-    FExitAction = item(file, QStringLiteral("Exit"), "ExitMenu", QKeySequence(Qt::CTRL | Qt::Key_X));
-    connect(FExitAction, &QAction::triggered, this, [this] { ExitClick(); });
+    m.Exit = item(file, QStringLiteral("Exit"), "ExitMenu", QKeySequence(Qt::CTRL | Qt::Key_X));
+    connect(m.Exit, &QAction::triggered, this, [this] { ExitClick(); });
 
     QMenu* edit = Named(bar->addMenu(QStringLiteral("&Edit")), "EditMenu");
     edit->setToolTipsVisible(true);
-    item(edit, QStringLiteral("Remove"), "RemoveMenu", QKeySequence(Qt::Key_Delete));
-    item(edit, QStringLiteral("Remove All"), "RemoveAllMenu", QKeySequence(Qt::SHIFT | Qt::Key_Delete));
+    m.Remove = item(edit, QStringLiteral("Remove"), "RemoveMenu", QKeySequence(Qt::Key_Delete));
+    m.RemoveAll = item(edit, QStringLiteral("Remove All"), "RemoveAllMenu", QKeySequence(Qt::SHIFT | Qt::Key_Delete));
     edit->addSeparator();
-    item(edit, QStringLiteral("Up"), "UpMenu", QKeySequence(Qt::CTRL | Qt::Key_Up));
-    item(edit, QStringLiteral("Down"), "DownMenu", QKeySequence(Qt::CTRL | Qt::Key_Down));
+    m.Up = item(edit, QStringLiteral("Up"), "UpMenu", QKeySequence(Qt::CTRL | Qt::Key_Up));
+    m.Down = item(edit, QStringLiteral("Down"), "DownMenu", QKeySequence(Qt::CTRL | Qt::Key_Down));
     edit->addSeparator();
-    item(edit, QStringLiteral("Select All"), "SelectAllMenu", QKeySequence(Qt::CTRL | Qt::Key_A));
-    item(edit, QStringLiteral("Select None"), "SelectNoneMenu", QKeySequence(Qt::CTRL | Qt::Key_N));
-    item(edit, QStringLiteral("Reverse Selection"), "ReverseSelectionMenu");
+    m.SelectAll = item(edit, QStringLiteral("Select All"), "SelectAllMenu", QKeySequence(Qt::CTRL | Qt::Key_A));
+    m.SelectNone = item(edit, QStringLiteral("Select None"), "SelectNoneMenu", QKeySequence(Qt::CTRL | Qt::Key_N));
+    m.ReverseSelection = item(edit, QStringLiteral("Reverse Selection"), "ReverseSelectionMenu");
     edit->addSeparator();
-    item(edit, QStringLiteral("Settings"), "SettingsMenu", QKeySequence(Qt::CTRL | Qt::Key_S));
+    m.Settings = item(edit, QStringLiteral("Settings"), "SettingsMenu", QKeySequence(Qt::CTRL | Qt::Key_S));
 
-    QMenu* tools = Named(bar->addMenu(QStringLiteral("&Tools")), "ToolsMainMenu");
+    QMenu* tools = m.Tools = Named(bar->addMenu(QStringLiteral("&Tools")), "ToolsMainMenu");
     tools->setToolTipsVisible(true);
-    item(tools, QStringLiteral("File Info"), "FileInfoMenu");
-    item(tools, QStringLiteral("Custom Options"), "CustomOptionsMenu");
-    item(tools, QStringLiteral("Video-Audio Effects"), "EffectsMenu");
-    item(tools, QStringLiteral("Delays"), "DelaysMenu");
-    item(tools, QStringLiteral("Trim"), "TrimMenu");
+    m.FileInfo = item(tools, QStringLiteral("File Info"), "FileInfoMenu");
+    m.CustomOptions = item(tools, QStringLiteral("Custom Options"), "CustomOptionsMenu");
+    m.Effects = item(tools, QStringLiteral("Video-Audio Effects"), "EffectsMenu");
+    m.Delays = item(tools, QStringLiteral("Delays"), "DelaysMenu");
+    m.Trim = item(tools, QStringLiteral("Trim"), "TrimMenu");
     tools->addSeparator();
     connect(item(tools, QStringLiteral("Update video downloader"), "UpdateVideoDownloaderMenu"), &QAction::triggered, this,
             [this] { ShowMessage(this, QStringLiteral("Info"), VideoDownloaderUpdateText(), QMessageBox::Information); });
@@ -262,51 +272,11 @@ QWidget* TMainForm::BuildRightColumn()
     auto* column = Named(new QWidget, "RightPanel");
     column->setFixedWidth(300);
 
-    FPlayerArea = Named(new QWidget, "PlayerArea");
-    auto* screen = Named(new QFrame, "sPanelPlayer");
-    screen->setFrameShape(QFrame::StyledPanel);
-    screen->setAutoFillBackground(true);
-    QPalette black = screen->palette();
-    black.setColor(QPalette::Window, Qt::black);
-    screen->setPalette(black);
-    screen->setMinimumHeight(150);
-    auto* placeholder = Named(new QLabel, "PlayerImage");
-    placeholder->setAlignment(Qt::AlignCenter);
-    auto* screenLayout = new QVBoxLayout(screen);
-    screenLayout->addWidget(placeholder);
+    FPlayerPanel = new TPlayerPanel(this, FPositionTimerPlayer);
+    FPlayerArea = FPlayerPanel->Area();
+    FVolumeBar = FPlayerPanel->VolumeBar();
 
-    auto* position = Named(new QSlider(Qt::Horizontal), "PositionBar");
-    position->setToolTip(QStringLiteral("Position"));
-    auto* controls = Named(new QWidget, "sPanelPlayControl");
-    auto* play = ToolButton(TDrawnIcon::Play, "PlayBtn", QStringLiteral("Play"));
-    auto* stop = ToolButton(TDrawnIcon::Stop, "PlayStopBtn", QStringLiteral("Stop"));
-    auto* mute = ToolButton(TDrawnIcon::Volume, "VolumeDownBtn", QStringLiteral("Volume"));
-    FVolumeBar = Named(new QSlider(Qt::Horizontal), "VolumeBar");
-    FVolumeBar->setRange(0, 100);
-    FVolumeBar->setToolTip(QStringLiteral("Volume Level"));
-    auto* full = ToolButton(TDrawnIcon::Fullscreen, "FullscreenBtn", QStringLiteral("Go fullscreen"));
-    auto* cut = ToolButton(TDrawnIcon::Cut, "CutBtn", QStringLiteral("Clip this item"));
-    auto* effects = ToolButton(TDrawnIcon::Effects, "AddEffectsBtn", QStringLiteral("Add effects"));
-    auto* controlsLayout = new QHBoxLayout(controls);
-    controlsLayout->setContentsMargins(0, 0, 0, 0);
-    controlsLayout->setSpacing(2);
-    controlsLayout->addWidget(play);
-    controlsLayout->addWidget(stop);
-    controlsLayout->addSpacing(6);
-    controlsLayout->addWidget(mute);
-    controlsLayout->addWidget(FVolumeBar, 1);
-    controlsLayout->addSpacing(6);
-    controlsLayout->addWidget(full);
-    controlsLayout->addWidget(cut);
-    controlsLayout->addWidget(effects);
-
-    auto* player = new QVBoxLayout(FPlayerArea);
-    player->setContentsMargins(0, 0, 0, 0);
-    player->addWidget(screen, 1);
-    player->addWidget(position);
-    player->addWidget(controls);
-
-    auto* summary = Named(new QTreeWidget, "MainSummaryList");
+    auto* summary = FMainSummaryList = Named(new QTreeWidget, "MainSummaryList");
     summary->setHeaderHidden(true);
     summary->setColumnCount(1);
 
@@ -322,23 +292,23 @@ QWidget* TMainForm::BuildOptions()
 {
     auto* box = Named(new QWidget, "OptionsPanel");
 
-    auto* video = Combo("VideoEncoderList", VideoEncoderItems, VideoEncoderDesignIndex);
-    auto* audio = Combo("AudioEncoderList", AudioEncoderItems, AudioEncoderDesignIndex);
-    auto* container = Combo("ContainerList", ContainerItems, ContainerDesignIndex);
+    auto* video = FVideoEncoderList = Combo("VideoEncoderList", VideoEncoderItems, VideoEncoderDesignIndex);
+    auto* audio = FAudioEncoderList = Combo("AudioEncoderList", AudioEncoderItems, AudioEncoderDesignIndex);
+    auto* container = FContainerList = Combo("ContainerList", ContainerItems, ContainerDesignIndex);
     FEncoderList = Combo("EncoderList", EncoderItems, EncoderDesignIndex);
     FEncoderList->hide();  // chosen by the codec rules, never by the user
-    auto* twoPass = Named(new QCheckBox(QStringLiteral("Do two pass encoding")), "DoTwoPassBtn");
+    auto* twoPass = FDoTwoPassBtn = Named(new QCheckBox(QStringLiteral("Do two pass encoding")), "DoTwoPassBtn");
     FEnableSubBtn = Named(new QCheckBox(QStringLiteral("Enable subtitles")), "EnableSubBtn");
     FEnableSubBtn->setToolTip(QStringLiteral("Burn-in subtitles. Doesn't effect DVD subtitles"));
     FExportScriptBtn = Named(new QCheckBox(QStringLiteral("Export to script")), "ExportScriptBtn");
     FExportScriptBtn->hide();  // set from the settings only
 
-    auto* profiles = Combo("ProfileList");
-    auto* apply = Button(QStringLiteral("Apply"), "ApplyProfileBtn");
-    auto* newProfile = Button(QStringLiteral("New/Edit"), "NewProfileBtn");
-    auto* search = Named(new QLineEdit, "EditSearch");
+    auto* profiles = FProfileList = Combo("ProfileList");
+    auto* apply = FApplyProfileBtn = Button(QStringLiteral("Apply"), "ApplyProfileBtn");
+    auto* newProfile = FNewProfileBtn = Button(QStringLiteral("New/Edit"), "NewProfileBtn");
+    auto* search = FEditSearch = Named(new QLineEdit, "EditSearch");
     search->setMaximumWidth(160);
-    auto* codecOptions = Button(QStringLiteral("Video and Audio Options"), "VideoSettingsBtn");
+    auto* codecOptions = FVideoSettingsBtn = Button(QStringLiteral("Video and Audio Options"), "VideoSettingsBtn");
     FSubOptionsBtn = Button(QStringLiteral("Subtitle Options"), "SubOptionsBtn");
 
     FDirectoryEdit = Named(new QLineEdit, "DirectoryEdit");
@@ -391,7 +361,7 @@ QWidget* TMainForm::BuildOptions()
 QWidget* TMainForm::BuildBottomBar()
 {
     auto* bar = Named(new QWidget, "BottomPanel");
-    auto* settings = Button(QStringLiteral("Settings"), "SettingsBtn");
+    auto* settings = FSettingsBtn = Button(QStringLiteral("Settings"), "SettingsBtn");
     auto* homepage = Button(QStringLiteral("Homepage"), "HomepageBtn");
     const QString homeLink = FEnv.Branding.HelpHomePageLink;
     if (homeLink.trimmed().isEmpty()) {
@@ -414,66 +384,23 @@ QWidget* TMainForm::BuildBottomBar()
     return bar;
 }
 
-QWidget* TMainForm::BuildConvertingPanel()
+TConversionView* TMainForm::ConversionView()
 {
-    auto* panel = Named(new QWidget, "ConvertingPanel");
-    FProgressListModel = new TProgressListModel(this);
-    FProgressList = Named(new QTreeView, "ProgressList");
-    FProgressList->setModel(ProgressListView(FProgressListModel));
-    FProgressList->setRootIsDecorated(false);
-    FProgressList->setUniformRowHeights(true);
-    FProgressList->setAllColumnsShowFocus(true);
-    FProgressList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FProgressList->header()->setStretchLastSection(false);
-    FProgressList->header()->setSectionsMovable(false);
-    FProgressList->setColumnWidth(1, 150);
-    FProgressList->setColumnWidth(2, 100);
-    connect(FProgressListModel, &TProgressListModel::RowAdded, FProgressList,
-            [this](int row) { FProgressList->scrollTo(FProgressList->model()->index(row, 0)); });
-    auto* summary = FSummaryView = Named(new QTreeWidget, "SummaryView");
-    summary->setHeaderHidden(true);
-    auto* summaryBox = new QWidget;
-    auto* summaryLayout = new QVBoxLayout(summaryBox);
-    summaryLayout->setContentsMargins(0, 0, 0, 0);
-    summaryLayout->addWidget(Caption(QStringLiteral("Option summary:"), summary));
-    summaryLayout->addWidget(summary, 1);
-    summaryBox->setFixedWidth(300);
-    auto* top = new QHBoxLayout;
-    top->addWidget(FProgressList, 1);
-    top->addWidget(summaryBox);
+    if (!FConversionView) {
+        FConversionView = new TConversionView(FProgressListModel);
+        FConversionView->hide();
+        FConversionView->SetPostEncodeAction(FPostEncodeAction);
+        FClientLayout->addWidget(FConversionView);
+        connect(FConversionView, &TConversionView::OutputFolderClicked, this, [this] { OpenOutDirBtnClick(); });
+        connect(FConversionView, &TConversionView::TrayClicked, this, [this] { TrayBtnClick(); });
+        connect(FConversionView, &TConversionView::StopClicked, this, [this] { ConvertStopBtnClick(); });
+    }
+    return FConversionView;
+}
 
-    auto* total = FTotalProgress = Named(new QProgressBar, "TotalProgress");
-    total->setRange(0, 100);
-    total->setValue(0);
-    auto* done = FProgressLabel = Named(new QLabel(QStringLiteral("0/0")), "ProgressLabel");
-    auto* time = FTimeLabel = Named(new QLabel(QStringLiteral("00:00:00")), "TimeLabel");
-    auto* progressRow = new QHBoxLayout;
-    progressRow->addWidget(total, 1);
-    progressRow->addWidget(done);
-    progressRow->addSpacing(12);
-    progressRow->addWidget(time);
-
-    auto* postEncode = Combo("PostEncodeList", PostEncodeItems, paNothing);
-    auto* outputFolder = Button(QStringLiteral("Output folder"), "OutputFolderBtn");
-    connect(outputFolder, &QPushButton::clicked, this, [this] { OpenOutDirBtnClick(); });
-    auto* tray = Button(QStringLiteral("Send to tray"), "TrayBtn");
-    connect(tray, &QPushButton::clicked, this, [this] { TrayBtnClick(); });
-    auto* stop = FConvertStopBtn = Button(QStringLiteral("Stop"), "ConvertStopBtn");
-    connect(stop, &QPushButton::clicked, this, [this] { ConvertStopBtnClick(); });
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(Caption(QStringLiteral("Post-encode action:"), postEncode));
-    buttons->addWidget(postEncode);
-    buttons->addStretch();
-    buttons->addWidget(outputFolder);
-    buttons->addWidget(tray);
-    buttons->addWidget(stop);
-
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(top, 1);
-    layout->addLayout(progressRow);
-    layout->addLayout(buttons);
-    return panel;
+QWidget* TMainForm::ConvertingPanel()
+{
+    return ConversionView();
 }
 
 void TMainForm::BuildTray()
@@ -546,8 +473,6 @@ void TMainForm::FormCreate()
     FTrayIcon->setIcon(icon);
     FTrayIcon->setToolTip(b.Name);
     FTrayOpenAction->setText(QStringLiteral("Open %1").arg(b.Name));
-    if (auto* placeholder = findChild<QLabel*>(QStringLiteral("PlayerImage")))
-        placeholder->setPixmap(icon.pixmap(64, 64, QIcon::Disabled));
 
     // 4. Tool paths (the embedded player arrives with playback).
     FFFMpegPath = FPaths.FFMpegPath;
@@ -715,7 +640,6 @@ void TMainForm::StopMainPlayer()
 void TMainForm::FormResize()
 {
     try {
-        FitFirstColumn(FProgressList);
         for (TPageController* page : std::as_const(FPages))
             if (page->IsBuilt())
                 page->Resized();
@@ -728,15 +652,6 @@ void TMainForm::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     FormResize();
-}
-
-bool TMainForm::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Resize) {
-        if (FProgressList && watched == FProgressList->viewport())
-            FitFirstColumn(FProgressList);
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 void TMainForm::UpdateFileListHint()

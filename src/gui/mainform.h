@@ -33,6 +33,7 @@ class QTimer;
 class QToolButton;
 class QTreeView;
 class QTreeWidget;
+class QVBoxLayout;
 
 namespace durivo {
 
@@ -40,6 +41,7 @@ class TAboutForm;
 class TAddForm;
 class TAdvancedOptionsForm;
 class TConversionBatch;
+class TConversionView;
 class TConverterPage;
 class TDVDPage;
 class TDVDRipProcess;
@@ -73,6 +75,28 @@ struct TMainFormEnvironment {
     std::function<void(int exitCode)> Quit;
 };
 
+
+// The menu bar's commands (object names as in the comments stay for look-ups by name).
+struct TMainMenuActions {
+    QAction* AddFile = nullptr;          // AddFileMenu
+    QAction* AddFolder = nullptr;        // AddFolderMenu
+    QAction* AddFolderTree = nullptr;    // AddFolderTreeMenu
+    QAction* Exit = nullptr;             // ExitMenu
+    QAction* Remove = nullptr;           // RemoveMenu
+    QAction* RemoveAll = nullptr;        // RemoveAllMenu
+    QAction* Up = nullptr;               // UpMenu
+    QAction* Down = nullptr;             // DownMenu
+    QAction* SelectAll = nullptr;        // SelectAllMenu
+    QAction* SelectNone = nullptr;       // SelectNoneMenu
+    QAction* ReverseSelection = nullptr; // ReverseSelectionMenu
+    QAction* Settings = nullptr;         // SettingsMenu
+    QAction* FileInfo = nullptr;         // FileInfoMenu
+    QAction* CustomOptions = nullptr;    // CustomOptionsMenu
+    QAction* Effects = nullptr;          // EffectsMenu
+    QAction* Delays = nullptr;           // DelaysMenu
+    QAction* Trim = nullptr;             // TrimMenu
+    QMenu* Tools = nullptr;              // ToolsMainMenu
+};
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -174,14 +198,19 @@ public:
     QWidget* PlayerArea() const { return FPlayerArea; }
     TPlayerPanel* PlayerPanel() const { return FPlayerPanel; }
     QWidget* NormalPanel() const { return FNormalPanel; }
-    QWidget* ConvertingPanel() const { return FConvertingPanel; }
-    QAction* ExitAction() const { return FExitAction; }
+    // The conversion view, made on the first call (a batch start, or a caller that needs its controls).
+    TConversionView* ConversionView();
+    bool HasConversionView() const { return FConversionView != nullptr; }
+    QWidget* ConvertingPanel();
+    QAction* ExitAction() const { return FMenu.Exit; }
+    const TMainMenuActions& MenuActions() const { return FMenu; }
+    // The list's pop-up menu entry that opens the preview (the player panel handles it).
+    QAction* PreviewPopupAction() const { return FPreviewPopupAction; }
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildUi();
@@ -190,7 +219,6 @@ private:
     QWidget* BuildOptions();
     QWidget* BuildBottomBar();
     QWidget* BuildRightColumn();
-    QWidget* BuildConvertingPanel();
     void BuildTray();
 
     void FormCreate();
@@ -235,13 +263,13 @@ private:
 
     // Controls the shell itself drives.
     QWidget* FNormalPanel = nullptr;
-    QWidget* FConvertingPanel = nullptr;
+    QVBoxLayout* FClientLayout = nullptr;
+    TConversionView* FConversionView = nullptr;
     QTabWidget* FFuncPages = nullptr;
     QWidget* FPlayerArea = nullptr;
     TPlayerPanel* FPlayerPanel = nullptr;
     QSlider* FVolumeBar = nullptr;
     QTreeView* FFileList = nullptr;
-    QTreeView* FProgressList = nullptr;
     QCheckBox* FUseSourceChkBtn = nullptr;
     QCheckBox* FExportScriptBtn = nullptr;
     QCheckBox* FEnableSubBtn = nullptr;
@@ -253,7 +281,8 @@ private:
     QLabel* FStatusPanel0 = nullptr;
     QLabel* FStatusPanel1 = nullptr;
 
-    QAction* FExitAction = nullptr;
+    TMainMenuActions FMenu;
+    QAction* FPreviewPopupAction = nullptr;
     QSystemTrayIcon* FTrayIcon = nullptr;
     TResultNotifier* FResultNotifier = nullptr;
     QMenu* FPopupMenuTray = nullptr;
@@ -412,10 +441,13 @@ private:
     QCheckBox* FDoTwoPassBtn = nullptr;
     QComboBox* FProfileList = nullptr;
     QLineEdit* FEditSearch = nullptr;
-    QComboBox* FPostEncodeList = nullptr;
+    int FPostEncodeAction = 0; // paNothing; the conversion view's choice once it exists
     QTreeWidget* FMainSummaryList = nullptr;
     QWidget* FTrimBtn = nullptr;
-    QAction* FTrimMenu = nullptr;
+    QPushButton* FApplyProfileBtn = nullptr;
+    QPushButton* FNewProfileBtn = nullptr;
+    QPushButton* FVideoSettingsBtn = nullptr;
+    QPushButton* FSettingsBtn = nullptr;
     int FProfileIndexBeforeSearch = -1;
     bool FTrimAllowed = true;
     bool FSettingsErrorShown = false; // an unwritable info.dat was already reported during this close
@@ -439,6 +471,9 @@ public:
     const QList<int>& FailedFiles() const;
     // A finished batch's outputs are being checked (off the GUI thread); Start waits for the result.
     bool IsCheckingOutputs() const;
+    // The conversion view's post-encode choice (the Settings window shows and changes it too).
+    int PostEncodeActionIndex() const;
+    void SetPostEncodeActionIndex(int index);
     // Shows the result of a batch to the user.
     void ShowReport(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon);
     // The post-encode action of a finished run (index of the post-encode list; failed = failures, the exit
@@ -456,7 +491,6 @@ signals:
     void ConversionStopped();
 
 private:
-    static QAbstractItemModel* ProgressListView(TProgressListModel* model);
     void CreateConvert();
     void StartWhenAdded();
     bool PrepareOutputFolder();
@@ -466,11 +500,6 @@ private:
     void LeaveConvertingView();
 
     TProgressListModel* FProgressListModel = nullptr;
-    QTreeWidget* FSummaryView = nullptr;
-    QProgressBar* FTotalProgress = nullptr;
-    QLabel* FProgressLabel = nullptr;
-    QLabel* FTimeLabel = nullptr;
-    QPushButton* FConvertStopBtn = nullptr;
     TConversionBatch* FBatch = nullptr;
     bool FBuildingBatch = false;
     // ---- end convert

@@ -1,5 +1,6 @@
 // The conversion batch of the main window: Start, the monitor, finishing, Stop.
 #include "mainform.h"
+#include "pages/conversionview.h"
 #include "pages/converterpage.h"
 
 #include "addform.h"
@@ -50,56 +51,7 @@ namespace {
 
 const QString kErrorCaption = QStringLiteral("Error");
 
-// Shows the rows' state images as icons in the first column.
-class TProgressIconModel : public QIdentityProxyModel {
-public:
-    using QIdentityProxyModel::QIdentityProxyModel;
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (role != Qt::DecorationRole || index.column() != 0)
-            return QIdentityProxyModel::data(index, role);
-        const QVariant image = QIdentityProxyModel::data(index, TProgressListModel::StateImageRole);
-        if (!image.isValid())
-            return {};
-        const int i = image.toInt();
-        return i >= 0 && i < int(std::size(FIcons)) ? QVariant(Icons()[i]) : QVariant();
-    }
-
-private:
-    // Made once: a style icon is read from its image files each time it is asked for.
-    const QIcon* Icons() const
-    {
-        if (FIcons[0].isNull()) {
-            QStyle* style = QApplication::style();
-            FIcons[TProgressListModel::siRunning] = style->standardIcon(QStyle::SP_MediaPlay);
-            FIcons[TProgressListModel::siDone] = style->standardIcon(QStyle::SP_DialogApplyButton);
-            FIcons[TProgressListModel::siStopped] = style->standardIcon(QStyle::SP_MediaStop);
-            FIcons[TProgressListModel::siFailed] = style->standardIcon(QStyle::SP_MessageBoxCritical);
-        }
-        return FIcons;
-    }
-    mutable QIcon FIcons[5];
-};
-
-void FillTree(QTreeWidget* tree, const std::vector<TSummaryNode>& nodes)
-{
-    tree->clear();
-    for (const TSummaryNode& node : nodes) {
-        auto* top = new QTreeWidgetItem(tree, {node.Caption});
-        for (const TSummaryNode& child : node.Children)
-            new QTreeWidgetItem(top, {child.Caption});
-    }
-    tree->expandAll();
-}
-
 } // namespace
-
-QAbstractItemModel* TMainForm::ProgressListView(TProgressListModel* model)
-{
-    auto* view = new TProgressIconModel(model);
-    view->setSourceModel(model);
-    return view;
-}
 
 bool TMainForm::IsConverting() const
 {
@@ -137,7 +89,7 @@ void TMainForm::CreateConvert()
         if (FBatch->EncoderStatus() == TEncoderStatus::esStopped)
             return;
         emit ConversionFinished(failed);
-        PostEncodeAction(FPostEncodeList->currentIndex(), failed, [this] {
+        PostEncodeAction(PostEncodeActionIndex(), failed, [this] {
             const TBatchReport r = FBatch->Report(Title());
             if (!r.IsError())
                 AddToLog(liMain, Title() + QStringLiteral(" could locate all output files."));
@@ -145,6 +97,18 @@ void TMainForm::CreateConvert()
             FTrayIcon->setToolTip(Title());
         });
     });
+}
+
+int TMainForm::PostEncodeActionIndex() const
+{
+    return FConversionView ? FConversionView->PostEncodeAction() : FPostEncodeAction;
+}
+
+void TMainForm::SetPostEncodeActionIndex(int index)
+{
+    FPostEncodeAction = IndexOrNone(index, PostEncodeItems.size());
+    if (FConversionView)
+        FConversionView->SetPostEncodeAction(index);
 }
 
 const QList<TFileToCheck>& TMainForm::OutputsToCheck() const
@@ -237,7 +201,8 @@ void TMainForm::StartBtnClick()
     setEnabled(false);
 
     // 11. Reset.
-    FTotalProgress->setValue(0);
+    TConversionView* view = ConversionView();
+    view->Reset();
     FTrayIcon->hide();
     FProgressListModel->Clear();
     FFileAddingStoppedByUser = false;
@@ -282,8 +247,7 @@ void TMainForm::StartBtnClick()
 
     // 15.
     FConverterTotalCMDCount = FBatch->TotalJobs();
-    FTotalProgress->setRange(0, 100);
-    FillTree(FSummaryView, BuildOptionSummary(GatherOptions(), skProgress));
+    view->SetSummary(BuildOptionSummary(GatherOptions(), skProgress));
     if (FConverterTotalCMDCount == 0) {
         closeWait();
         return;
@@ -293,7 +257,6 @@ void TMainForm::StartBtnClick()
     if (!FLogForm || !FLogForm->MainLog()->Lines().isEmpty())
         AddToLog(liMain, QString());
     FBatch->Start();
-    FTotalProgress->setRange(0, FConverterTotalCMDCount);
     if (QSystemTrayIcon::isSystemTrayAvailable())
         FTrayIcon->show();
 
@@ -303,13 +266,12 @@ void TMainForm::StartBtnClick()
     FTimer->start();
     FConverterPage->ReportBusy(true);
     FNormalPanel->hide();
-    FConvertingPanel->show();
-    FConvertingPanel->raise();
+    view->show();
+    view->raise();
     MenuState(false);
     resize(width(), height() + 1);
     resize(width(), height() - 1);
-    FProgressLabel->setText(QStringLiteral("0/%1").arg(FConverterTotalCMDCount));
-    FTimeLabel->setText(IntegerToTime(0));
+    view->Begin(FConverterTotalCMDCount);
 }
 
 // ---------------------------------------------------------------- monitor
@@ -318,37 +280,37 @@ void TMainForm::UpdateProgress(int done)
 {
     if (!IsConverting())
         return;
-    FTotalProgress->setValue(qMin(done, FTotalProgress->maximum()));
-    FProgressLabel->setText(QStringLiteral("%1/%2").arg(FTotalProgress->value()).arg(FConverterTotalCMDCount));
+    FConversionView->SetDone(done);
 }
 
 void TMainForm::TimerTimer()
 {
     ++FTimePassed;
     if (FPositionTimer->isActive())
-        FTimeLabel->setText(IntegerToTime(FTimePassed));
+        FConversionView->SetElapsed(FTimePassed);
 }
 
 void TMainForm::PositionTimerTimer()
 {
     // The batch itself notices its end; this shows how far it got.
-    const int max = qMax(1, FTotalProgress->maximum());
-    FConverterPage->ReportProgress(FTotalProgress->value() * 100 / max);
+    const int max = qMax(1, FConversionView->Total());
+    FConverterPage->ReportProgress(FConversionView->Done() * 100 / max);
 }
 
 // ---------------------------------------------------------------- finishing
 
 void TMainForm::LeaveConvertingView()
 {
-    FConvertingPanel->hide();
-    FConvertingPanel->lower();
+    if (FConversionView) {
+        FConversionView->hide();
+        FConversionView->lower();
+        FConversionView->Reset();
+    }
     FNormalPanel->show();
     FNormalPanel->raise();
     MenuState(true);
-    FTotalProgress->setValue(0);
-    FProgressLabel->setText(QStringLiteral("0/0"));
     if (FSettingsForm)
-        FSettingsForm->SetPostEncodeAction(FPostEncodeList->currentIndex());
+        FSettingsForm->SetPostEncodeAction(PostEncodeActionIndex());
     FuncPagesChange();
 }
 

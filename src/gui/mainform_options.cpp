@@ -62,14 +62,6 @@ private:
     std::function<void()> FOnFocusIn;
 };
 
-template <typename T>
-T* Find(QObject* root, const char* name)
-{
-    T* found = root->findChild<T*>(QLatin1String(name));
-    Q_ASSERT_X(found, "TMainForm::CreateOptions", name);
-    return found;
-}
-
 void SetIndex(QComboBox* combo, int index)
 {
     combo->setCurrentIndex(IndexOrNone(index, combo->count()));
@@ -94,18 +86,7 @@ void TMainForm::CreateOptions()
 {
     FOptionsContext = std::make_unique<QObject>();
     QObject* ctx = FOptionsContext.get();
-    QWidget* central = centralWidget();
-
-    FVideoEncoderList = Find<QComboBox>(central, "VideoEncoderList");
-    FAudioEncoderList = Find<QComboBox>(central, "AudioEncoderList");
-    FContainerList = Find<QComboBox>(central, "ContainerList");
-    FDoTwoPassBtn = Find<QCheckBox>(central, "DoTwoPassBtn");
-    FProfileList = Find<QComboBox>(central, "ProfileList");
-    FEditSearch = Find<QLineEdit>(central, "EditSearch");
-    FPostEncodeList = Find<QComboBox>(central, "PostEncodeList");
-    FMainSummaryList = Find<QTreeWidget>(central, "MainSummaryList");
     FTrimBtn = FConverterPage->TrimButton();
-    FTrimMenu = Find<QAction>(this, "TrimMenu");
 
     connect(FVideoEncoderList, &QComboBox::activated, ctx, [this] { VideoEncoderListChange(); });
     connect(FAudioEncoderList, &QComboBox::activated, ctx, [this] { AudioEncoderListChange(); });
@@ -116,23 +97,23 @@ void TMainForm::CreateOptions()
     connect(FEditSearch, &QLineEdit::textChanged, ctx, [this] { EditSearchChange(); });
     FEditSearch->installEventFilter(new TFocusInFilter(ctx, [this] { EditSearchEnter(); }));
 
-    const std::pair<const char*, void (TMainForm::*)()> buttons[] = {
-        {"ApplyProfileBtn", &TMainForm::ProfileListChange},
-        {"SubOptionsBtn", &TMainForm::ProfileListChange},
-        {"NewProfileBtn", &TMainForm::NewProfileBtnClick},
-        {"VideoSettingsBtn", &TMainForm::VideoSettingsBtnClick},
-        {"EffectsBtn", &TMainForm::EffectsBtnClick},
-        {"SettingsBtn", &TMainForm::SettingsBtnClick},
+    const std::pair<QPushButton*, void (TMainForm::*)()> buttons[] = {
+        {FApplyProfileBtn, &TMainForm::ProfileListChange},
+        {FSubOptionsBtn, &TMainForm::ProfileListChange},
+        {FNewProfileBtn, &TMainForm::NewProfileBtnClick},
+        {FVideoSettingsBtn, &TMainForm::VideoSettingsBtnClick},
+        {FConverterPage->EffectsButton(), &TMainForm::EffectsBtnClick},
+        {FSettingsBtn, &TMainForm::SettingsBtnClick},
     };
-    for (const auto& [name, handler] : buttons)
-        connect(Find<QPushButton>(central, name), &QPushButton::clicked, ctx, [this, h = handler] { (this->*h)(); });
-    const std::pair<const char*, void (TMainForm::*)()> actions[] = {
-        {"SettingsMenu", &TMainForm::SettingsBtnClick},
-        {"CustomOptionsMenu", &TMainForm::CustomOptionsClick},
-        {"EffectsMenu", &TMainForm::EffectsBtnClick},
+    for (const auto& [button, handler] : buttons)
+        connect(button, &QPushButton::clicked, ctx, [this, h = handler] { (this->*h)(); });
+    const std::pair<QAction*, void (TMainForm::*)()> actions[] = {
+        {FMenu.Settings, &TMainForm::SettingsBtnClick},
+        {FMenu.CustomOptions, &TMainForm::CustomOptionsClick},
+        {FMenu.Effects, &TMainForm::EffectsBtnClick},
     };
-    for (const auto& [name, handler] : actions)
-        connect(Find<QAction>(this, name), &QAction::triggered, ctx, [this, h = handler] { (this->*h)(); });
+    for (const auto& [action, handler] : actions)
+        connect(action, &QAction::triggered, ctx, [this, h = handler] { (this->*h)(); });
 
     RestorePlacement();
 }
@@ -153,7 +134,7 @@ void TMainForm::SetOptionWindows(TProfileForm* profileForm, TSettingsForm* setti
     if (FSettingsForm) {
         connect(FSettingsForm, &TSettingsForm::DontTrimChanged, ctx, [this](bool dontTrim) { SetTrimAllowed(!dontTrim); });
         connect(FSettingsForm, &TSettingsForm::PostEncodeActionChanged, ctx,
-                [this](int index) { SetIndex(FPostEncodeList, index); });
+                [this](int index) { SetPostEncodeActionIndex(index); });
         connect(FSettingsForm, &TSettingsForm::Closed, ctx, [this] { UpdateSummary(); });
     }
     if (FEffectForm)
@@ -400,7 +381,7 @@ void TMainForm::SetTrimAllowed(bool allowed)
 {
     FTrimAllowed = allowed;
     SetEnabledUnlessPending(FTrimBtn, allowed);
-    FTrimMenu->setEnabled(allowed && !IsNotAvailable(FTrimMenu));
+    FMenu.Trim->setEnabled(allowed && !IsNotAvailable(FMenu.Trim));
 }
 
 bool TMainForm::RunCompatibilityChecks()
@@ -470,7 +451,7 @@ void TMainForm::SettingsBtnClick()
 {
     if (!FSettingsForm)
         return;
-    FSettingsForm->SetPostEncodeAction(FPostEncodeList->currentIndex());
+    FSettingsForm->SetPostEncodeAction(PostEncodeActionIndex());
     FSettingsForm->show();
     FSettingsForm->raise();
     FSettingsForm->activateWindow();

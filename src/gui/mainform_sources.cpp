@@ -85,26 +85,27 @@ void TMainForm::BuildSourceCommands()
     });
 
     using THandler = void (TMainForm::*)();
-    const auto action = [this](const char* name) { return findChild<QAction*>(QLatin1String(name)); };
-    const auto bind = [this, ctx, &action](const char* name, THandler handler) {
-        if (QAction* a = action(name))
-            connect(a, &QAction::triggered, ctx, [this, handler] { (this->*handler)(); });
+    const TMainMenuActions& m = FMenu;
+    const TConverterPage* page = FConverterPage;
+    const std::pair<QAction*, THandler> commands[] = {
+        {m.AddFile, &TMainForm::AddFileClick},
+        {m.AddFolder, &TMainForm::AddFolderClick},
+        {m.AddFolderTree, &TMainForm::AddFolderTreeClick},
+        {page->AddFileAction(), &TMainForm::AddFileClick},
+        {page->AddFolderAction(), &TMainForm::AddFolderClick},
+        {page->AddFolderTreeAction(), &TMainForm::AddFolderTreeClick},
+        {m.Remove, &TMainForm::RemoveClick},
+        {m.RemoveAll, &TMainForm::RemoveAllClick},
+        {m.Up, &TMainForm::UpClick},
+        {m.Down, &TMainForm::DownClick},
+        {m.SelectAll, &TMainForm::SelectAllClick},
+        {m.SelectNone, &TMainForm::SelectNoneClick},
+        {m.ReverseSelection, &TMainForm::ReverseSelectionClick},
+        {m.FileInfo, &TMainForm::PropertiesClick},
+        {page->FileInfoAction(), &TMainForm::PropertiesClick},
     };
-    bind("AddFileMenu", &TMainForm::AddFileClick);
-    bind("AddFolderMenu", &TMainForm::AddFolderClick);
-    bind("AddFolderTreeMenu", &TMainForm::AddFolderTreeClick);
-    bind("AddFileBtnMenu", &TMainForm::AddFileClick);
-    bind("AddFolderBtnMenu", &TMainForm::AddFolderClick);
-    bind("AddFolderTreeBtnMenu", &TMainForm::AddFolderTreeClick);
-    bind("RemoveMenu", &TMainForm::RemoveClick);
-    bind("RemoveAllMenu", &TMainForm::RemoveAllClick);
-    bind("UpMenu", &TMainForm::UpClick);
-    bind("DownMenu", &TMainForm::DownClick);
-    bind("SelectAllMenu", &TMainForm::SelectAllClick);
-    bind("SelectNoneMenu", &TMainForm::SelectNoneClick);
-    bind("ReverseSelectionMenu", &TMainForm::ReverseSelectionClick);
-    bind("FileInfoMenu", &TMainForm::PropertiesClick);
-    bind("FileInfoToolsMenu", &TMainForm::PropertiesClick);
+    for (const auto& [a, handler] : commands)
+        connect(a, &QAction::triggered, ctx, [this, h = handler] { (this->*h)(); });
     connect(FConverterPage->RemoveButton(), &QPushButton::clicked, ctx, [this] { RemoveClick(); });
 
     // The list's pop-up: the edit commands are the Edit menu's own actions (one shortcut each);
@@ -122,22 +123,25 @@ void TMainForm::BuildSourceCommands()
             a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
             FFileList->addAction(a);
         }
+        return a;
     };
     popup(QStringLiteral("Add Files"), "AddFilesPopupMenu", &TMainForm::AddFileClick);
     popup(QStringLiteral("Add Folder"), "AddFolderPopupMenu", &TMainForm::AddFolderClick);
     popup(QStringLiteral("Add Folder Tree"), "AddFolderTreePopupMenu", &TMainForm::AddFolderTreeClick);
-    for (const char* name : {"", "RemoveMenu", "RemoveAllMenu", "", "UpMenu", "DownMenu", "", "SelectAllMenu",
-                             "SelectNoneMenu", "ReverseSelectionMenu", ""}) {
-        if (!*name)
+    QAction* const separator = nullptr;
+    for (QAction* a : {separator, m.Remove, m.RemoveAll, separator, m.Up, m.Down, separator, m.SelectAll, m.SelectNone,
+                       m.ReverseSelection, separator}) {
+        if (!a)
             FFileListMenu->addSeparator();
-        else if (QAction* a = action(name))
+        else
             FFileListMenu->addAction(a);
     }
     popup(QStringLiteral("Open Directory"), "OpenDirectoryPopupMenu", &TMainForm::OpenDirectoryClick,
           QKeySequence(Qt::CTRL | Qt::Key_O));
     popup(QStringLiteral("Properties"), "PropertiesPopupMenu", &TMainForm::PropertiesClick,
           QKeySequence(Qt::CTRL | Qt::Key_I));
-    popup(QStringLiteral("Preview"), "PreviewPopupMenu", nullptr, QKeySequence(Qt::CTRL | Qt::Key_P));
+    FPreviewPopupAction
+        = popup(QStringLiteral("Preview"), "PreviewPopupMenu", nullptr, QKeySequence(Qt::CTRL | Qt::Key_P));
     FFileList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(FFileList, &QWidget::customContextMenuRequested, ctx,
             [this](const QPoint& pos) { FFileListMenu->popup(FFileList->viewport()->mapToGlobal(pos)); });

@@ -9,6 +9,7 @@
 #include "core/media/sourcelistmodel.h"
 #include "gui/addform.h"
 #include "gui/mainform.h"
+#include "gui/pages/conversionview.h"
 #include "gui/messages.h"
 #include "privatehome.h"
 
@@ -49,7 +50,7 @@ struct TWindow {
             if (id == liMain)
                 Log << line;
         });
-        Form->findChild<QComboBox*>(QStringLiteral("PostEncodeList"))->setCurrentIndex(postEncode);
+        Form->ConversionView()->PostEncodeList()->setCurrentIndex(postEncode);
         Form->show();
     }
     ~TWindow()

@@ -136,13 +136,15 @@ private slots:
     }
 
     // The downloader and DVD pages are built on their first showing, also while other work runs, and a
-    // window whose hidden pages were never built closes normally.
+    // window whose hidden pages (and conversion view) were never built closes normally.
     void hiddenPagesBuiltOnFirstShow()
     {
         TMainForm form(Environment());
         form.show();
         QVERIFY(!form.DownloadPage()->IsBuilt());
         QVERIFY(!form.DVDPage()->IsBuilt());
+        QVERIFY(!form.HasConversionView());
+        QVERIFY(!form.findChild<QWidget*>(QStringLiteral("ConvertingPanel")));
         QVERIFY(!form.findChild<QWidget*>(QStringLiteral("DVDJobList")));
         QVERIFY(form.findChild<QWidget*>(QStringLiteral("DVDBatchStartBtn"))->isHidden());
 
@@ -160,6 +162,7 @@ private slots:
 
         QVERIFY(form.close());
         QVERIFY(!form.DownloadPage()->IsBuilt());
+        QVERIFY(!form.HasConversionView());
         QVERIFY(FBoxes.isEmpty());
     }
 

@@ -8,6 +8,7 @@
 #include "gui/advancedoptionsform.h"
 #include "gui/effectform.h"
 #include "gui/mainform.h"
+#include "gui/pages/conversionview.h"
 #include "gui/pages/downloadpage.h"
 #include "gui/pages/dvdpage.h"
 #include "gui/messages.h"
@@ -457,12 +458,12 @@ private slots:
         w->Codec->close();
 
         // Settings: shows the conversion view's post-encode choice, hands a new one back; the trim rule.
-        Pick(w->Main<QComboBox>("PostEncodeList"), paShutdown);
+        Pick(w->Form->ConversionView()->PostEncodeList(), paShutdown);
         w->Action("SettingsMenu")->trigger();
         auto* settingsAction = w->Settings->findChild<QComboBox*>(QStringLiteral("PostEncodeList"));
         QCOMPARE(settingsAction->currentIndex(), int(paShutdown));
         Pick(settingsAction, paLogOff);
-        QCOMPARE(w->Main<QComboBox>("PostEncodeList")->currentIndex(), int(paLogOff));
+        QCOMPARE(w->Form->ConversionView()->PostEncodeList()->currentIndex(), int(paLogOff));
         w->Settings->findChild<QCheckBox*>(QStringLiteral("DontTrimBtn"))->click();
         QVERIFY(!w->Form->TrimAllowed());
         w->Settings->close();

@@ -91,9 +91,12 @@ void TConverterPage::BuildPage()
     FAddBtn = Button(QStringLiteral("Add"), "AddBtn");
     FAddBtn->setIcon(DrawnIcon(TDrawnIcon::Add));
     FAddMenu = Named(new QMenu(FAddBtn), "AddMenu");
-    FAddMenu->addAction(QStringLiteral("Add File"))->setObjectName(QStringLiteral("AddFileBtnMenu"));
-    FAddMenu->addAction(QStringLiteral("Add Folder"))->setObjectName(QStringLiteral("AddFolderBtnMenu"));
-    FAddMenu->addAction(QStringLiteral("Add Folder Tree"))->setObjectName(QStringLiteral("AddFolderTreeBtnMenu"));
+    FAddFileAction = FAddMenu->addAction(QStringLiteral("Add File"));
+    FAddFileAction->setObjectName(QStringLiteral("AddFileBtnMenu"));
+    FAddFolderAction = FAddMenu->addAction(QStringLiteral("Add Folder"));
+    FAddFolderAction->setObjectName(QStringLiteral("AddFolderBtnMenu"));
+    FAddFolderTreeAction = FAddMenu->addAction(QStringLiteral("Add Folder Tree"));
+    FAddFolderTreeAction->setObjectName(QStringLiteral("AddFolderTreeBtnMenu"));
     FAddBtn->setMenu(FAddMenu);
     FRemoveBtn = Button(QStringLiteral("Remove"), "RemoveBtn");
     FRemoveBtn->setIcon(DrawnIcon(TDrawnIcon::Remove));
@@ -104,10 +107,9 @@ void TConverterPage::BuildPage()
     FButtonTrim = Button(QStringLiteral("Trim"), "ButtonTrim");
     FToolsBtn = Button(QStringLiteral("Tools"), "ToolsBtn");
     FToolsMenu = Named(new QMenu(FToolsBtn), "ToolsMenu");
-    FToolsMenu->addAction(QStringLiteral("File Info"))->setObjectName(QStringLiteral("FileInfoToolsMenu"));
-    FToolsMenu->addAction(QStringLiteral("Dub Video"))->setObjectName(QStringLiteral("DubVideoToolsMenu"));
-    FToolsMenu->addAction(QStringLiteral("Video to GIF"))->setObjectName(QStringLiteral("VideoToGIFToolsMenu"));
-    FToolsMenu->addAction(QStringLiteral("Watermark"))->setObjectName(QStringLiteral("WatermarkToolsMenu"));
+    FFileInfoAction = FToolsMenu->addAction(QStringLiteral("File Info"));
+    FFileInfoAction->setObjectName(QStringLiteral("FileInfoToolsMenu"));
+    // The media tools add their own entries.
     FToolsBtn->setMenu(FToolsMenu);
 
     auto* toolbar = new QHBoxLayout;

@@ -31,10 +31,17 @@ public:
     QComboBox* SubtitleTypesList() const { return FSubtitleTypesList; }
     QComboBox* SubtitleTracksList() const { return FSubtitleTracksList; }
     QPushButton* RemoveButton() const { return FRemoveBtn; }
+    QPushButton* PreviewButton() const { return FPreviewBtn; }
+    QPushButton* DelaysButton() const { return FDelaysBtn; }
     QPushButton* EffectsButton() const { return FEffectsBtn; }
     QPushButton* TrimButton() const { return FButtonTrim; }
     QMenu* AddMenu() const { return FAddMenu; }
     QMenu* ToolsMenu() const { return FToolsMenu; }
+    // The Add button's entries and the Tools button's "File Info".
+    QAction* AddFileAction() const { return FAddFileAction; }
+    QAction* AddFolderAction() const { return FAddFolderAction; }
+    QAction* AddFolderTreeAction() const { return FAddFolderTreeAction; }
+    QAction* FileInfoAction() const { return FFileInfoAction; }
 
 protected:
     QList<QPushButton*> CreateBottomButtons() override;
@@ -49,6 +56,10 @@ private:
 
     QPushButton* FAddBtn = nullptr;
     QMenu* FAddMenu = nullptr;
+    QAction* FAddFileAction = nullptr;
+    QAction* FAddFolderAction = nullptr;
+    QAction* FAddFolderTreeAction = nullptr;
+    QAction* FFileInfoAction = nullptr;
     QPushButton* FRemoveBtn = nullptr;
     QPushButton* FPreviewBtn = nullptr;
     QPushButton* FDelaysBtn = nullptr;

@@ -6,6 +6,7 @@
 #include "core/app/helpers.h"
 #include "core/media/sourcelistmodel.h"
 #include "core/playback/player.h"
+#include "gui/controls.h"
 #include "gui/logform.h"
 #include "gui/mainform.h"
 #include "gui/messages.h"
@@ -16,6 +17,7 @@
 #include <QTreeView>
 #include <QFileInfo>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
@@ -24,7 +26,9 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTimer>
+#include <QToolButton>
 #include <QToolTip>
+#include <QVBoxLayout>
 
 namespace durivo {
 
@@ -44,53 +48,84 @@ int SliderValueAt(QSlider* slider, int x)
 
 } // namespace
 
-TPlayerPanel::TPlayerPanel(TMainForm* form) : QObject(form), FForm(form)
+TPlayerPanel::TPlayerPanel(TMainForm* form, QTimer* positionTimer) : QObject(form), FForm(form), FTimer(positionTimer)
 {
-    QWidget* area = form->PlayerArea();
-    auto* screen = area->findChild<QFrame*>(QStringLiteral("sPanelPlayer"));
-    if (auto* placeholder = area->findChild<QLabel*>(QStringLiteral("PlayerImage")))
-        placeholder->hide();
+    FArea = Named(new QWidget, "PlayerArea");
+    auto* screen = Named(new QFrame, "sPanelPlayer");
+    screen->setFrameShape(QFrame::StyledPanel);
+    screen->setAutoFillBackground(true);
+    QPalette black = screen->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    screen->setPalette(black);
+    screen->setMinimumHeight(150);
     FSurface = new TVideoSurface(screen);
     FSurface->setObjectName(QStringLiteral("PlayerSurface"));
-    screen->layout()->setContentsMargins(0, 0, 0, 0);
-    screen->layout()->addWidget(FSurface);
-    FPlayer = new TPlayer(0, form->FMPlayerPath, this);
+    auto* screenLayout = new QVBoxLayout(screen);
+    screenLayout->setContentsMargins(0, 0, 0, 0);
+    screenLayout->addWidget(FSurface);
 
-    FPositionBar = area->findChild<QSlider*>(QStringLiteral("PositionBar"));
+    FPositionBar = Named(new QSlider(Qt::Horizontal), "PositionBar");
+    FPositionBar->setToolTip(QStringLiteral("Position"));
     FPositionBar->setRange(0, 1);
     FPositionBar->setMouseTracking(true);
     FPositionBar->installEventFilter(this);
-    FVolumeBar = form->VolumeBar();
+    auto* controls = Named(new QWidget, "sPanelPlayControl");
+    auto* play = ToolButton(TDrawnIcon::Play, "PlayBtn", QStringLiteral("Play"));
+    auto* stop = ToolButton(TDrawnIcon::Stop, "PlayStopBtn", QStringLiteral("Stop"));
+    FMuteBtn = ToolButton(TDrawnIcon::Volume, "VolumeDownBtn", QStringLiteral("Volume"));
+    FVolumeBar = Named(new QSlider(Qt::Horizontal), "VolumeBar");
+    FVolumeBar->setRange(0, 100);
+    FVolumeBar->setToolTip(QStringLiteral("Volume Level"));
     FVolumeBar->installEventFilter(this);
-    FMuteBtn = area->findChild<QAbstractButton*>(QStringLiteral("VolumeDownBtn"));
-    VolumeBeforeMute = FVolumeBar->value();
-    FTimer = form->findChild<QTimer*>(QStringLiteral("PositionTimerPlayer"));
+    auto* full = ToolButton(TDrawnIcon::Fullscreen, "FullscreenBtn", QStringLiteral("Go fullscreen"));
+    auto* cut = ToolButton(TDrawnIcon::Cut, "CutBtn", QStringLiteral("Clip this item"));
+    FEffectsBtn = ToolButton(TDrawnIcon::Effects, "AddEffectsBtn", QStringLiteral("Add effects"));
+    auto* controlsLayout = new QHBoxLayout(controls);
+    controlsLayout->setContentsMargins(0, 0, 0, 0);
+    controlsLayout->setSpacing(2);
+    controlsLayout->addWidget(play);
+    controlsLayout->addWidget(stop);
+    controlsLayout->addSpacing(6);
+    controlsLayout->addWidget(FMuteBtn);
+    controlsLayout->addWidget(FVolumeBar, 1);
+    controlsLayout->addSpacing(6);
+    controlsLayout->addWidget(full);
+    controlsLayout->addWidget(cut);
+    controlsLayout->addWidget(FEffectsBtn);
+
+    auto* layout = new QVBoxLayout(FArea);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(screen, 1);
+    layout->addWidget(FPositionBar);
+    layout->addWidget(controls);
+
+    FPlayer = new TPlayer(0, form->FMPlayerPath, this);
     connect(FTimer, &QTimer::timeout, this, &TPlayerPanel::PositionTimerPlayerTimer);
     connect(FPlayer, &TPlayer::StatusChanged, this, [this](TPlayerStatus s) { FSurface->SetPlaying(s != psStopped); });
-
-    auto button = [area](const char* name) { return area->findChild<QAbstractButton*>(QLatin1String(name)); };
-    connect(button("PlayBtn"), &QAbstractButton::clicked, this, &TPlayerPanel::PlayBtnClick);
-    connect(button("PlayStopBtn"), &QAbstractButton::clicked, this, &TPlayerPanel::PlayStopBtnClick);
+    connect(play, &QAbstractButton::clicked, this, &TPlayerPanel::PlayBtnClick);
+    connect(stop, &QAbstractButton::clicked, this, &TPlayerPanel::PlayStopBtnClick);
     connect(FMuteBtn, &QAbstractButton::clicked, this, &TPlayerPanel::VolumeDownBtnClick);
-    connect(button("CutBtn"), &QAbstractButton::clicked, this, &TPlayerPanel::CutBtnClick);
-    connect(button("FullscreenBtn"), &QAbstractButton::clicked, this, &TPlayerPanel::FullscreenBtnClick);
+    connect(cut, &QAbstractButton::clicked, this, &TPlayerPanel::CutBtnClick);
+    connect(full, &QAbstractButton::clicked, this, &TPlayerPanel::FullscreenBtnClick);
     connect(FSurface, &TVideoSurface::DoubleClicked, this, &TPlayerPanel::FullscreenBtnClick);
-    for (const char* name : {"PreviewBtn", "DelaysBtn"})
-        if (auto* b = form->findChild<QPushButton*>(QLatin1String(name)))
-            connect(b, &QPushButton::clicked, this, &TPlayerPanel::Preview1Click);
-    for (const char* name : {"DelaysMenu", "PreviewPopupMenu"})
-        if (auto* action = form->findChild<QAction*>(QLatin1String(name)))
-            connect(action, &QAction::triggered, this, &TPlayerPanel::Preview1Click);
-    connect(form->FileList(), &QAbstractItemView::doubleClicked, this, &TPlayerPanel::Preview1Click);
-    connect(button("AddEffectsBtn"), &QAbstractButton::clicked, this, [this] {
+}
+
+void TPlayerPanel::ConnectCommands(const TPlayerCommands& commands)
+{
+    FPlayer->SetMplayerPath(FForm->FMPlayerPath);
+    VolumeBeforeMute = FVolumeBar->value();
+    for (QPushButton* b : {commands.PreviewBtn, commands.DelaysBtn})
+        connect(b, &QPushButton::clicked, this, &TPlayerPanel::Preview1Click);
+    for (QAction* action : {commands.DelaysAction, commands.PreviewAction})
+        connect(action, &QAction::triggered, this, &TPlayerPanel::Preview1Click);
+    connect(commands.FileList, &QAbstractItemView::doubleClicked, this, &TPlayerPanel::Preview1Click);
+    QPushButton* effects = commands.EffectsBtn;
+    connect(FEffectsBtn, &QAbstractButton::clicked, this, [this, effects] {
         PlayStopBtnClick();
-        if (auto* effects = FForm->findChild<QPushButton*>(QStringLiteral("EffectsBtn")))
-            effects->click();
+        effects->click();
     });
-    if (auto* trim = form->findChild<QPushButton*>(QStringLiteral("ButtonTrim")))
-        connect(trim, &QPushButton::clicked, this, &TPlayerPanel::EditRangeBtnClick);
-    if (auto* trim = form->findChild<QAction*>(QStringLiteral("TrimMenu")))
-        connect(trim, &QAction::triggered, this, &TPlayerPanel::EditRangeBtnClick);
+    connect(commands.TrimBtn, &QPushButton::clicked, this, &TPlayerPanel::EditRangeBtnClick);
+    connect(commands.TrimAction, &QAction::triggered, this, &TPlayerPanel::EditRangeBtnClick);
 }
 
 TPlayerPanel::~TPlayerPanel() = default;

@@ -3,8 +3,12 @@
 #include <QStringList>
 
 class QAbstractButton;
+class QAbstractItemView;
+class QAction;
+class QPushButton;
 class QSlider;
 class QTimer;
+class QWidget;
 
 namespace durivo {
 
@@ -15,14 +19,33 @@ class TPreviewForm;
 class TRangeEditorForm;
 class TVideoSurface;
 
-// The main window's small player: drives the controls of its player area with one TPlayer and opens
-// the trim editor ("Trim" button, Tools > "Trim", "Clip this item").
+// The main window's commands that open the preview, the trim editor and the effects.
+struct TPlayerCommands {
+    QAbstractItemView* FileList = nullptr; // a double-click previews
+    QPushButton* PreviewBtn = nullptr;
+    QPushButton* DelaysBtn = nullptr;
+    QAction* DelaysAction = nullptr;
+    QAction* PreviewAction = nullptr;
+    QPushButton* EffectsBtn = nullptr;
+    QPushButton* TrimBtn = nullptr;
+    QAction* TrimAction = nullptr;
+};
+
+// The main window's small player: builds its player area (screen, position, volume, buttons), drives it
+// with one TPlayer and opens the trim editor ("Trim" button, Tools > "Trim", "Clip this item").
 class TPlayerPanel : public QObject
 {
     Q_OBJECT
 public:
-    explicit TPlayerPanel(TMainForm* form);
+    // positionTimer: the window's player position timer (it ticks while the player plays).
+    TPlayerPanel(TMainForm* form, QTimer* positionTimer);
     ~TPlayerPanel() override;
+
+    // The player area, to be laid out by the window.
+    QWidget* Area() const { return FArea; }
+    QSlider* VolumeBar() const { return FVolumeBar; }
+    // Wires the window's commands once they exist; the volume restored by then is the one to unmute to.
+    void ConnectCommands(const TPlayerCommands& commands);
 
     TPlayer* Player() const { return FPlayer; }
     TVideoSurface* Surface() const { return FSurface; }
@@ -55,12 +78,14 @@ private:
     void AppendLog(const QStringList& lines);
 
     TMainForm* FForm;
+    QWidget* FArea = nullptr;
+    QAbstractButton* FEffectsBtn = nullptr;
     TPlayer* FPlayer = nullptr;
     TVideoSurface* FSurface = nullptr;
     QSlider* FPositionBar = nullptr;
     QSlider* FVolumeBar = nullptr;
     QAbstractButton* FMuteBtn = nullptr;
-    QTimer* FTimer = nullptr;
+    QTimer* FTimer;
     TRangeEditorForm* FRangeEditor = nullptr;
     TPreviewForm* FPreview = nullptr;
     int VolumeBeforeMute = 20;

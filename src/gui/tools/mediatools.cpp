@@ -2,6 +2,7 @@
 
 #include "gui/logform.h"
 #include "gui/mainform.h"
+#include "gui/pages/converterpage.h"
 #include "gui/tools/mediatoolforms.h"
 #include "gui/tools/videotogifform.h"
 
@@ -44,8 +45,8 @@ TMediaTools::TMediaTools(TMainForm& main)
         { "WatermarkToolsMenu", "WatermarkMenu", QStringLiteral("Watermark"), FWatermark.get() },
         { "ImageAudioToolsMenu", "ImageAudioMenu", QStringLiteral("Image and audio to video"), FImageAudio.get() },
     };
-    auto* popup = main.findChild<QMenu*>(QStringLiteral("ToolsMenu"));
-    auto* bar = main.findChild<QMenu*>(QStringLiteral("ToolsMainMenu"));
+    QMenu* popup = main.ConverterPage()->ToolsMenu();
+    QMenu* bar = main.MenuActions().Tools;
     // In the menu bar the tools go before the closing group ("Update video downloader").
     QAction* barBefore = nullptr;
     if (bar)
@@ -55,12 +56,12 @@ TMediaTools::TMediaTools(TMainForm& main)
     if (bar)
         bar->insertSeparator(barBefore);
     for (const TEntry& e : entries) {
-        QAction* popupAction = main.findChild<QAction*>(QLatin1String(e.PopupName));
-        if (!popupAction && popup) {
-            popupAction = popup->addAction(e.Text);
+        QList<QAction*> actions;
+        if (popup) {
+            QAction* popupAction = popup->addAction(e.Text);
             popupAction->setObjectName(QLatin1String(e.PopupName));
+            actions << popupAction;
         }
-        QList<QAction*> actions { popupAction };
         if (bar) {
             auto* barAction = new QAction(e.Text, bar);
             barAction->setObjectName(QLatin1String(e.MenuName));
@@ -69,8 +70,7 @@ TMediaTools::TMediaTools(TMainForm& main)
         }
         TToolWindow* window = e.Window;
         for (QAction* a : actions)
-            if (a)
-                connect(a, &QAction::triggered, this, [window] { Open(window); });
+            connect(a, &QAction::triggered, this, [window] { Open(window); });
     }
 }
 

@@ -1,0 +1,70 @@
+#pragma once
+#include "core/options/optionsummary.h"
+
+#include <QWidget>
+
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTreeView;
+class QTreeWidget;
+
+namespace durivo {
+
+class TProgressListModel;
+
+// What the main window shows while a conversion batch runs: a row per job, the options, the overall
+// progress, the elapsed time, the post-encode action and Stop. The frame makes it the first time it
+// is needed and drives it through the methods below; the buttons report through the signals.
+class TConversionView : public QWidget {
+    Q_OBJECT
+public:
+    // rows: the batch's progress rows (the processes write them; the view only shows them).
+    TConversionView(TProgressListModel* rows, QWidget* parent = nullptr);
+
+    // The option summary of the batch about to start.
+    void SetSummary(const std::vector<TSummaryNode>& summary);
+    // The batch's jobs run: nothing done yet, no time passed.
+    void Begin(int totalJobs);
+    // Jobs done so far (capped at the total).
+    void SetDone(int done);
+    int Done() const;
+    int Total() const;
+    void SetElapsed(int seconds);
+    // The batch ended: overall progress back to nothing.
+    void Reset();
+
+    int PostEncodeAction() const;
+    void SetPostEncodeAction(int index);
+
+    QTreeView* ProgressList() const { return FProgressList; }
+    QTreeWidget* SummaryView() const { return FSummaryView; }
+    QProgressBar* TotalProgress() const { return FTotalProgress; }
+    QLabel* ProgressLabel() const { return FProgressLabel; }
+    QLabel* TimeLabel() const { return FTimeLabel; }
+    QComboBox* PostEncodeList() const { return FPostEncodeList; }
+    QPushButton* StopButton() const { return FStopBtn; }
+
+signals:
+    void StopClicked();
+    void OutputFolderClicked();
+    void TrayClicked();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QTreeView* FProgressList = nullptr;
+    QTreeWidget* FSummaryView = nullptr;
+    QProgressBar* FTotalProgress = nullptr;
+    QLabel* FProgressLabel = nullptr;
+    QLabel* FTimeLabel = nullptr;
+    QComboBox* FPostEncodeList = nullptr;
+    QPushButton* FStopBtn = nullptr;
+    int FTotal = 0;
+};
+
+} // namespace durivo
