@@ -15,9 +15,9 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QThread>
 
 #include <cstdio>
-#include <future>
 #include <memory>
 #include <thread>
 
@@ -89,7 +89,10 @@ int main(int argc, char* argv[])
     mainForm.SetOptionWindows(profileEditor.get(), nullptr, nullptr, codecOptions.get());
     std::unique_ptr<TSettingsForm> settings;
     std::unique_ptr<TEffectForm> filters;
-    std::future<QList<TFontInfoPair>> fontList;
+    // The Settings window's font list comes from a child process: read while the window first paints,
+    // handed to the window when there (it waits for it only when shown or at a conversion start before).
+    auto fontInfos = std::make_shared<QList<TFontInfoPair>>();
+    std::unique_ptr<QThread> fontReader(QThread::create([fontInfos] { *fontInfos = InstalledFonts(); }));
     auto videoAdding = std::make_unique<TVideoAddingForm>(&mainForm);
     mainForm.SetAddForm(add.get());
     mainForm.SetVideoAddingForm(videoAdding.get());
@@ -106,8 +109,17 @@ int main(int argc, char* argv[])
             settingsEnv.InfoFile = mainForm.InfoFile();
             settingsEnv.AppDataFolder = mainForm.FAppDataFolder;
             settingsEnv.Title = mainForm.Title();
-            settingsEnv.Fonts = [&fontList] { return fontList.get(); };
+            QThread* reader = fontReader.get();
+            settingsEnv.FontsLater = true;
+            settingsEnv.Fonts = [reader, fontInfos] {
+                reader->wait();
+                return *fontInfos;
+            };
             settings = std::make_unique<TSettingsForm>(std::move(settingsEnv), &mainForm);
+            TSettingsForm* form = settings.get();
+            QObject::connect(reader, &QThread::finished, form, [form, fontInfos] { form->SetFonts(*fontInfos); });
+            if (reader->isFinished())
+                form->SetFonts(*fontInfos);
             filters = std::make_unique<TEffectForm>(mainForm.InfoFile(), &mainForm);
             mainForm.SetOptionWindows(profileEditor.get(), settings.get(), filters.get(), codecOptions.get());
             about = std::make_unique<TAboutForm>(branding, icon, programFolder, &mainForm);
@@ -123,9 +135,9 @@ int main(int argc, char* argv[])
         Qt::QueuedConnection);
 
     mainForm.show();
-    // The Settings window's font list comes from a child process: read it while the window first paints.
-    fontList = std::async(std::launch::async, InstalledFonts);
+    fontReader->start();
     const int code = app.exec();
+    fontReader->wait();
     // The windows go before the main window they point to.
     logs.reset();
     info.reset();

@@ -15,8 +15,11 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QShortcut>
+#include <QThread>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace durivo {
 
@@ -62,10 +65,21 @@ TInfoForm::TInfoForm(QWidget* mainWindow)
 
 void TInfoForm::ShowInfo(const QString& fileName)
 {
-    SetReport(fileName, MediaInfoReport(fileName));
-    show();
-    raise();
-    activateWindow();
+    // Reading a large file, or one on a slow disk, takes a while: read it on a thread of its own. The
+    // window shows the report once it is there; a newer request replaces an older one still being read.
+    const int request = ++FRequest;
+    auto report = std::make_shared<QString>();
+    QThread* reader = QThread::create([fileName, report] { *report = MediaInfoReport(fileName); });
+    connect(reader, &QThread::finished, reader, &QObject::deleteLater);
+    connect(reader, &QThread::finished, this, [this, request, fileName, report] {
+        if (request != FRequest)
+            return;
+        SetReport(fileName, *report);
+        show();
+        raise();
+        activateWindow();
+    });
+    reader->start();
 }
 
 void TInfoForm::SetReport(const QString& fileName, const QString& report)

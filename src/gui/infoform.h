@@ -50,6 +50,7 @@ private:
     QPushButton* FSaveBtn = nullptr;
     QPushButton* FCloseBtn = nullptr;
     bool FPlaced = false;
+    int FRequest = 0; // the last ShowInfo; an older report that arrives later is dropped
 };
 
 } // namespace durivo

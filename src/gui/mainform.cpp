@@ -19,6 +19,7 @@
 #include "core/app/helpers.h"
 #include "core/app/inifile.h"
 #include "core/app/log.h"
+#include "core/app/startupchecks.h"
 #include "core/download/downloadprocess.h"
 #include "core/dvd/dvdripprocess.h"
 #include "core/engine/myprocess.h"
@@ -500,31 +501,19 @@ void TMainForm::FormCreate()
                            .ReadInteger(QStringLiteral("Options"), QStringLiteral("Player"), 20);
     FVolumeBar->setValue(qBound(0, volume, 100));
 
-    // 7. Programs.
-    for (const QString& msg : MissingToolMessages(FPaths))
-        Fatal(msg);
-
-    // 8. Folders. A missing documents or temp parent (a fresh account) is created too.
-    if (!QDir(FAppDataFolder).exists() && !QDir().mkpath(FAppDataFolder))
-        Fatal(QStringLiteral("Creating application data folder failed!"));
-    // The temp folder is the user's alone (mode 0700); one that someone else owns is refused.
-    QString tempError;
-    if (!MakePrivateFolder(FTempFolder, &tempError)) {
-        FLogSink->AddRawLine(liMain, tempError);
-        Fatal(QStringLiteral("Creating temp failed!"));
+    // 7-9. Programs, folders, the media information library. The library pulls in dozens of other
+    // libraries, so it loads on a worker thread while the window comes up; a missing file is fatal here,
+    // a library that will not load as soon as the event loop runs.
+    const TStartupCheckResult checks = RunStartupChecks(FPaths, FFolders);
+    for (const TStartupProblem& problem : checks.Problems) {
+        if (!problem.LogLine.isEmpty())
+            FLogSink->AddRawLine(liMain, problem.LogLine);
+        if (problem.Kind == TStartupProblem::Fatal)
+            Fatal(problem.Text);
+        else
+            ShowMessage(nullptr, kErrorCaption, problem.Text, QMessageBox::Critical);
     }
-    if (!QDir(FMyDocFolder).exists() && !QDir().mkpath(FMyDocFolder))
-        Fatal(QStringLiteral("Creating my documents folder failed!"));
-    const QString scriptFolder = FAppDataFolder + QStringLiteral("Script/");
-    if (!QDir(scriptFolder).exists() && !QDir().mkdir(scriptFolder))
-        ShowMessage(nullptr, kErrorCaption, QStringLiteral("Creating script folder failed!"), QMessageBox::Critical);
-
-    // 9. Media information library. It pulls in dozens of other libraries, so it loads on a worker
-    // thread while the window comes up; a missing file is fatal here, a library that will not load
-    // as soon as the event loop runs.
-    if (!QFileInfo(FPaths.MediaInfoPath).isFile()) {
-        Fatal(QStringLiteral("Cannot load MediaInfo.dll!"));
-    } else {
+    if (checks.MediaInfoFound) {
         TMediaInfoLibrary::Preload(FPaths.MediaInfoPath);
         QMetaObject::invokeMethod(
             this,

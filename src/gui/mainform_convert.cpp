@@ -183,6 +183,8 @@ void TMainForm::StartBtnClick()
     if (!PrepareOutputFolder())
         return;
 
+    if (FSettingsForm)
+        FSettingsForm->WaitForFonts(); // read at start-up; normally there long before
     const TOptionsSnapshot options = GatherOptions();
     // Combinations the tools here cannot produce are refused before anything runs.
     const QString refusal = TConversionBatch::Refusal(options, FSourceList->FMasterFileInfoList());

@@ -136,6 +136,7 @@ void TMainForm::SetOptionWindows(TProfileForm* profileForm, TSettingsForm* setti
         connect(FSettingsForm, &TSettingsForm::PostEncodeActionChanged, ctx,
                 [this](int index) { SetPostEncodeActionIndex(index); });
         connect(FSettingsForm, &TSettingsForm::Closed, ctx, [this] { UpdateSummary(); });
+        connect(FSettingsForm, &TSettingsForm::FontsArrived, ctx, [this] { UpdateSummary(); });
     }
     if (FEffectForm)
         connect(FEffectForm, &TEffectForm::PreviewRequested, ctx, [this](int row) { FPlayerPanel->OpenPreview(row); });

@@ -418,9 +418,11 @@ void TMainForm::OpenDirectoryClick()
     const TFileInfoItem* item = FSourceList->Item(SelectedFileIndex());
     if (!item || !QFileInfo(item->FilePath).absoluteDir().exists())
         return;
-    TBusyCursor busy;
-    if (!ShowInFileManager(item->FilePath))
-        AddToLog(liMain, QStringLiteral("Cannot open ") + QFileInfo(item->FilePath).absolutePath() + u'.');
+    const QString folder = QFileInfo(item->FilePath).absolutePath();
+    ShowInFileManager(item->FilePath, FSourcesContext.get(), [this, folder](bool shown) {
+        if (!shown)
+            AddToLog(liMain, QStringLiteral("Cannot open ") + folder + u'.');
+    });
 }
 
 void TMainForm::PropertiesClick()

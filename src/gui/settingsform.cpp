@@ -94,10 +94,8 @@ TSettingsForm::TSettingsForm(TSettingsFormEnvironment environment, QWidget* pare
     connect(FCloseBtn, &QPushButton::clicked, this, &QWidget::close);
     new QShortcut(QKeySequence::Cancel, this, this, &QWidget::close);
 
-    FFontInfos = FEnv.Fonts ? FEnv.Fonts() : InstalledFonts();
-    for (const TFontInfoPair& font : FFontInfos)
-        FFontList->addItem(font.FontName);
-    FFontList->setCurrentIndex(FFontInfos.isEmpty() ? -1 : 0);
+    if (!FEnv.FontsLater)
+        EnsureFonts();
 
     LoadSettings();
     FPages->setCurrentIndex(spGeneral);
@@ -244,13 +242,45 @@ void TSettingsForm::LoadSettings()
     Apply(LoadSettingsOptions(ini, DefaultSettingsOptions(FEnv.LogicalProcessors)));
 }
 
+void TSettingsForm::SetFonts(const QList<TFontInfoPair>& fonts)
+{
+    if (FFontsFilled)
+        return;
+    FFontsFilled = true;
+    FFontInfos = fonts;
+    for (const TFontInfoPair& font : FFontInfos)
+        FFontList->addItem(font.FontName);
+    FFontList->setCurrentIndex(FFontInfos.isEmpty() ? -1 : 0);
+    if (FEnv.FontsLater) {
+        FFontList->setCurrentIndex(IndexOrNone(FPendingFontIndex, FFontList->count()));
+        emit FontsArrived();
+    }
+}
+
+void TSettingsForm::EnsureFonts()
+{
+    if (!FFontsFilled)
+        SetFonts(FEnv.Fonts ? FEnv.Fonts() : InstalledFonts());
+}
+
+void TSettingsForm::BeforeShow()
+{
+    EnsureFonts();
+}
+
+void TSettingsForm::WaitForFonts()
+{
+    EnsureFonts();
+}
+
 TSettingsOptions TSettingsForm::Gather() const
 {
     TSettingsOptions o;
     o.ProcessNumber = FNumberOfThreadsList->currentIndex();
     o.LangID = FLangIdList->currentIndex();
-    o.FontIndex = FFontList->currentIndex();
-    if (o.FontIndex >= 0 && o.FontIndex < FFontInfos.size()) {
+    // Until the font list is there the choice is kept, without the font's name and file.
+    o.FontIndex = FFontsFilled ? FFontList->currentIndex() : FPendingFontIndex;
+    if (FFontsFilled && o.FontIndex >= 0 && o.FontIndex < FFontInfos.size()) {
         o.FontName = FFontInfos[o.FontIndex].FontName;
         o.FontFilePath = FFontInfos[o.FontIndex].FontFilePath;
     }
@@ -279,6 +309,7 @@ void TSettingsForm::Apply(const TSettingsOptions& o)
 {
     FNumberOfThreadsList->setCurrentIndex(IndexOrNone(o.ProcessNumber, FNumberOfThreadsList->count()));
     FLangIdList->setCurrentIndex(IndexOrNone(o.LangID, FLangIdList->count()));
+    FPendingFontIndex = o.FontIndex;
     FFontList->setCurrentIndex(IndexOrNone(o.FontIndex, FFontList->count()));
     FAutoScaleList->setCurrentIndex(IndexOrNone(o.AutoScale, FAutoScaleList->count()));
     FDefScaleEdit->setText(o.DefaultScale);

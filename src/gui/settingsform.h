@@ -26,6 +26,9 @@ struct TSettingsFormEnvironment {
     int LogicalProcessors = 0; // 0: the machine's
     // The font list; empty: the installed fonts (fontconfig).
     std::function<QList<TFontInfoPair>()> Fonts;
+    // The list is asked for only when the window shows or its values are read, and SetFonts may bring it
+    // sooner; else it is read at creation.
+    bool FontsLater = false;
 };
 
 // The "Settings" window. Created once; loads info.dat at creation and saves on close, on "Reset" and
@@ -52,6 +55,10 @@ public:
     // "When a "DASH" video is selected download audio too" (not stored, checked at every start).
     bool DashPairing() const;
     const QList<TFontInfoPair>& FontInfos() const { return FFontInfos; }
+    // The font list, when it arrives after the window was made (FontsLater); a second list is ignored.
+    void SetFonts(const QList<TFontInfoPair>& fonts);
+    // Until then Gather leaves the font's name and file empty; a conversion start waits for the list here.
+    void WaitForFonts();
 
     // Shows one page of the window.
     void SetPage(TPage page);
@@ -67,8 +74,11 @@ signals:
     void DontTrimChanged(bool dontTrim);
     // The user picked a post-encode action in this window; the conversion view takes it over.
     void PostEncodeActionChanged(int index);
+    // The font list arrived after the window was made (the chosen font now has its name and file).
+    void FontsArrived();
 
 protected:
+    void BeforeShow() override;
     void OnClose() override;
 
 private:
@@ -77,9 +87,13 @@ private:
     QWidget* BuildEncodingPage();
     QWidget* BuildDownloaderPage();
     void LoadSettings();
+    // Fills the font list from FEnv.Fonts unless it is filled.
+    void EnsureFonts();
 
     TSettingsFormEnvironment FEnv;
     QList<TFontInfoPair> FFontInfos;
+    bool FFontsFilled = false;
+    int FPendingFontIndex = -1; // the font chosen while the list was not there yet
 
     QTabWidget* FPages = nullptr;
     // General

@@ -2,6 +2,8 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -42,16 +44,29 @@ bool OpenWithShell(const QString& target, const QString& baseFolder)
     return QDesktopServices::openUrl(url);
 }
 
-bool ShowInFileManager(const QString& filePath)
+void ShowInFileManager(const QString& filePath, QObject* context, std::function<void(bool)> done)
 {
+    const QString folder = QFileInfo(filePath).absolutePath();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        const bool opened = QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        QMetaObject::invokeMethod(context, [done, opened] { done(opened); }, Qt::QueuedConnection);
+        return;
+    }
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList{QUrl::fromLocalFile(filePath).toString()} << QString();
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
-    if (reply.type() == QDBusMessage::ReplyMessage)
-        return true;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(filePath).absolutePath()));
+    // A file manager that is slow to answer (or a bus that starts one) must not hold up the caller.
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 3000), context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context, [watcher, folder, done] {
+        watcher->deleteLater();
+        if (!watcher->isError()) {
+            done(true);
+            return;
+        }
+        done(QDesktopServices::openUrl(QUrl::fromLocalFile(folder)));
+    });
 }
 
 QString OperatingSystemName()
