@@ -1,4 +1,5 @@
 #include "core/app/branding.h"
+#include "core/app/startuptrace.h"
 #include "gui/aboutform.h"
 #include "gui/addform.h"
 #include "gui/infoform.h"
@@ -46,8 +47,10 @@ int main(int argc, char* argv[])
 {
     // Reading the font configuration costs about as much as starting the toolkit: do both at once.
     std::thread fonts([] { FcInit(); });
+    StartupMark("main: begin");
     QApplication app(argc, argv);
     fonts.join();
+    StartupMark("main: toolkit started");
     // The tray icon keeps the program alive while its window is hidden; closing the main window ends it.
     QApplication::setQuitOnLastWindowClosed(false);
     QGuiApplication::setDesktopFileName(QStringLiteral("durivo"));
@@ -80,12 +83,15 @@ int main(int argc, char* argv[])
         return 1;
 
     // Declared after the main window, so they go before it.
+    StartupMark("main: main window made");
     auto add = std::make_unique<TAddForm>(&mainForm);
     // The Profile Editor and the Codec Options window come before the first show: its settings load
     // applies the restored profile to them. Settings and Filters are read from info.dat until they exist.
     auto profileEditor = std::make_unique<TProfileForm>(mainForm.Folders(), programFolder, &mainForm);
+    StartupMark("main: profile editor made");
     auto codecOptions = std::make_unique<TAdvancedOptionsForm>(mainForm.InfoFile(), profileEditor.get(),
                                                                mainForm.GatherMainOptions(), &mainForm);
+    StartupMark("main: codec options made");
     mainForm.SetOptionWindows(profileEditor.get(), nullptr, nullptr, codecOptions.get());
     std::unique_ptr<TSettingsForm> settings;
     std::unique_ptr<TEffectForm> filters;
@@ -134,7 +140,10 @@ int main(int argc, char* argv[])
         },
         Qt::QueuedConnection);
 
+    StartupMark("main: windows made");
     mainForm.show();
+    StartupMark("main: shown");
+    QMetaObject::invokeMethod(&mainForm, [] { StartupMark("main: event loop runs"); }, Qt::QueuedConnection);
     fontReader->start();
     const int code = app.exec();
     fontReader->wait();

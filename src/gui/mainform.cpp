@@ -20,6 +20,7 @@
 #include "core/app/inifile.h"
 #include "core/app/log.h"
 #include "core/app/startupchecks.h"
+#include "core/app/startuptrace.h"
 #include "core/download/downloadprocess.h"
 #include "core/dvd/dvdripprocess.h"
 #include "core/engine/myprocess.h"
@@ -84,9 +85,12 @@ TMainForm::TMainForm(TMainFormEnvironment environment, QWidget* parent)
         };
     }
     FLogSink = new TLogSink(this);
+    StartupMark("main window: begin");
     BuildUi();
+    StartupMark("main window: controls built");
     BuildSourceCommands();
     FormCreate();
+    StartupMark("main window: start-up checks done");
     CreateOptions();
     TPlayerCommands commands;
     commands.FileList = FFileList;
@@ -576,6 +580,7 @@ void TMainForm::LoadProfilesAndSettings()
 
 void TMainForm::FormShow()
 {
+    StartupMark("main window: first show");
     LoadProfilesAndSettings();
     DeleteFilesByMask(FTempFolder, QStringLiteral("*.jpg"));
     UseSourceChkBtnClick();
@@ -595,6 +600,7 @@ void TMainForm::FormShow()
     FormResize();
     raise();
     activateWindow();
+    StartupMark("main window: settings applied");
 }
 
 // ---------------------------------------------------------------- page rules, resize, hints
