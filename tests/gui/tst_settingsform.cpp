@@ -15,6 +15,7 @@ private slots:
     void fontListParsing_data();
     void fontListParsing();
     void installedFontsFromFontconfig();
+    void fontsArrivingLater();
 };
 
 void TestSettingsForm::processCountFollowsMachine_data()
@@ -147,6 +148,54 @@ void TestSettingsForm::fontListParsing()
     QFETCH(QByteArray, listing);
     QFETCH(QStringList, fonts);
     QCOMPARE(FontTexts(ParseFontList(listing)), fonts);
+}
+
+// The program makes the window before the font list is read: the stored choice survives a save made
+// meanwhile, arrives in the list with the fonts, and a window shown first asks for the list itself.
+void TestSettingsForm::fontsArrivingLater()
+{
+    TSettingsOptions stored = DefaultSettingsOptions(4);
+    stored.FontIndex = 2;
+    TIniFile file(FInfoFile);
+    QVERIFY(SaveSettingsOptions(file, stored));
+    int asked = 0;
+    TSettingsFormEnvironment env;
+    env.InfoFile = FInfoFile;
+    env.AppDataFolder = FFolders.AppDataFolder;
+    env.Title = QStringLiteral("Durivo");
+    env.LogicalProcessors = 4;
+    env.FontsLater = true;
+    env.Fonts = [&asked] {
+        ++asked;
+        return kFonts;
+    };
+
+    {
+        TSettingsForm settings(env);
+        auto* list = settings.findChild<QComboBox*>("FontList");
+        QCOMPARE(list->count(), 0);
+        QCOMPARE(settings.Gather().FontIndex, 2);
+        QVERIFY(settings.Gather().FontName.isEmpty());
+        QVERIFY(settings.SaveSettings());
+        QCOMPARE(LoadSettingsOptions(TIniFile(FInfoFile).Load(), DefaultSettingsOptions(4)).FontIndex, 2);
+
+        QSignalSpy arrived(&settings, &TSettingsForm::FontsArrived);
+        settings.SetFonts(kFonts);
+        QCOMPARE(arrived.count(), 1);
+        QCOMPARE(list->currentIndex(), 2);
+        QCOMPARE(settings.Gather().FontName, kFonts[2].FontName);
+        QCOMPARE(settings.Gather().FontFilePath, kFonts[2].FontFilePath);
+        settings.SetFonts({}); // a second list changes nothing
+        QCOMPARE(list->count(), int(kFonts.size()));
+        QCOMPARE(arrived.count(), 1);
+        QCOMPARE(asked, 0);
+    }
+
+    TSettingsForm shownFirst(env);
+    shownFirst.show();
+    QCOMPARE(asked, 1);
+    QCOMPARE(shownFirst.findChild<QComboBox*>("FontList")->currentIndex(), 2);
+    shownFirst.close();
 }
 
 void TestSettingsForm::installedFontsFromFontconfig()
