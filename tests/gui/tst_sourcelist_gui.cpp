@@ -460,8 +460,8 @@ void TSourceListGuiTest::properties()
     QVERIFY(!w.Info->isVisible());
 
     w.Select({0});
-    w.Trigger("PropertiesPopupMenu");
-    QVERIFY(w.Info->isVisible());
+    w.Trigger("PropertiesPopupMenu"); // the report is read off the GUI thread; the window shows with it
+    QTRY_VERIFY(w.Info->isVisible());
     QCOMPARE(w.Info->windowTitle(), QStringLiteral("Properties"));
     QCOMPARE(w.Info->windowModality(), Qt::WindowModal);
     const QString report = MediaInfoReport(Media("tracks.mkv"));
