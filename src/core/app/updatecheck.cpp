@@ -129,7 +129,7 @@ void TUpdateChecker::Abort()
 
 void TUpdateChecker::ReadBody()
 {
-    if (!FReply || FTooLong)
+    if (!FReply || FTooLong || !FReply->isOpen())
         return;
     FBody += FReply->read(kMaxBodySize + 1 - FBody.size());
     if (FBody.size() > kMaxBodySize) {
