@@ -18,7 +18,6 @@
 #include "core/app/helpers.h"
 #include "core/app/inifile.h"
 #include "core/app/log.h"
-#include "core/app/updatecheck.h"
 #include "core/download/downloadprocess.h"
 #include "core/dvd/dvdripprocess.h"
 #include "core/engine/myprocess.h"
@@ -949,8 +948,7 @@ void TMainForm::FormClose()
     StopMainPlayer();
     for (TPageController* page : std::as_const(FPages))
         page->Close();
-    if (FUpdateChecker)
-        FUpdateChecker->Abort();
+    StopUpdateCheck();
     // 6. Pictures and pass logs.
     DeleteFilesByMask(FTempFolder, QStringLiteral("*.jpg"));
     DeleteFilesByMask(FAppDataFolder, QStringLiteral("*.log"));

@@ -431,6 +431,8 @@ public:
 
 private:
     void NewVersionAvailable();
+    // The window closes: a running check ends without a result.
+    void StopUpdateCheck();
 
     TUpdateChecker* FUpdateChecker = nullptr;
     // ---- end update check

@@ -30,4 +30,10 @@ void TMainForm::NewVersionAvailable()
         OpenHelpLink(FEnv.Branding.HelpCheckForUpdatesLink);
 }
 
+void TMainForm::StopUpdateCheck()
+{
+    if (FUpdateChecker)
+        FUpdateChecker->Abort();
+}
+
 } // namespace durivo
