@@ -9,7 +9,7 @@ libzip-dev libfontconfig-dev libmediainfo0v5
 ffmpeg libavformat-dev libavcodec-dev libavutil-dev
 mplayer mencoder imagemagick yt-dlp dvdauthor
 fontconfig fonts-dejavu-core
-xvfb xauth x11-utils dbus-daemon"
+xvfb xauth x11-utils dbus-daemon openssl"
 
 missing=""
 for p in $PKGS; do

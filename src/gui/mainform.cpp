@@ -850,6 +850,7 @@ void TMainForm::FormClose()
     StopMainPlayer();
     for (TPageController* page : std::as_const(FPages))
         page->Close();
+    StopUpdateCheck();
     // 6. Pictures and pass logs.
     DeleteFilesByMask(FTempFolder, QStringLiteral("*.jpg"));
     DeleteFilesByMask(FAppDataFolder, QStringLiteral("*.log"));

@@ -62,6 +62,7 @@ class TProbeQueue;
 class TSettingsForm;
 class TSourceListModel;
 class TTaskbarProgress;
+class TUpdateChecker;
 class TVideoAddingForm;
 
 // What the main window is started with: where the program lives, its identity and the command line.
@@ -452,6 +453,21 @@ private:
     bool FTrimAllowed = true;
     bool FSettingsErrorShown = false; // an unwritable info.dat was already reported during this close
     // ---- end options
+
+    // ---- update check
+public:
+    // Asks the web server of the branding's home page whether a newer version exists; a newer one brings
+    // the "New Version" question. False when a check runs already or the home page is no web address.
+    bool StartUpdateCheck();
+    TUpdateChecker* UpdateChecker() const { return FUpdateChecker; }
+
+private:
+    void NewVersionAvailable();
+    // The window closes: a running check ends without a result.
+    void StopUpdateCheck();
+
+    TUpdateChecker* FUpdateChecker = nullptr;
+    // ---- end update check
 
     // ---- convert
 public:

@@ -223,7 +223,8 @@ void TMainForm::LoadMainSettings()
     if (FProfileList->currentIndex() >= 0)
         ApplyProfile();
     SetTrimAllowed(!ini.ReadBool(QStringLiteral("options"), QStringLiteral("trim"), false));
-    // The update check arrives with its own work.
+    if (ini.ReadBool(QStringLiteral("Options"), QStringLiteral("Update"), true))
+        StartUpdateCheck();
     FuncPagesChange();
 }
 

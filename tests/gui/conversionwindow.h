@@ -11,6 +11,7 @@
 #include "gui/mainform.h"
 #include "gui/pages/conversionview.h"
 #include "gui/messages.h"
+#include "gui/settingsform.h"
 #include "privatehome.h"
 
 #include <QDir>
@@ -31,6 +32,7 @@ inline constexpr int kLimit = 300000;
 struct TWindow {
     std::unique_ptr<TMainForm> Form;
     std::unique_ptr<TAddForm> Add;
+    std::unique_ptr<TSettingsForm> Settings; // only after AddSettingsWindow
     QStringList Log; // main log
     QList<int> QuitCodes;
 
@@ -67,6 +69,24 @@ struct TWindow {
         }
         Form->SetAddForm(nullptr);
         Add.reset();
+        if (Settings) {
+            Form->SetOptionWindows(Form->ProfileForm(), nullptr, Form->EffectForm(), Form->AdvancedOptionsForm());
+            Settings.reset();
+        }
+    }
+
+    // The Settings window as the program makes it. From now on the settings are read from it, not from
+    // info.dat (Choose writes info.dat only).
+    TSettingsForm* AddSettingsWindow()
+    {
+        TSettingsFormEnvironment env;
+        env.InfoFile = Form->InfoFile();
+        env.AppDataFolder = Form->FAppDataFolder;
+        env.Title = Form->Title();
+        env.Fonts = [] { return QList<TFontInfoPair>{}; };
+        Settings = std::make_unique<TSettingsForm>(std::move(env), Form.get());
+        Form->SetOptionWindows(Form->ProfileForm(), Settings.get(), Form->EffectForm(), Form->AdvancedOptionsForm());
+        return Settings.get();
     }
 
     bool AddFiles(const QStringList& paths)

@@ -8,6 +8,9 @@
 #include "../fixtures/videosite.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPixmap>
 #include <QTabWidget>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,12 +30,22 @@ private slots:
             FMessages << record.Caption + ": " + record.Text;
             return QMessageBox::Yes;
         });
+        // No sound player here: a stand-in first on the path tells what the run played.
+        const QString bin = FHome.filePath("bin");
+        QVERIFY(QDir().mkpath(bin));
+        QFile player(bin + "/pw-play");
+        QVERIFY(player.open(QIODevice::WriteOnly));
+        player.write("#!/bin/sh\necho \"$*\" >> \"" + FHome.filePath("played.txt").toUtf8() + "\"\n");
+        player.close();
+        QVERIFY(player.setPermissions(player.permissions() | QFileDevice::ExeOwner));
+        qputenv("PATH", bin.toUtf8() + ':' + qgetenv("PATH"));
     }
 
     void addLinkAndDownload()
     {
         TWindow window;
         TMainForm& form = *window.Form;
+        TSettingsForm* settings = window.AddSettingsWindow();
         form.FuncPages()->setCurrentIndex(TMainForm::fpDownloader);
         TDownloadPage* page = form.DownloadPage();
         QVERIFY(page->IsBuilt());
@@ -43,12 +56,10 @@ private slots:
         QCOMPARE(FMessages.takeLast(), QStringLiteral("Error: Please add links first."));
 
         // "Settings" opens the settings window on its downloader page.
-        if (TSettingsForm* settings = form.SettingsForm()) {
-            form.findChild<QPushButton*>("DownloadSettingsBtn")->click();
-            QVERIFY(settings->isVisible());
-            QCOMPARE(settings->findChild<QTabWidget*>("SettingsPages")->currentIndex(), int(TSettingsForm::spVideoDownloader));
-            settings->hide();
-        }
+        form.findChild<QPushButton*>("DownloadSettingsBtn")->click();
+        QVERIFY(settings->isVisible());
+        QCOMPARE(settings->findChild<QTabWidget*>("SettingsPages")->currentIndex(), int(TSettingsForm::spVideoDownloader));
+        settings->hide();
 
         page->LinkEdit()->setText("  " + FSite.Link("/watch/vid001") + " ");
         QMetaObject::invokeMethod(page->LinkEdit(), "returnPressed");
@@ -61,6 +72,10 @@ private slots:
         // The preferred "mp4, 1920x1080, DASH, video" is not offered: the last format is chosen.
         QCOMPARE(item.FormatIndex, item.Formats.size() - 1);
         QCOMPARE(item.SelectedCode(), QStringLiteral("137"));
+        // The site's 480x360 thumbnail, shrunk into the row: at most 200 pixels wide, proportional.
+        QVERIFY(QFileInfo(item.ImagePath).isFile());
+        const QPixmap thumbnail = page->Host()->findChild<QLabel*>("PrevievImg")->pixmap();
+        QCOMPARE(thumbnail.size(), QSize(160, 120));
 
         page->StartDownloadBtnClick();
         QVERIFY(page->IsBusy());
@@ -76,6 +91,11 @@ private slots:
         QCOMPARE(converted.size(), 1);
         QVERIFY(converted.first().size() > 0);
         QVERIFY(window.Log.join('\n').contains(" could locate all output files."));
+        // "Play a sound after encoding" is on: the program folder's done.wav.
+        QFile played(FHome.filePath("played.txt"));
+        QTRY_VERIFY_WITH_TIMEOUT(played.exists() && played.size() > 0, kLimit);
+        QVERIFY(played.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(played.readAll()).trimmed(), QStringLiteral(DURIVO_PROGRAM_DIR "/done.wav"));
         QVERIFY(page->StartButton()->isEnabled());
 
         if (qEnvironmentVariableIsSet("DURIVO_SHOT"))

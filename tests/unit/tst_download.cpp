@@ -1,8 +1,11 @@
 #include "core/download/downloaditem.h"
 #include "core/download/downloadparsers.h"
 #include "core/download/videoinfoextractor.h"
+#include "core/options/optionitems.h"
+#include "core/options/optionsnapshot.h"
 #include "core/tools/commandline.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -87,6 +90,7 @@ private slots:
     void planSkipsAlreadyDownloaded();
     void planNoConversionForUnusableCodecs();
     void planNamesStayInOutputFolder();
+    void planNamesUniqueInRun();
     void loginNeverInArguments();
 };
 
@@ -356,7 +360,7 @@ void TestDownload::planSteps()
     TDownloadRunOptions options = Options("/out");
     options.DashPairing = pairing;
     options.ConvertDownloaded = true;
-    options.Conversion = [](const QString& input, const QString& folder, QString* output) {
+    options.Conversion = [](const QString& input, const QString& folder, const QSet<QString>&, QString* output) {
         *output = folder + "/" + QFileInfo(input).completeBaseName() + ".avi";
         return QStringLiteral("  -i ") + QuotedPath(input) + " " + QuotedPath(*output);
     };
@@ -432,7 +436,9 @@ void TestDownload::planNoConversionForUnusableCodecs()
     TDownloadRunOptions options = Options("/out");
     options.ConvertDownloaded = true;
     options.CodecCombinationUsable = false;
-    options.Conversion = [](const QString&, const QString&, QString*) { return QStringLiteral(" -i x y"); };
+    options.Conversion = [](const QString&, const QString&, const QSet<QString>&, QString*) {
+        return QStringLiteral(" -i x y");
+    };
     const TDownloadPlan plan = PlanDownloadRun({ Item("MP4, 360P", "18") }, options);
     QCOMPARE(Steps(plan.Processes.at(0)), QStringList { "[Downloading]" });
     QVERIFY(plan.LogLines.contains("Skipping downloaded video encoding. Selected audio and video codec combination cannot be used."));
@@ -449,6 +455,38 @@ void TestDownload::planNamesStayInOutputFolder()
     QCOMPARE(argv.at(argv.indexOf("-f") + 1), QStringLiteral("18 --exec"));
     QCOMPARE(argv.at(argv.indexOf("--sub-lang") + 1), QStringLiteral("en"));
     QCOMPARE(plan.FilesToCheck.first(), QStringLiteral("/out/Downloaded/_.._evil %(id)s.mp4"));
+}
+
+void TestDownload::planNamesUniqueInRun()
+{
+    // Rows of the same title: each downloads, pairs, renames and converts under a name of its own,
+    // also when the first name is free on disk and the converted name is not.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString out = dir.path();
+    QFile existing(out + "/clip.avi");
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    TDownloadRunOptions options = Options(out);
+    options.ConvertDownloaded = true;
+    TOptionsSnapshot codecs;
+    codecs.Main.VideoCodec = vcXvid;
+    codecs.Main.AudioCodec = acMp3;
+    codecs.Main.Container = ctAVI;
+    options.Conversion = DownloadConversion(codecs);
+    const TDownloadPlan plan = PlanDownloadRun({ Item("MP4, 360P", "18", "clip"), Item("MP4, 1920X1080, DASH, VIDEO", "137", "clip"),
+                                                 Item("MP4, 360P", "18", "clip_1"), Item("MP4, 360P", "18", "clip") },
+                                               options);
+    const QString d = out + "/Downloaded/";
+    QCOMPARE(plan.FilesToCheck,
+             (QStringList { d + "clip.mp4", out + "/clip_1.avi", d + "clip_1.mp4", out + "/clip_1_1.avi", d + "clip_1_1.mp4",
+                            out + "/clip_1_1_1.avi", d + "clip_2.mp4", out + "/clip_2.avi" }));
+    QCOMPARE(plan.RenameLists.size(), 1);
+    QCOMPARE(plan.RenameLists.first().Lines, (QStringList { d + "clip_1.m4a", d + "clip_1.mp4", d + "clip_1_muxed.mp4" }));
+    const QList<TDownloadCommand>& dash = plan.Processes.at(0);
+    QCOMPARE(dash.at(2).Row, 1);
+    QVERIFY(SplitCommandLine(dash.at(2).CommandLine).contains(d + "clip_1.%(ext)s"));
+    QVERIFY(SplitCommandLine(dash.at(3).CommandLine).contains(d + "clip_1.m4a"));
 }
 
 void TestDownload::loginNeverInArguments()

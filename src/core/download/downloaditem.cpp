@@ -29,7 +29,12 @@ QString TDownloadItem::SubtitleLanguage() const
 
 QString TDownloadItem::DownloadedFileName() const
 {
-    return OutputFileName + QLatin1Char('.') + SelectedFormat().section(QLatin1Char(','), 0, 0).trimmed().toLower();
+    return OutputFileName + DownloadedExtension();
+}
+
+QString TDownloadItem::DownloadedExtension() const
+{
+    return QLatin1Char('.') + SelectedFormat().section(QLatin1Char(','), 0, 0).trimmed().toLower();
 }
 
 int PreferredFormatIndex(const QStringList& descriptions, const QString& preferred)
@@ -100,6 +105,16 @@ TDashAudio DashAudioFor(const QString& description)
     return { QStringLiteral(".m4a"), m4a, QStringLiteral(".mp4") };
 }
 
+// name itself when no other row of the run took it, else the first free of name_1, name_2, ...; reserved.
+QString ReserveName(const QString& name, QSet<QString>* taken)
+{
+    QString unique = name;
+    for (int i = 1; taken->contains(unique); ++i)
+        unique = name + QLatin1Char('_') + QString::number(i);
+    taken->insert(unique);
+    return unique;
+}
+
 // A name in the downloader's output template: "%" would start a field.
 QString TemplateText(const QString& text)
 {
@@ -111,9 +126,10 @@ QString TemplateText(const QString& text)
 
 TDownloadConversion DownloadConversion(const TOptionsSnapshot& options)
 {
-    return [options](const QString& input, const QString& outputFolder, QString* outputFile) {
+    return [options](const QString& input, const QString& outputFolder, const QSet<QString>& taken,
+                     QString* outputFile) {
         const QString output
-            = CreateFileName(input, ToolOutputExtension(options, TToolMember::tmDownload, input), outputFolder);
+            = CreateFileName(input, ToolOutputExtension(options, TToolMember::tmDownload, input), outputFolder, taken);
         if (output.isEmpty())
             return QString();
         *outputFile = output;
@@ -134,11 +150,13 @@ TDownloadPlan PlanDownloadRun(const QList<TDownloadItem>& items, const TDownload
         plan.LogLines << QStringLiteral("Skipping downloaded video encoding. Selected audio and video codec "
                                         "combination cannot be used.");
 
+    QSet<QString> takenNames; // download names of the run's rows, without extension
+    QSet<QString> takenOutputs; // converted files of the run
     for (int i = 0; i < items.size(); ++i) {
         const TDownloadItem& item = items.at(i);
         QList<TDownloadCommand>& queue = plan.Processes[i % processCount];
-        const QString name = SafeDownloadFileName(item.OutputFileName);
-        const QString file = folder + SafeDownloadFileName(item.DownloadedFileName());
+        const QString name = ReserveName(SafeDownloadFileName(item.OutputFileName), &takenNames);
+        const QString file = folder + SafeDownloadFileName(name + item.DownloadedExtension());
         if (options.DontDownloadAgain && hasAudio(file)) {
             plan.LogLines << QStringLiteral("Ignoring \"%1\" because it contains audio.").arg(QFileInfo(file).fileName());
             plan.SkippedRows << i;
@@ -194,7 +212,7 @@ TDownloadPlan PlanDownloadRun(const QList<TDownloadItem>& items, const TDownload
 
         if (convert && options.Conversion) {
             QString output;
-            const QString arguments = options.Conversion(file, options.OutputFolder, &output);
+            const QString arguments = options.Conversion(file, options.OutputFolder, takenOutputs, &output);
             if (!arguments.isEmpty()) {
                 add(TDownloadStep::Convert, arguments, options.FFmpegPath, QStringLiteral("7"),
                     QStringLiteral("[Converting]"));
@@ -205,6 +223,7 @@ TDownloadPlan PlanDownloadRun(const QList<TDownloadItem>& items, const TDownload
                     plan.FilesToCheck << output;
                     plan.FileRows << i;
                     plan.ConvertedFrom.insert(output, file);
+                    takenOutputs.insert(output);
                 }
             }
         }

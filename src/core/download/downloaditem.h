@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -30,8 +31,10 @@ public:
     QString SelectedCode() const;
     // The lower-case language of the subtitle choice; empty for "Do not download subtitles".
     QString SubtitleLanguage() const;
-    // OutputFileName + "." + the lower-case extension of the selected format ("name.mp4").
+    // OutputFileName + DownloadedExtension() ("name.mp4").
     QString DownloadedFileName() const;
+    // "." + the lower-case extension of the selected format (".mp4").
+    QString DownloadedExtension() const;
 };
 
 // The first description that holds the preferred text (case ignored); the last one when none does.
@@ -58,9 +61,10 @@ struct TDownloadCommand {
 };
 
 // The download conversion: FFmpeg's argument text converting input into a file of outputFolder
-// (outputFile receives its path, which must be free). Empty text: no conversion.
+// (outputFile receives its path, which must be free on disk and not in taken, the outputs other rows of
+// the run have reserved). Empty text: no conversion.
 using TDownloadConversion = std::function<QString(const QString& input, const QString& outputFolder,
-                                                  QString* outputFile)>;
+                                                  const QSet<QString>& taken, QString* outputFile)>;
 
 struct TOptionsSnapshot;
 // The conversion with the codecs of options (copied): the output goes to a free name in the output folder.
@@ -103,7 +107,8 @@ struct TDownloadPlan {
 QString VideoDownloaderUpdateText();
 // True when the file holds at least one audio stream (the media-information library's audio "Count").
 bool FileHasAudio(const QString& path);
-// The commands of every row, dealt round-robin over the processes.
+// The commands of every row, dealt round-robin over the processes. Rows of the same file name get
+// names of their own within the run ("name", "name_1", ...), as do their converted outputs.
 TDownloadPlan PlanDownloadRun(const QList<TDownloadItem>& items, const TDownloadRunOptions& options);
 // Writes the rename lists (UTF-8 with byte-order mark); false with the failing path in error.
 bool WriteRenameLists(const TDownloadPlan& plan, QString* error);

@@ -94,7 +94,8 @@ QString DownloadConversionCommand(const QString& input, const QString& output, c
         + QStringLiteral(" ") + QuotedPath(output);
 }
 
-QString CreateFileName(const QString& fileName, const QString& extension, const QString& outputFolder)
+QString CreateFileName(const QString& fileName, const QString& extension, const QString& outputFolder,
+                       const QSet<QString>& taken)
 {
     QString name = QFileInfo(fileName.trimmed()).fileName();
     const int dot = name.lastIndexOf(QLatin1Char('.'));
@@ -105,7 +106,7 @@ QString CreateFileName(const QString& fileName, const QString& extension, const 
     const QDir folder(QDir(outputFolder).absolutePath());
     if (!folder.exists())
         QDir().mkdir(folder.path());
-    return FreeFileName(QDir::cleanPath(folder.absoluteFilePath(name + extension)));
+    return FreeFileName(QDir::cleanPath(folder.absoluteFilePath(name + extension)), taken);
 }
 
 QString FFMpegPosition(const QString& ffmpegOutput, const QString& duration)

@@ -3,6 +3,7 @@
 // conversion of downloaded files.
 #include "core/options/optionsnapshot.h"
 
+#include <QSet>
 #include <QString>
 
 namespace durivo {
@@ -37,8 +38,9 @@ QString DownloadConversionCommand(const QString& input, const QString& output, c
 
 // The output path of a tool: the file-name part of fileName with its extension replaced by extension,
 // in outputFolder (made when missing, one level), then "_1", "_2", ... before the extension while a file
-// of that name exists. Always absolute; empty when fileName names no file.
-QString CreateFileName(const QString& fileName, const QString& extension, const QString& outputFolder);
+// of that name exists or is in taken. Always absolute; empty when fileName names no file.
+QString CreateFileName(const QString& fileName, const QString& extension, const QString& outputFolder,
+                       const QSet<QString>& taken = {});
 
 // Percentage done (decimal text, 0 to 100) from FFmpeg's last status line ("... time=00:01:30.00
 // bitrate=...") and the length in whole seconds as text; "0" when either cannot be read.

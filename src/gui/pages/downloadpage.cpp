@@ -36,17 +36,24 @@ namespace durivo {
 // One row of the list: thumbnail, link, file name, format and subtitle choices, progress and "Remove".
 class TDownloadUIItem : public QFrame {
 public:
+    // The thumbnail panel: thumbnails are shrunk to at most 200 pixels wide, and to the row's height.
+    static constexpr int kThumbnailWidth = 200;
+    static constexpr int kThumbnailHeight = 120;
+
     explicit TDownloadUIItem(const TDownloadItem& item)
     {
         setObjectName(QStringLiteral("DownloadUIItem"));
         setFrameShape(QFrame::StyledPanel);
         PrevievImg = Named(new QLabel, "PrevievImg");
-        PrevievImg->setFixedSize(160, 120);
+        PrevievImg->setFixedSize(kThumbnailWidth, kThumbnailHeight);
         PrevievImg->setAlignment(Qt::AlignCenter);
         QPixmap picture(item.ImagePath);
         if (picture.isNull())
             picture = style()->standardIcon(QStyle::SP_MediaPlay).pixmap(64, 64);
-        PrevievImg->setPixmap(picture.scaled(PrevievImg->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        // Shrunk into the panel, proportional; a smaller picture keeps its size.
+        if (picture.width() > kThumbnailWidth || picture.height() > kThumbnailHeight)
+            picture = picture.scaled(PrevievImg->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        PrevievImg->setPixmap(picture);
         LinkLabel = Named(new QLabel, "LinkLabel");
         LinkLabel->setText(QStringLiteral("<a href=\"#\">%1</a>").arg(item.Link.toHtmlEscaped()));
         LinkLabel->setTextFormat(Qt::RichText);
@@ -446,6 +453,7 @@ void TDownloadPage::StartDownloadBtnClick()
                     nothing ? QMessageBox::Information : QMessageBox::Critical);
         return;
     }
+    FPlaySound = snapshot.Settings.PlaySound;
     FRunTime.start();
     SetRunning(true);
     FVideoDownloaderPosTimer->start();
@@ -498,8 +506,10 @@ void TDownloadPage::RunFinished(int failures)
     FVideoDownloaderPosTimer->stop();
     SetRunning(false);
     TMainForm* frame = Frame();
-    frame->SaveDownloadLogs();
     const bool stopped = FRun->EncoderStatus() == TEncoderStatus::esStopped;
+    if (!stopped)
+        PlayDoneSound(FPlaySound);
+    frame->SaveDownloadLogs();
     frame->AddToLog(0, QStringLiteral("Downloading took %1.").arg(TMainForm::IntegerToTime(int(FRunTime.elapsed() / 1000))));
     frame->AppendMainLogRaw(QString());
     emit ProgressChanged(-1);

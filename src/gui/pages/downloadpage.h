@@ -81,6 +81,7 @@ private:
     QPushButton* FStartDownloadBtn = nullptr;
     QPushButton* FStopDownloadBtn = nullptr;
     bool FConvertDownloaded = true; // until built
+    bool FPlaySound = true; // "Play a sound after encoding" as the run started
 
     QLineEdit* FLinkEdit = nullptr;
     QComboBox* FLinkTypeList = nullptr;

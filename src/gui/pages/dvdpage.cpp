@@ -9,9 +9,6 @@
 #include "gui/controls.h"
 #include "gui/mainform.h"
 #include "gui/messages.h"
-#include "gui/shellservices.h"
-#include "platform/sessionactions.h"
-#include "platform/soundplayer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -504,10 +501,7 @@ void TDVDPage::RipFinished(int failures)
     Frame()->setWindowTitle(Frame()->Title());
     if (rip->EncoderStatus() != TEncoderStatus::esDone)
         return; // stopped: no report, no post-encode action
-    const TOptionsSnapshot options = Frame()->GatherOptions();
-    const QString sound = Frame()->ProgramFolder() + QStringLiteral("/done.wav");
-    if (options.Settings.PlaySound && QFileInfo(sound).isFile())
-        PlaySoundFile(sound);
+    PlayDoneSound(Frame()->GatherOptions().Settings.PlaySound);
     Frame()->AddToLog(liMain, QStringLiteral("Ripping took ") + IntegerToTime(int(FElapsed.elapsed() / 1000)) + u'.');
     Frame()->AddToLog(liMain, QString());
     if (failures > 0)
@@ -518,7 +512,7 @@ void TDVDPage::RipFinished(int failures)
 void TDVDPage::PostEncodeAction(int failures)
 {
     TMainForm* f = Frame();
-    const auto report = [f, failures] {
+    f->PostEncodeAction(FPostEncodeList3->currentIndex(), failures, [f, failures] {
         if (failures > 0) {
             f->ShowReport(f->Title(), f->Title() + QStringLiteral(" failed to rip DVD. Please check logs."),
                           QSystemTrayIcon::Critical);
@@ -526,39 +520,7 @@ void TDVDPage::PostEncodeAction(int failures)
             f->AddToLog(liMain, f->Title() + QStringLiteral(" could locate all output files."));
             f->ShowReport(f->Title(), f->Title() + QStringLiteral(" finished ripping DVD."), QSystemTrayIcon::Information);
         }
-        if (!f->isVisible())
-            f->RestoreFromTray();
-    };
-    const int action = FPostEncodeList3->currentIndex();
-    switch (action) {
-    case paClose:
-        f->SaveSettings();
-        f->close();
-        break;
-    case paOpenOutputFolder: {
-        report();
-        f->SaveSettings();
-        const TMainOptions main = f->GatherMainOptions();
-        if (!main.SameAsSource) {
-            if (QFileInfo(main.OutputFolder).isDir())
-                OpenLink(main.OutputFolder, {});
-            else
-                Error(f, QStringLiteral("Cannot open output folder because it does not exist!"));
-        }
-        break;
-    }
-    case paShutdown:
-    case paLogOff:
-    case paRestart:
-        f->SaveSettings();
-        if (!RunPostEncodeExit(action))
-            f->AddToLog(liMain, QStringLiteral("The session manager refused: ") + PostEncodeItems.value(action) + u'.');
-        break;
-    default:
-        report();
-        f->SaveSettings();
-        break;
-    }
+    });
 }
 
 void TDVDPage::LockDVDControls(bool locked)

@@ -2,6 +2,9 @@
 
 #include "core/engine/taskrunner.h"
 #include "gui/mainform.h"
+#include "platform/soundplayer.h"
+
+#include <QFileInfo>
 
 #include <QPushButton>
 #include <QWidget>
@@ -50,6 +53,13 @@ void TPageController::Close()
     for (TTaskRunner* r : Runners())
         if (r && r->ProcessID() != 0)
             r->Stop();
+}
+
+void TPageController::PlayDoneSound(bool wanted) const
+{
+    const QString sound = FFrame->ProgramFolder() + QStringLiteral("/done.wav");
+    if (wanted && QFileInfo(sound).isFile())
+        PlaySoundFile(sound);
 }
 
 } // namespace durivo

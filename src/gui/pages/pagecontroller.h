@@ -75,6 +75,9 @@ protected:
     virtual QList<QPushButton*> CreateBottomButtons() = 0;
     // Builds the controls into Host() (which has no layout yet).
     virtual void BuildPage() = 0;
+    // The end of a finished run: "done.wav" of the program folder, without waiting, when wanted
+    // ("Play a sound after encoding").
+    void PlayDoneSound(bool wanted) const;
 
 private:
     TMainForm* FFrame;
