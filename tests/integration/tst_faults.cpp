@@ -3,10 +3,19 @@
 // source changed, an earlier result gone, a file beside the outputs touched) and no failure reported as
 // success (a file counted as converted whose output does not hold up, or a broken run that reports
 // success). With DURIVO_FAULTS_TABLE set, the rows are written to that file (scripts/faults.sh prints them).
+#include "dvdgen.h"
 #include "mediagen.h"
+#include "../fixtures/videosite.h"
 
 #include "../unit/optionsfixture.h"
+#include "core/download/downloadprocess.h"
+#include "core/download/downloadrun.h"
+#include "core/dvd/dvdcommandline.h"
+#include "core/dvd/dvdreader.h"
+#include "core/dvd/dvdripprocess.h"
 #include "core/engine/conversionbatch.h"
+#include "core/mediatools/toolcommands.h"
+#include "core/mediatools/toolrun.h"
 #include "core/engine/myprocess.h"
 #include "core/engine/outputcheck.h"
 #include "core/media/fileinfoextractor.h"
@@ -18,6 +27,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -105,6 +115,12 @@ private slots:
     void cleanupTestCase();
     void converter_data();
     void converter();
+    void dvd_data();
+    void dvd();
+    void download_data();
+    void download();
+    void tool_data();
+    void tool();
 
 private:
     TFileInfoItem Probe(const QString& path);
@@ -119,8 +135,17 @@ private:
     QString FClip;
     QByteArray FClipDigest;
     TFileInfoItem FClipItem;
+    // The end of a one-output case: counts what a failed, stopped or passed run left and told.
+    void Judge(TFaultRow& row, const QString& output, bool stopped, bool reportedSuccess,
+               const QList<QPair<QString, QByteArray>>& untouchable);
+    // Faults that need a running tool: kill it, stop the run, or neither.
+    static QStringList RunFaults() { return { "kill", "stop" }; }
+
     QList<TFaultRow> FRows;
     int FCount = 0;
+    QString FDvd;
+    QList<TTitle> FTitles;
+    TVideoSite FSite;
 };
 
 void TestFaults::initTestCase()
@@ -134,6 +159,17 @@ void TestFaults::initTestCase()
     FClipDigest = Digest(FClip);
     FClipItem = Probe(FClip);
     QVERIFY(!FClipItem.FilePath.isEmpty());
+
+    const QString dvdParent = FDir.filePath(QStringLiteral("disc"));
+    QVERIFY2(dvdgen::MakeDvdFolder(dvdParent, &error), qPrintable(error));
+    FDvd = dvdParent + QStringLiteral("/DVD");
+    TDVDReader reader;
+    QSignalSpy read(&reader, &TDVDReader::Finished);
+    reader.Read(FDvd, FTools.MPlayerPath);
+    QVERIFY(read.wait(kWait));
+    FTitles = reader.Titles();
+    QVERIFY(!FTitles.isEmpty());
+    QVERIFY2(FSite.Start(kWait), "the video site did not start");
 }
 
 void TestFaults::cleanupTestCase()
@@ -253,8 +289,10 @@ void TestFaults::converter()
     QDir().mkpath(setup.AppDataFolder);
     QDir().mkpath(setup.TempFolder);
     setup.Tools = { FTools.FFMpegPath, FTools.MencoderPath, FTools.Mp4BoxPath, FTools.DVDRenamePath };
-    if (fault == QLatin1String("full"))
+    if (fault == QLatin1String("full")) {
         setup.Tools.FFmpeg = SizeLimited(FTools.FFMpegPath);
+        row.Case += QStringLiteral(" (ulimit -f 24)");
+    }
 
     std::unique_ptr<TReadOnlyFolder> readOnly;
     std::vector<std::unique_ptr<TMyProcess>> owned;
@@ -365,6 +403,295 @@ void TestFaults::converter()
         QCOMPARE(failed.size(), 3);
     if (fault == QLatin1String("stop"))
         QCOMPARE(converted, position);
+    Record(row);
+}
+
+void TestFaults::Judge(TFaultRow& row, const QString& output, bool stopped, bool reportedSuccess,
+                       const QList<QPair<QString, QByteArray>>& untouchable)
+{
+    const bool good = IsGoodOutput(output);
+    const bool exists = QFileInfo::exists(output);
+    QStringList seen;
+    if (stopped) {
+        seen << QStringLiteral("stopped");
+        if (exists)
+            ++row.FalseSuccess; // a partial file left to pass for a result
+    } else {
+        seen << (reportedSuccess ? QStringLiteral("reported success") : QStringLiteral("reported failure"));
+        if (reportedSuccess && !good)
+            ++row.FalseSuccess;
+        if (!reportedSuccess && exists)
+            ++row.FalseSuccess;
+    }
+    seen << (good ? QStringLiteral("output whole") : exists ? QStringLiteral("output broken") : QStringLiteral("no output"));
+    for (const auto& [path, digest] : untouchable)
+        if (Digest(path) != digest)
+            ++row.DataLost;
+    row.Seen = seen.join(QStringLiteral(", "));
+}
+
+// One DVD title rip; the tool is killed or the run stopped once MEncoder runs.
+void TestFaults::dvd_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("dvd: tool killed") << "kill" << "job failed, no output";
+    QTest::newRow("dvd: Stop") << "stop" << "stopped, no output";
+    QTest::newRow("dvd: unreadable source (folder gone)") << "vanish" << "job failed, no output";
+    QTest::newRow("dvd: read-only output folder") << "readonly" << "job failed, no output";
+}
+
+void TestFaults::dvd()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, expected);
+    TFaultRow row{ QString::fromUtf8(QTest::currentDataTag()), expected, {}, 0, 0 };
+    const QString out = FDir.filePath(QStringLiteral("dvdout%1").arg(++FCount));
+    QVERIFY(QDir().mkpath(out));
+    const QString bystander = out + QStringLiteral("/notes.txt");
+    QVERIFY(mediagen::WriteFile(bystander, "keep me"));
+    // A copy of the disc folder for the case that takes it away.
+    QString disc = FDvd;
+    if (fault == QLatin1String("vanish")) {
+        disc = FDir.filePath(QStringLiteral("disc%1").arg(FCount));
+        QVERIFY(QProcess::execute(QStringLiteral("cp"), { "-r", FDvd, disc }) == 0);
+    }
+
+    TOptionsSnapshot o = testing::BaseOptions();
+    o.Main.Container = ctAVI;
+    o.Main.VideoCodec = vcXvid;
+    o.Main.AudioCodec = acMp3;
+    o.Main.OutputFolder = out;
+    o.Codec.AspectRatio = 0;
+    TDVDRipChoices c;
+    c.DVDFolder = disc;
+    c.TitleIndex = 0;
+    c.Title = FTitles.value(0);
+    c.TitleText = TitleCaption(1, c.Title);
+    c.AudioIndex = 0;
+    c.DisableSubtitle = true;
+    c.OutputName = QStringLiteral("title");
+    QVERIFY(!CheckDVDRip(o, c).Refused());
+    TDVDEnvironment env;
+    env.AppDataFolder = FDir.filePath(QStringLiteral("appdata/"));
+    env.TempFolder = FDir.filePath(QStringLiteral("temp/"));
+    env.ProcessorCount = 1;
+    env.Tools = { FTools.FFMpegPath, FTools.MencoderPath, FTools.Mp4BoxPath, FTools.DVDRenamePath };
+    const TDVDJob job = BuildDVDJob(o, c, env, {}, FCount);
+    const QString output = job.FilesToCheck.value(0);
+
+    std::unique_ptr<TReadOnlyFolder> readOnly;
+    if (fault == QLatin1String("readonly")) {
+        readOnly = std::make_unique<TReadOnlyFolder>(out);
+        if (readOnly->Path().isEmpty())
+            QSKIP("no way to make a read-only folder here");
+        row.Case += QStringLiteral(" (") + readOnly->How() + u')';
+    }
+    if (fault == QLatin1String("vanish"))
+        QVERIFY(QDir(disc).removeRecursively());
+
+    TDVDRipProcess process;
+    process.SetFFmpegPath(FTools.FFMpegPath);
+    process.AddJob(job);
+    QSignalSpy finished(&process, &TTaskRunner::Finished);
+    process.Start();
+    if (RunFaults().contains(fault)) {
+        QTRY_VERIFY_WITH_TIMEOUT(process.ProcessID() > 0 || !finished.isEmpty(), kWait);
+        QVERIFY2(finished.isEmpty(), "the rip ended before the fault");
+        if (fault == QLatin1String("kill"))
+            QVERIFY(::kill(pid_t(process.ProcessID()), SIGKILL) == 0);
+        else
+            process.Stop();
+    }
+    QVERIFY(!finished.isEmpty() || finished.wait(kWait));
+    readOnly.reset();
+    const bool stopped = process.EncoderStatus() == TEncoderStatus::esStopped;
+    Judge(row, output, stopped, process.FailureCount() == 0 && process.JobState(0) == TDVDRipProcess::jsDone, {});
+    QFile keep(bystander);
+    if (!keep.open(QIODevice::ReadOnly) || keep.readAll() != "keep me")
+        ++row.DataLost;
+    if (fault != QLatin1String("vanish") && !QFileInfo(FDvd + QStringLiteral("/VIDEO_TS")).isDir())
+        ++row.DataLost;
+    QCOMPARE(stopped, fault == QLatin1String("stop"));
+    if (!stopped)
+        QCOMPARE(process.JobState(0), TDVDRipProcess::jsFailed);
+    Record(row);
+}
+
+// One download from the loopback site's slow page, so the downloader is surely running when it is hit.
+void TestFaults::download_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("download: tool killed") << "kill" << "row failed, no output";
+    QTest::newRow("download: Stop") << "stop" << "stopped, no output";
+    QTest::newRow("download: unreadable source (page gone)") << "vanish" << "row failed, no output";
+    QTest::newRow("download: read-only output folder") << "readonly" << "row failed, no output";
+}
+
+void TestFaults::download()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, expected);
+    TFaultRow row{ QString::fromUtf8(QTest::currentDataTag()), expected, {}, 0, 0 };
+    const QString out = FDir.filePath(QStringLiteral("dlout%1").arg(++FCount));
+    QVERIFY(QDir().mkpath(out + QStringLiteral("/Downloaded")));
+    const QString bystander = out + QStringLiteral("/Downloaded/notes.txt");
+    QVERIFY(mediagen::WriteFile(bystander, "keep me"));
+
+    TDownloadItem item;
+    item.Link = FSite.Link(fault == QLatin1String("vanish") ? QStringLiteral("/missing/vid004")
+                           : RunFaults().contains(fault)    ? QStringLiteral("/slow/watch/vid001")
+                                                            : QStringLiteral("/watch/vid001"));
+    item.Formats = { QStringLiteral("MP4, 320X240, DASH, VIDEO") };
+    item.FormatIntegers = { QStringLiteral("137") };
+    item.FormatIndex = 0;
+    item.Subtitles = { QString::fromLatin1(kNoSubtitles), QStringLiteral("EN") };
+    item.SubIndex = 0;
+    item.OutputFileName = QStringLiteral("clip");
+    TDownloadRunOptions options;
+    options.OutputFolder = out;
+    options.TempFolder = FDir.filePath(QStringLiteral("temp"));
+    QVERIFY(QDir().mkpath(options.TempFolder));
+    options.YoutubedlPath = FTools.YoutubedlPath;
+    options.FFmpegPath = FTools.FFMpegPath;
+    options.Mp4BoxPath = FTools.Mp4BoxPath;
+    options.RenamePath = FTools.RenamePath;
+    options.HasAudio = [](const QString&) { return false; };
+    const QString output = out + QStringLiteral("/Downloaded/clip.mp4");
+
+    std::unique_ptr<TReadOnlyFolder> readOnly;
+    if (fault == QLatin1String("readonly")) {
+        readOnly = std::make_unique<TReadOnlyFolder>(out + QStringLiteral("/Downloaded"));
+        if (readOnly->Path().isEmpty())
+            QSKIP("no way to make a read-only folder here");
+        row.Case += QStringLiteral(" (") + readOnly->How() + u')';
+    }
+    TDownloadProcess process;
+    TDownloadRun run({ &process });
+    int shown = 0;
+    connect(&run, &TDownloadRun::RowProgress, this, [&shown](int, const QString&, int percent) { shown = qMax(shown, percent); });
+    QSignalSpy finished(&run, &TTaskRunner::Finished);
+    QString message;
+    QVERIFY2(run.Start({ item }, options, &message), qPrintable(message));
+    if (RunFaults().contains(fault)) {
+        QTRY_VERIFY_WITH_TIMEOUT(shown > 0 || !finished.isEmpty(), kWait);
+        QVERIFY2(finished.isEmpty() && process.ProcessID() > 0, "the download ended before the fault");
+        if (fault == QLatin1String("kill"))
+            QVERIFY(::kill(pid_t(process.ProcessID()), SIGKILL) == 0);
+        else
+            run.Stop();
+    }
+    QVERIFY(!finished.isEmpty() || finished.wait(kWait));
+    readOnly.reset();
+    const bool stopped = run.EncoderStatus() == TEncoderStatus::esStopped;
+    Judge(row, output, stopped, run.FailedRows().isEmpty(), {});
+    QFile keep(bystander);
+    if (!keep.open(QIODevice::ReadOnly) || keep.readAll() != "keep me")
+        ++row.DataLost;
+    // Nothing half-downloaded left under a finished file's name. The downloader's ".part" file stays on
+    // purpose (it resumes from it) and cannot pass for a result.
+    QStringList leftovers = QDir(out + QStringLiteral("/Downloaded")).entryList({ "clip*" }, QDir::Files);
+    const QStringList resumable = leftovers.filter(QRegularExpression(QStringLiteral("\\.part$")));
+    for (const QString& f : resumable)
+        leftovers.removeAll(f);
+    if (!leftovers.isEmpty() && !IsGoodOutput(output)) {
+        ++row.FalseSuccess;
+        row.Seen += QStringLiteral(", left: ") + leftovers.join(u' ');
+    }
+    if (!resumable.isEmpty())
+        row.Seen += QStringLiteral(", .part kept for resuming");
+    QCOMPARE(stopped, fault == QLatin1String("stop"));
+    if (!stopped)
+        QCOMPARE(run.FailedRows(), QList<int>{ 0 });
+    Record(row);
+}
+
+// A watermark run (one FFmpeg job) whose video is a pipe fed part of the clip and then held.
+void TestFaults::tool_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("media tool: tool killed") << "kill" << "run failed, no output";
+    QTest::newRow("media tool: Stop") << "stop" << "stopped, no output";
+    QTest::newRow("media tool: unreadable source (file gone)") << "vanish" << "run failed, no output";
+    QTest::newRow("media tool: read-only output folder") << "readonly" << "run failed, no output";
+}
+
+void TestFaults::tool()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, expected);
+    TFaultRow row{ QString::fromUtf8(QTest::currentDataTag()), expected, {}, 0, 0 };
+    const QString out = FDir.filePath(QStringLiteral("toolout%1").arg(++FCount));
+    QVERIFY(QDir().mkpath(out));
+    const QString bystander = out + QStringLiteral("/notes.txt");
+    QVERIFY(mediagen::WriteFile(bystander, "keep me"));
+    const QString image = FDir.filePath(QStringLiteral("mark.png"));
+    if (!QFileInfo::exists(image)) {
+        QString error;
+        QVERIFY2(mediagen::RunFFmpeg({ "-f", "lavfi", "-i", "color=c=red:size=16x16", "-frames:v", "1", image }, &error),
+                 qPrintable(error));
+    }
+    QString video = Copy(QStringLiteral("video.mkv"));
+    const QByteArray imageDigest = Digest(image);
+    const QString fifo = FDir.filePath(QStringLiteral("toolpipe%1.mkv").arg(FCount));
+    if (RunFaults().contains(fault)) {
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        video = fifo;
+    }
+    const auto removeFifo = qScopeGuard([&] { QFile::remove(fifo); });
+    if (fault == QLatin1String("vanish"))
+        QVERIFY(QFile::remove(video));
+    const QString output = out + QStringLiteral("/marked.mp4");
+    TOptionsSnapshot o = testing::BaseOptions();
+    TEncodeJob job;
+    job.ProcessPath = FTools.FFMpegPath;
+    job.ProcessType = TProcessType::ffmpeg;
+    job.CommandLine = WatermarkCommand(video, image, 0, QStringLiteral("0"), QStringLiteral("0"), output, o);
+    job.SourceFileName = video;
+    job.EncodingOutputFilePath = output;
+    TToolResultCheck check;
+    check.Output = output;
+    check.ExpectedMs = 2000;
+    check.NeedsVideo = true;
+    check.FFmpegPath = FTools.FFMpegPath;
+
+    std::unique_ptr<TReadOnlyFolder> readOnly;
+    if (fault == QLatin1String("readonly")) {
+        readOnly = std::make_unique<TReadOnlyFolder>(out);
+        if (readOnly->Path().isEmpty())
+            QSKIP("no way to make a read-only folder here");
+        row.Case += QStringLiteral(" (") + readOnly->How() + u')';
+    }
+    TToolRun run;
+    QSignalSpy finished(&run, &TTaskRunner::Finished);
+    run.Start({ job }, check);
+    if (RunFaults().contains(fault)) {
+        QFile source(FClip);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const QByteArray media = source.readAll();
+        QFile pipe(fifo);
+        QTRY_VERIFY_WITH_TIMEOUT(run.ProcessID() > 0, kWait);
+        QVERIFY(pipe.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        pipe.write(media.left(media.size() * 2 / 3));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(output), kWait);
+        if (fault == QLatin1String("kill"))
+            QVERIFY(::kill(pid_t(run.ProcessID()), SIGKILL) == 0);
+        else
+            run.Stop();
+        pipe.close();
+    }
+    QVERIFY(!finished.isEmpty() || finished.wait(kWait));
+    readOnly.reset();
+    const bool stopped = run.StoppedByUser();
+    Judge(row, output, stopped, run.FailureCount() == 0, { { image, imageDigest }, { FClip, FClipDigest } });
+    QFile keep(bystander);
+    if (!keep.open(QIODevice::ReadOnly) || keep.readAll() != "keep me")
+        ++row.DataLost;
+    QCOMPARE(stopped, fault == QLatin1String("stop"));
+    if (!stopped)
+        QVERIFY(!run.FailureText().isEmpty());
     Record(row);
 }
 
