@@ -140,6 +140,11 @@ private:
                const QList<QPair<QString, QByteArray>>& untouchable);
     // Faults that need a running tool: kill it, stop the run, or neither.
     static QStringList RunFaults() { return { "kill", "stop" }; }
+    // The four rows of a run with one output: tool killed, Stop, source gone, read-only output folder.
+    static void RunCaseRows(const char* part, const QString& failed, const char* vanished);
+    // A user's file beside the outputs; true when it is still as written.
+    static QString PlaceBystander(const QString& folder);
+    static bool BystanderKept(const QString& path);
 
     QList<TFaultRow> FRows;
     int FCount = 0;
@@ -255,8 +260,8 @@ void TestFaults::converter()
     const QString out = FDir.filePath(QStringLiteral("out%1").arg(++FCount));
     QVERIFY(QDir().mkpath(out));
     // A file of the user's beside the outputs, with a name no output takes.
-    const QString bystander = out + QStringLiteral("/notes.txt");
-    QVERIFY(mediagen::WriteFile(bystander, "keep me"));
+    const QString bystander = PlaceBystander(out);
+    QVERIFY(!bystander.isEmpty());
 
     QStringList sources;
     TFileInfoList files;
@@ -391,8 +396,7 @@ void TestFaults::converter()
     if (Digest(FClip) != FClipDigest)
         ++row.DataLost;
     readOnly.reset();
-    QFile keep(bystander);
-    if (!keep.open(QIODevice::ReadOnly) || keep.readAll() != "keep me")
+    if (!BystanderKept(bystander))
         ++row.DataLost;
     row.Seen = seen.join(QStringLiteral(", "));
 
@@ -430,15 +434,32 @@ void TestFaults::Judge(TFaultRow& row, const QString& output, bool stopped, bool
     row.Seen = seen.join(QStringLiteral(", "));
 }
 
-// One DVD title rip; the tool is killed or the run stopped once MEncoder runs.
-void TestFaults::dvd_data()
+void TestFaults::RunCaseRows(const char* part, const QString& failed, const char* vanished)
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("dvd: tool killed") << "kill" << "job failed, no output";
-    QTest::newRow("dvd: Stop") << "stop" << "stopped, no output";
-    QTest::newRow("dvd: unreadable source (folder gone)") << "vanish" << "job failed, no output";
-    QTest::newRow("dvd: read-only output folder") << "readonly" << "job failed, no output";
+    QTest::addRow("%s: tool killed", part) << "kill" << failed;
+    QTest::addRow("%s: Stop", part) << "stop" << "stopped, no output";
+    QTest::addRow("%s: %s", part, vanished) << "vanish" << failed;
+    QTest::addRow("%s: read-only output folder", part) << "readonly" << failed;
+}
+
+QString TestFaults::PlaceBystander(const QString& folder)
+{
+    const QString path = folder + QStringLiteral("/notes.txt");
+    return mediagen::WriteFile(path, "keep me") ? path : QString();
+}
+
+bool TestFaults::BystanderKept(const QString& path)
+{
+    QFile keep(path);
+    return keep.open(QIODevice::ReadOnly) && keep.readAll() == "keep me";
+}
+
+// One DVD title rip; the tool is killed or the run stopped once MEncoder runs.
+void TestFaults::dvd_data()
+{
+    RunCaseRows("dvd", QStringLiteral("job failed, no output"), "unreadable source (folder gone)");
 }
 
 void TestFaults::dvd()
@@ -448,8 +469,8 @@ void TestFaults::dvd()
     TFaultRow row{ QString::fromUtf8(QTest::currentDataTag()), expected, {}, 0, 0 };
     const QString out = FDir.filePath(QStringLiteral("dvdout%1").arg(++FCount));
     QVERIFY(QDir().mkpath(out));
-    const QString bystander = out + QStringLiteral("/notes.txt");
-    QVERIFY(mediagen::WriteFile(bystander, "keep me"));
+    const QString bystander = PlaceBystander(out);
+    QVERIFY(!bystander.isEmpty());
     // A copy of the disc folder for the case that takes it away.
     QString disc = FDvd;
     if (fault == QLatin1String("vanish")) {
@@ -507,8 +528,7 @@ void TestFaults::dvd()
     readOnly.reset();
     const bool stopped = process.EncoderStatus() == TEncoderStatus::esStopped;
     Judge(row, output, stopped, process.FailureCount() == 0 && process.JobState(0) == TDVDRipProcess::jsDone, {});
-    QFile keep(bystander);
-    if (!keep.open(QIODevice::ReadOnly) || keep.readAll() != "keep me")
+    if (!BystanderKept(bystander))
         ++row.DataLost;
     if (fault != QLatin1String("vanish") && !QFileInfo(FDvd + QStringLiteral("/VIDEO_TS")).isDir())
         ++row.DataLost;
@@ -521,12 +541,7 @@ void TestFaults::dvd()
 // One download from the loopback site's slow page, so the downloader is surely running when it is hit.
 void TestFaults::download_data()
 {
-    QTest::addColumn<QString>("fault");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("download: tool killed") << "kill" << "row failed, no output";
-    QTest::newRow("download: Stop") << "stop" << "stopped, no output";
-    QTest::newRow("download: unreadable source (page gone)") << "vanish" << "row failed, no output";
-    QTest::newRow("download: read-only output folder") << "readonly" << "row failed, no output";
+    RunCaseRows("download", QStringLiteral("row failed, no output"), "unreadable source (page gone)");
 }
 
 void TestFaults::download()
@@ -536,8 +551,8 @@ void TestFaults::download()
     TFaultRow row{ QString::fromUtf8(QTest::currentDataTag()), expected, {}, 0, 0 };
     const QString out = FDir.filePath(QStringLiteral("dlout%1").arg(++FCount));
     QVERIFY(QDir().mkpath(out + QStringLiteral("/Downloaded")));
-    const QString bystander = out + QStringLiteral("/Downloaded/notes.txt");
-    QVERIFY(mediagen::WriteFile(bystander, "keep me"));
+    const QString bystander = PlaceBystander(out + QStringLiteral("/Downloaded"));
+    QVERIFY(!bystander.isEmpty());
 
     TDownloadItem item;
     item.Link = FSite.Link(fault == QLatin1String("vanish") ? QStringLiteral("/missing/vid004")
@@ -586,8 +601,7 @@ void TestFaults::download()
     readOnly.reset();
     const bool stopped = run.EncoderStatus() == TEncoderStatus::esStopped;
     Judge(row, output, stopped, run.FailedRows().isEmpty(), {});
-    QFile keep(bystander);
-    if (!keep.open(QIODevice::ReadOnly) || keep.readAll() != "keep me")
+    if (!BystanderKept(bystander))
         ++row.DataLost;
     // Nothing half-downloaded left under a finished file's name. The downloader's ".part" file stays on
     // purpose (it resumes from it) and cannot pass for a result.
@@ -610,12 +624,7 @@ void TestFaults::download()
 // A watermark run (one FFmpeg job) whose video is a pipe fed part of the clip and then held.
 void TestFaults::tool_data()
 {
-    QTest::addColumn<QString>("fault");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("media tool: tool killed") << "kill" << "run failed, no output";
-    QTest::newRow("media tool: Stop") << "stop" << "stopped, no output";
-    QTest::newRow("media tool: unreadable source (file gone)") << "vanish" << "run failed, no output";
-    QTest::newRow("media tool: read-only output folder") << "readonly" << "run failed, no output";
+    RunCaseRows("media tool", QStringLiteral("run failed, no output"), "unreadable source (file gone)");
 }
 
 void TestFaults::tool()
@@ -625,8 +634,8 @@ void TestFaults::tool()
     TFaultRow row{ QString::fromUtf8(QTest::currentDataTag()), expected, {}, 0, 0 };
     const QString out = FDir.filePath(QStringLiteral("toolout%1").arg(++FCount));
     QVERIFY(QDir().mkpath(out));
-    const QString bystander = out + QStringLiteral("/notes.txt");
-    QVERIFY(mediagen::WriteFile(bystander, "keep me"));
+    const QString bystander = PlaceBystander(out);
+    QVERIFY(!bystander.isEmpty());
     const QString image = FDir.filePath(QStringLiteral("mark.png"));
     if (!QFileInfo::exists(image)) {
         QString error;
@@ -686,8 +695,7 @@ void TestFaults::tool()
     readOnly.reset();
     const bool stopped = run.StoppedByUser();
     Judge(row, output, stopped, run.FailureCount() == 0, { { image, imageDigest }, { FClip, FClipDigest } });
-    QFile keep(bystander);
-    if (!keep.open(QIODevice::ReadOnly) || keep.readAll() != "keep me")
+    if (!BystanderKept(bystander))
         ++row.DataLost;
     QCOMPARE(stopped, fault == QLatin1String("stop"));
     if (!stopped)
