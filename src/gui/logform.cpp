@@ -2,11 +2,13 @@
 
 #include "core/app/cleanup.h"
 #include "core/app/log.h"
+#include "core/app/logfiles.h"
 #include "core/download/downloadprocess.h"
 #include "core/dvd/dvdripprocess.h"
 #include "core/engine/myprocess.h"
 #include "gui/messages.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -21,7 +23,6 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
@@ -42,40 +43,6 @@ QStringList SplitLines(const QStringList& lines)
             out << line;
     }
     return out;
-}
-
-// Each line followed by a line break, UTF-8, replacing the file.
-bool WriteLines(const QString& path, const QStringList& lines, QString* error)
-{
-    QByteArray data;
-    for (const QString& line : lines) {
-        data += line.toUtf8();
-        data += '\n';
-    }
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(data) != data.size() || !f.flush()) {
-        *error = QStringLiteral("Cannot write %1: %2").arg(path, f.errorString());
-        return false;
-    }
-    return true;
-}
-
-// The lines of a text file (UTF-8, an optional byte-order mark, LF or CR LF); a final line break adds no line.
-QStringList ReadLines(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray data = f.readAll();
-    if (data.startsWith("\xEF\xBB\xBF"))
-        data.remove(0, 3);
-    QString text = QString::fromUtf8(data);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    if (text.isEmpty())
-        return {};
-    if (text.endsWith(u'\n'))
-        text.chop(1);
-    return text.split(u'\n');
 }
 
 } // namespace
@@ -316,7 +283,7 @@ void TLogForm::LoadSelectedDownloadLog()
         ? FFolders.LogFolder + QStringLiteral("cmd.txt")
         : FFolders.LogFolder + QString::number(index + 1) + QStringLiteral("log.txt");
     if (QFileInfo::exists(path))
-        FDownloadLog->SetLines(ReadLines(path));
+        FDownloadLog->SetLines(ReadLogFile(path));
 }
 
 void TLogForm::SaveDownloadLogs()
@@ -328,7 +295,12 @@ void TLogForm::SaveDownloadLogs()
         for (int n = 1; n <= kDownloadCount; ++n) {
             const TDownloadProcess* process = n - 1 < FDownloads.size() ? FDownloads.at(n - 1) : nullptr;
             const QStringList lines = process ? process->GetConsoleOutput() : QStringList();
-            if (!WriteLines(FFolders.LogFolder + QString::number(n) + QStringLiteral("log.txt"), lines, &error))
+            // Saved on every progress tick: only the new lines are appended.
+            TLogFileMirror& mirror = FDownloadLogFiles[n - 1];
+            const QString path = FFolders.LogFolder + QString::number(n) + QStringLiteral("log.txt");
+            if (mirror.Path() != path)
+                mirror = TLogFileMirror(path);
+            if (!mirror.Sync(lines, &error))
                 break;
         }
     }
@@ -347,13 +319,14 @@ void TLogForm::SaveEncoderLogs()
 {
     ComposeAllEncoderLogs();
     QString error;
-    if (!QDir().mkpath(FFolders.SystemTempFolder)) {
-        error = QStringLiteral("Cannot create the folder %1.").arg(FFolders.SystemTempFolder);
+    // The user's own temporary folder: other local users cannot read or replace these files.
+    if (!MakePrivateFolder(FFolders.TempFolder, &error)) {
+        error = QStringLiteral("Cannot create the folder %1: %2").arg(FFolders.TempFolder, error);
     } else {
         for (int n = 1; n <= kEncoderCount; ++n) {
-            const QString path = FFolders.SystemTempFolder + QStringLiteral("Encoder%1.txt").arg(n);
+            const QString path = FFolders.TempFolder + QStringLiteral("Encoder%1.txt").arg(n);
             QString why;
-            if (!WriteLines(path, FEncoderLogs[n - 1], &why) && error.isEmpty())
+            if (!WriteLogFile(path, FEncoderLogs[n - 1], &why) && error.isEmpty())
                 error = why;
         }
     }
@@ -408,7 +381,7 @@ void TLogForm::SaveBtnClick()
     if (path.isEmpty())
         return;
     QString error;
-    if (!WriteLines(path, CurrentLogLines(), &error))
+    if (!WriteLogFile(path, CurrentLogLines(), &error))
         ShowMessage(this, QStringLiteral("Error"), error, QMessageBox::Critical);
 }
 
@@ -452,61 +425,42 @@ void TLogForm::GenerateLogs(QWidget* mainWindow, const std::function<void()>& sa
     QString error;
 
     const auto pack = [&]() -> bool {
-        if (QFileInfo::exists(zipPath) && !QFile::remove(zipPath)) {
-            error = QStringLiteral("Cannot replace %1.").arg(zipPath);
-            return false;
-        }
         // A bare account may have no desktop folder yet.
         if (!QDir().mkpath(FFolders.DesktopFolder)) {
             error = QStringLiteral("Cannot create the folder %1.").arg(FFolders.DesktopFolder);
             return false;
         }
-        // A private folder in the system temporary folder: no clash with other programs' files of the same names,
-        // and everything in it goes when it does.
-        QDir().mkpath(FFolders.SystemTempFolder);
-        const QTemporaryDir tmp(FFolders.SystemTempFolder + QStringLiteral("logs-XXXXXX"));
-        if (!tmp.isValid()) {
-            error = tmp.errorString();
-            return false;
-        }
-        const QString tmpFolder = tmp.path() + u'/';
-
         ComposeAllEncoderLogs();
-        QList<QPair<QString, QString>> entries;
-        const auto writeLog = [&](const QString& name, const QStringList& lines) {
-            entries.append({name, tmpFolder + name});
-            return WriteLines(tmpFolder + name, lines, &error);
-        };
-        if (!writeLog(QStringLiteral("main.txt"), FMainLog->Lines()))
-            return false;
+        TDiagnosticsBundle bundle;
+        bundle.Logs.append({QStringLiteral("main.txt"), FMainLog->Lines()});
         for (int n = 1; n <= kEncoderCount; ++n)
-            if (!writeLog(QStringLiteral("enc_log%1.txt").arg(n), FEncoderLogs[n - 1]))
-                return false;
-        if (!writeLog(QStringLiteral("mplayer.txt"), FMPlayerLogList->Lines())
-            || !writeLog(QStringLiteral("other.txt"), FOtherLog->Lines())
-            || !writeLog(QStringLiteral("downloader.txt"), FDownloadLog->Lines())
-            || !writeLog(QStringLiteral("dvdlog.txt"), FDVDLog->Lines())
-            || !writeLog(QStringLiteral("dvdcmd.txt"), FDVDCMDLog->Lines()))
-            return false;
+            bundle.Logs.append({QStringLiteral("enc_log%1.txt").arg(n), FEncoderLogs[n - 1]});
+        bundle.Logs.append({QStringLiteral("mplayer.txt"), FMPlayerLogList->Lines()});
+        bundle.Logs.append({QStringLiteral("other.txt"), FOtherLog->Lines()});
+        bundle.Logs.append({QStringLiteral("downloader.txt"), FDownloadLog->Lines()});
+        bundle.Logs.append({QStringLiteral("dvdlog.txt"), FDVDLog->Lines()});
+        bundle.Logs.append({QStringLiteral("dvdcmd.txt"), FDVDCMDLog->Lines()});
 
         if (saveSettings)
             saveSettings();
-        const QString settingsFile = FFolders.AppDataFolder + QStringLiteral("info.dat");
-        if (QFileInfo::exists(settingsFile))
-            entries.append({QStringLiteral("info.dat"), settingsFile});
+        bundle.SettingsFile = FFolders.AppDataFolder + QStringLiteral("info.dat");
 
         if (mainWindow) {
-            const QString picture = tmpFolder + QStringLiteral("ss.jpg");
-            QImageWriter writer(picture, "jpeg");
+            QBuffer picture(&bundle.Picture);
+            picture.open(QIODevice::WriteOnly);
+            QImageWriter writer(&picture, "jpeg");
             writer.setQuality(85);
             writer.setProgressiveScanWrite(true);
             if (!writer.write(mainWindow->grab().toImage())) {
-                error = QStringLiteral("Cannot write %1: %2").arg(picture, writer.errorString());
+                error = QStringLiteral("Cannot write ss.jpg: ") + writer.errorString();
                 return false;
             }
-            entries.append({QStringLiteral("ss.jpg"), picture});
         }
-        return WriteZipArchive(zipPath, entries, &error);
+        // The scratch files go to the user's private temporary folder; the old archive stays until the new
+        // one is complete.
+        if (!MakePrivateFolder(FFolders.TempFolder, &error))
+            return false;
+        return WriteDiagnosticsBundle(zipPath, bundle, FFolders.TempFolder, &error);
     };
 
     bool packed = false;
@@ -517,7 +471,7 @@ void TLogForm::GenerateLogs(QWidget* mainWindow, const std::function<void()>& sa
     }
 
     QWidget* boxParent = mainWindow ? mainWindow : this;
-    if (packed && QFileInfo::exists(zipPath)) {
+    if (packed) {
         ShowMessage(boxParent, QStringLiteral("Info"), u'"' + zipName + QStringLiteral("\" is created at your desktop."),
                     QMessageBox::Information);
     } else {

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/app/folders.h"
+#include "core/app/logfiles.h"
 
 #include <QList>
 #include <QPlainTextEdit>
@@ -111,6 +112,7 @@ private:
     QString FTitle;
     TSaveFileChooser FSaveFileChooser;
     bool FDownloadLogsFailing = false;
+    std::array<TLogFileMirror, kDownloadCount> FDownloadLogFiles;
 
     std::array<QStringList, kEncoderCount> FEncoderLogs;
 

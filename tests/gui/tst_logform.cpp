@@ -81,6 +81,17 @@ private:
     QList<TDownloadProcess*> FDownloads;
     std::unique_ptr<TDVDRipProcess> FDVD;
     QList<TMessageRecord> FMessages;
+
+    // What the temporary folders hold, the private folder itself left out.
+    QStringList TempEntries() const
+    {
+        const auto entries = [](const QString& folder) {
+            return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        };
+        QStringList found = entries(FFolders.SystemTempFolder);
+        found.removeAll(QStringLiteral("Durivo"));
+        return found + entries(FFolders.TempFolder);
+    }
 };
 
 void TestLogForm::init()
@@ -304,9 +315,12 @@ void TestLogForm::saveEncoderAndDownloadLogs()
     FEncoders[15]->EncodeJobs() << job;
     auto form = MakeForm();
     form->SaveEncoderLogs();
-    QCOMPARE(ReadFile(FFolders.SystemTempFolder + QStringLiteral("Encoder16.txt")),
+    // In the user's private temporary folder, not the shared one.
+    QVERIFY(!QFile::exists(FFolders.SystemTempFolder + QStringLiteral("Encoder16.txt")));
+    QCOMPARE(QFile::permissions(FFolders.TempFolder) & 0x0077, QFileDevice::Permissions());
+    QCOMPARE(ReadFile(FFolders.TempFolder + QStringLiteral("Encoder16.txt")),
              QByteArray("Encoder 16 log\nEncoder 16 command lines:\n -i \"x\"\n\nEncoder 16 console outputs:\n"));
-    QCOMPARE(ReadFile(FFolders.SystemTempFolder + QStringLiteral("Encoder1.txt")),
+    QCOMPARE(ReadFile(FFolders.TempFolder + QStringLiteral("Encoder1.txt")),
              QByteArray("Encoder 1 log\nEncoder 1 command lines:\n\nEncoder 1 console outputs:\n"));
     QVERIFY(FMessages.isEmpty());
 
@@ -394,9 +408,8 @@ void TestLogForm::generateLogs()
     QVERIFY(ZipEntryData(zip, QStringLiteral("ss.jpg"), &data, &error));
     QCOMPARE(QImage::fromData(data, "JPEG").size(), QSize(320, 200));
     QVERIFY2(data.contains("\xFF\xC2"), "not a progressive JPEG");
-    // Nothing is left in the system temporary folder.
-    QCOMPARE(QDir(FFolders.SystemTempFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             QStringList());
+    // Nothing is left in the temporary folders but the private one, and nothing in that.
+    QCOMPARE(TempEntries(), QStringList());
 
     // Again, now with settings saved on the way: the archive is replaced.
     FMessages.clear();
@@ -413,8 +426,7 @@ void TestLogForm::generateLogs()
     QCOMPARE(data, QByteArray("first\nsecond\n"));
     QVERIFY(ZipEntryData(zip, QStringLiteral("info.dat"), &data, &error));
     QCOMPARE(data, QByteArray("[Options]\nPlayer=50\n"));
-    QCOMPARE(QDir(FFolders.SystemTempFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             QStringList());
+    QCOMPARE(TempEntries(), QStringList());
 }
 
 void TestLogForm::generateLogsFailure_data()
@@ -444,9 +456,16 @@ void TestLogForm::generateLogsFailure()
     QCOMPARE(FMessages[0].Icon, QMessageBox::Critical);
     QCOMPARE(FMessages[0].Text, QStringLiteral("Cannot create error log. Please, errrr, report that to the author."));
     QVERIFY(form->MainLog()->Lines().last().contains(QStringLiteral("Cannot create error log: ")));
-    QVERIFY(!QFile::exists(FFolders.DesktopFolder + QStringLiteral("Durivo_log.zip")));
-    QCOMPARE(QDir(FFolders.SystemTempFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             QStringList());
+    // A failed bundle leaves the earlier one as it was.
+    if (desktopBlocked)
+        QVERIFY(!QFile::exists(FFolders.DesktopFolder + QStringLiteral("Durivo_log.zip")));
+    else
+        QCOMPARE(ReadFile(FFolders.DesktopFolder + QStringLiteral("Durivo_log.zip")),
+                 QByteArray("an archive of an earlier run"));
+    QCOMPARE(TempEntries(), QStringList());
+    if (!desktopBlocked)
+        QCOMPARE(QDir(FFolders.DesktopFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{"Durivo_log.zip"});
 }
 
 QTEST_MAIN(TestLogForm)

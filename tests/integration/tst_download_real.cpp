@@ -239,8 +239,16 @@ void TestDownloadReal::downloadRun()
     TDownloadRunOptions options = Options(out);
     options.ProcessCount = 3;
     options.Login = { "tester", Password };
+    options.LogFolder = FDir.filePath("logs");
     QString message;
     QVERIFY2(run.Start(items, options, &message), qPrintable(message));
+    // The log window's command lines, written when the run starts.
+    QFile commandFile(options.LogFolder + "/cmd.txt");
+    QVERIFY(commandFile.open(QIODevice::ReadOnly));
+    const QString commandText = QString::fromUtf8(commandFile.readAll());
+    QCOMPARE(commandText, DownloadCommandFileLines(run.Plan()).join('\n') + '\n');
+    QVERIFY(commandText.contains("vid001"));
+    QVERIFY(!commandText.contains(Password));
     QVERIFY(QFileInfo(out + "/Converted").isDir());
     QCOMPARE(run.Total(), 4 + 4 + 4 + 4 + 2);
     QVERIFY(finished.wait(Timeout));

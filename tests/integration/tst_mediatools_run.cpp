@@ -2,6 +2,7 @@
 // output is checked for what it must hold.
 
 #include "mediagen.h"
+#include "../unit/optionsfixture.h"
 
 #include "core/engine/encodejob.h"
 #include "core/mediatools/toolcommands.h"
@@ -45,18 +46,10 @@ QString Probe(const QString& file, const QString& entries, const QString& stream
 // H264 and AAC in MP4, no scaling: the options the tool tests encode with.
 TOptionsSnapshot Options(const QString& outputFolder)
 {
-    TOptionsSnapshot o;
-    o.Main.VideoCodec = vcH264;
-    o.Main.AudioCodec = acAAC;
-    o.Main.Container = ctMP4;
+    TOptionsSnapshot o = testing::BaseOptions();
     o.Main.OutputFolder = outputFolder;
     o.Codec.VideoBitrate = QStringLiteral("512");
     o.Codec.AudioBitrate = QStringLiteral("96");
-    o.Codec.SampleRate = srSameAsSource;
-    o.Codec.Channels = chSameAsSource;
-    o.Codec.VideoSize = vsOriginal;
-    o.Codec.AspectRatio = arKeep;
-    o.Codec.FrameRate = fpsSameAsSource;
     return o;
 }
 

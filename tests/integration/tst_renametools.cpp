@@ -196,6 +196,9 @@ void TstRenameTools::success_data()
         << QStringList{"-Fïlm \"zwei\" 名前.avi|pcm audio", "-Fïlm \"zwei\" 名前_temp.avi|vorbis audio"}
         << QStringList{"-Fïlm \"zwei\" 名前.avi", "-Fïlm \"zwei\" 名前_temp.avi"}
         << QStringList{"-Fïlm \"zwei\" 名前.avi|vorbis audio"};
+    QTest::newRow("dvd, names with a line feed")
+        << "dvdrenametool" << int(BomCrlf) << QStringList{"two\nlines.avi|pcm audio", "two\nlines_temp.avi|vorbis audio"}
+        << QStringList{"two\nlines.avi", "two\nlines_temp.avi"} << QStringList{"two\nlines.avi|vorbis audio"};
     QTest::newRow("dvd, nothing to replace yet")
         << "dvdrenametool" << int(BomCrlf) << QStringList{"movie_temp.avi|vorbis audio"} << dvdLines
         << dvdResult;

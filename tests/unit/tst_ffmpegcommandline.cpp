@@ -2,6 +2,7 @@
 
 #include "core/options/ffmpegcommandline.h"
 #include "core/options/ffmpegroutes.h"
+#include "optionsfixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,35 +72,15 @@ void TestFFmpegCommandLine::init()
 
 TOptionsSnapshot TestFFmpegCommandLine::Options() const
 {
-    TOptionsSnapshot o;
-    o.Main.VideoCodec = vcH264;
-    o.Main.AudioCodec = acAAC;
-    o.Main.Container = ctMP4;
+    TOptionsSnapshot o = testing::BaseOptions();
     o.Main.Encoder = enFFmpeg;
     o.Main.OutputFolder = FOut;
-    o.Codec.VideoBitrate = QStringLiteral("1024");
-    o.Codec.AudioBitrate = QStringLiteral("128");
-    o.Codec.SampleRate = srSameAsSource;
-    o.Codec.Channels = chSameAsSource;
-    o.Codec.VideoSize = vsOriginal;
-    o.Codec.AspectRatio = arKeep;
-    o.Codec.FrameRate = fpsSameAsSource;
     return o;
 }
 
 TFileInfoItem TestFFmpegCommandLine::Item() const
 {
-    TFileInfoItem item;
-    item.FilePath = FSource;
-    item.FFMmpegVideoID = 0;
-    item.AudioTracks = { QStringLiteral("Audio: aac") };
-    item.AudioIDs = { 1 };
-    item.AudioExtensions = { QStringLiteral(".m4a") };
-    item.AudioIndex = 0;
-    item.StartPosition = 0;
-    item.EndPosition = 95;
-    item.ConstDuration = 95;
-    return item;
+    return testing::BaseItem(FSource);
 }
 
 TFFMpegCommandLine TestFFmpegCommandLine::Build(const TOptionsSnapshot& options, const TFileInfoItem& item,

@@ -4,6 +4,7 @@
 #include "core/mediatools/toolfragments.h"
 #include "core/tools/commandline.h"
 #include "core/tools/ffmpegadapter.h"
+#include "optionsfixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,21 +21,9 @@ Q_DECLARE_METATYPE(TToolMember)
 
 namespace {
 
-// H264 1024 kbit/s, AAC 128, MP4, nothing else chosen.
 TOptionsSnapshot Options()
 {
-    TOptionsSnapshot o;
-    o.Main.VideoCodec = vcH264;
-    o.Main.AudioCodec = acAAC;
-    o.Main.Container = ctMP4;
-    o.Codec.VideoBitrate = QStringLiteral("1024");
-    o.Codec.AudioBitrate = QStringLiteral("128");
-    o.Codec.SampleRate = srSameAsSource;
-    o.Codec.Channels = chSameAsSource;
-    o.Codec.VideoSize = vsOriginal;
-    o.Codec.AspectRatio = arKeep;
-    o.Codec.FrameRate = fpsSameAsSource;
-    return o;
+    return testing::BaseOptions();
 }
 
 // Runs of blanks as one, ends trimmed: the fragments' blanks are insignificant to FFmpeg.

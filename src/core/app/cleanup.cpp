@@ -3,6 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include <zip.h>
 
@@ -37,8 +42,16 @@ int DeleteFilesByMask(const QString& folder, const QString& mask)
 
 bool WriteZipArchive(const QString& zipPath, const QList<QPair<QString, QString>>& entries, QString* error)
 {
-    QFile::remove(zipPath);
-    const QByteArray path = QFile::encodeName(zipPath);
+    // The archive is made under a free name beside zipPath and renamed over it only once complete,
+    // so a failure leaves the old archive as it was.
+    QTemporaryFile partial(zipPath + QStringLiteral(".XXXXXX"));
+    if (!partial.open()) {
+        if (error)
+            *error = QStringLiteral("Cannot write %1: %2").arg(zipPath, partial.errorString());
+        return false;
+    }
+    partial.close();
+    const QByteArray path = QFile::encodeName(partial.fileName());
     int code = 0;
     zip_t* zip = zip_open(path.constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!zip) {
@@ -51,7 +64,6 @@ bool WriteZipArchive(const QString& zipPath, const QList<QPair<QString, QString>
     }
     const auto fail = [&](const QString& why) {
         zip_discard(zip);
-        QFile::remove(zipPath);
         if (error)
             *error = why;
         return false;
@@ -72,6 +84,18 @@ bool WriteZipArchive(const QString& zipPath, const QList<QPair<QString, QString>
         const QString why = QString::fromUtf8(zip_strerror(zip));
         return fail(why);
     }
+    // An archive without entries is no file at all.
+    if (!QFileInfo::exists(partial.fileName())) {
+        if (error)
+            *error = QStringLiteral("Cannot write %1: the archive is empty").arg(zipPath);
+        return false;
+    }
+    if (::rename(path.constData(), QFile::encodeName(zipPath).constData()) != 0) {
+        if (error)
+            *error = QStringLiteral("Cannot write %1: %2").arg(zipPath, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    partial.setAutoRemove(false);
     return true;
 }
 

@@ -13,8 +13,8 @@ bool ClearTempFolder(const QString& appDataFolder, QString* error);
 // Deletes the files matching a wildcard (e.g. "*.jpg") directly in the folder; returns how many went.
 int DeleteFilesByMask(const QString& folder, const QString& mask);
 
-// Writes a zip archive (deflate) of the given files under the given entry names, replacing any old one.
-// Nothing is left at zipPath when it fails.
+// Writes a zip archive (deflate) of the given files under the given entry names. The new archive replaces
+// the old one only once it is complete: a failure leaves the old one (or nothing) at zipPath.
 bool WriteZipArchive(const QString& zipPath, const QList<QPair<QString, QString>>& entries, QString* error);
 
 } // namespace durivo

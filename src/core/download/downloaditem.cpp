@@ -1,5 +1,6 @@
 #include "downloaditem.h"
 
+#include "core/engine/batchplan.h"
 #include "core/mediatools/toolfragments.h"
 #include "core/tools/commandline.h"
 #include "core/tools/mediainfo.h"
@@ -7,8 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringConverter>
-#include <QTextStream>
 
 namespace durivo {
 
@@ -250,22 +249,12 @@ TDownloadPlan PlanDownloadRun(const QList<TDownloadItem>& items, const TDownload
 
 bool WriteRenameLists(const TDownloadPlan& plan, QString* error)
 {
+    // CR LF after each line, as the converter's lists: a line feed inside a folder name stays in the name.
     for (const TRenameList& list : plan.RenameLists) {
-        QFile file(list.Path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QString why;
+        if (!WriteRenameList(list.Path, list.Lines, &why)) {
             if (error)
-                *error = list.Path + QStringLiteral(": ") + file.errorString();
-            return false;
-        }
-        QTextStream out(&file);
-        out.setEncoding(QStringConverter::Utf8);
-        out.setGenerateByteOrderMark(true);
-        for (const QString& line : list.Lines)
-            out << line << '\n';
-        out.flush();
-        if (file.error() != QFile::NoError) {
-            if (error)
-                *error = list.Path + QStringLiteral(": ") + file.errorString();
+                *error = list.Path + QStringLiteral(": ") + why;
             return false;
         }
     }

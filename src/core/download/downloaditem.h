@@ -73,6 +73,7 @@ TDownloadConversion DownloadConversion(const TOptionsSnapshot& options);
 struct TDownloadRunOptions {
     QString OutputFolder; // {out}, without a trailing separator
     QString TempFolder;
+    QString LogFolder; // the run's command lines go to "cmd.txt" here; empty: not written
     QString YoutubedlPath;
     QString FFmpegPath;
     QString Mp4BoxPath;

@@ -1,5 +1,7 @@
 #include "downloadrun.h"
 
+#include "core/app/logfiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -49,6 +51,13 @@ bool TDownloadRun::Start(const QList<TDownloadItem>& items, const TDownloadRunOp
         *message = QStringLiteral("Cannot write the rename list ") + error;
         DeleteRenameLists();
         return false;
+    }
+    // The log window's "Command lines": written whole, so a crash never leaves an earlier run's lines cut.
+    if (!options.LogFolder.isEmpty()) {
+        QString why;
+        const QString file = QDir(options.LogFolder).filePath(QStringLiteral("cmd.txt"));
+        if (!QDir().mkpath(options.LogFolder) || !WriteLogFile(file, DownloadCommandFileLines(FPlan), &why))
+            emit LogLine(QStringLiteral("Cannot write the command lines: ") + (why.isEmpty() ? file : why));
     }
     FRunning = 0;
     FStatus = TEncoderStatus::esEncoding;

@@ -330,8 +330,9 @@ QString ScriptText(const QList<QList<TEncodeJob>>& processes)
                     if (content.startsWith(QChar(0xFEFF)))
                         content.remove(0, 1);
                     const QStringList lines = content.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-                    text += QStringLiteral("printf '\\357\\273\\277%s\\r\\n' ") + ShellQuote(lines)
-                            + QStringLiteral(" > ") + ShellQuoteArgument(list) + u'\n';
+                    // The byte-order mark once, then each line: printf repeats its format for every argument.
+                    text += QStringLiteral("{ printf '\\357\\273\\277'; printf '%s\\r\\n' ") + ShellQuote(lines)
+                            + QStringLiteral("; } > ") + ShellQuoteArgument(list) + u'\n';
                 }
             }
             text += JobShellCommand(job) + u'\n';

@@ -429,6 +429,7 @@ void TDownloadPage::StartDownloadBtnClick()
     while (options.OutputFolder.size() > 1 && options.OutputFolder.endsWith(QLatin1Char('/')))
         options.OutputFolder.chop(1);
     options.TempFolder = frame->FTempFolder;
+    options.LogFolder = frame->FLogFolder;
     options.YoutubedlPath = frame->FYoutubedlPath;
     options.FFmpegPath = frame->FFFMpegPath;
     options.Mp4BoxPath = frame->FMp4BoxPath;

@@ -178,16 +178,16 @@ bool readList(const std::string &listPath, std::size_t count, std::vector<std::s
 
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
         text.erase(0, 3);
+    // Lists end their lines in CR LF; a name may hold a bare LF, which then stays in the name.
+    // A list without any CR LF is read by LF.
+    const std::string separator = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
     std::size_t start = 0;
     while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
+        std::size_t end = text.find(separator, start);
         if (end == std::string::npos)
             end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-        start = end + 1;
+        lines.push_back(text.substr(start, end - start));
+        start = end + separator.size();
     }
     while (!lines.empty() && isBlank(lines.back()))
         lines.pop_back();
