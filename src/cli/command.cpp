@@ -1,0 +1,114 @@
+#include "command.h"
+
+#include "interrupt.h"
+
+#include "core/engine/taskrunner.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace durivo::cli {
+
+void PrintError(const QString& text)
+{
+    std::fprintf(stderr, "durivo-cli: %s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+TCommandLine::TCommandLine(const QString& command, const QString& synopsis, const QString& description)
+    : FCommand(command)
+    , FSynopsis(synopsis)
+{
+    FParser.setApplicationDescription(description);
+    FParser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    FParser.addOption({QStringLiteral("json"), QStringLiteral("One JSON object per line (events and results).")});
+    FParser.addOption({{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")});
+}
+
+std::optional<int> TCommandLine::Parse(const QStringList& arguments)
+{
+    if (!FParser.parse(arguments))
+        return UsageError(FParser.errorText());
+    if (FParser.isSet(QStringLiteral("help"))) {
+        QString help = FParser.helpText();
+        // Qt's first line names the program and "[options]": the synopsis says it better.
+        help.replace(0, help.indexOf(u'\n'), QStringLiteral("Usage: durivo-cli ") + FSynopsis);
+        std::fputs(help.toLocal8Bit().constData(), stdout);
+        return kExitOk;
+    }
+    return std::nullopt;
+}
+
+int TCommandLine::UsageError(const QString& text) const
+{
+    std::fprintf(stderr, "durivo-cli %s: %s\nUsage: durivo-cli %s\nTry 'durivo-cli %s --help'.\n",
+                 qPrintable(FCommand), text.toLocal8Bit().constData(), qPrintable(FSynopsis), qPrintable(FCommand));
+    return kExitUsage;
+}
+
+std::optional<int> TCommandLine::Number(const QString& name, int low, int high, int fallback)
+{
+    if (!FParser.isSet(name))
+        return fallback;
+    bool ok = false;
+    const int value = FParser.value(name).toInt(&ok);
+    if (ok && value >= low && value <= high)
+        return value;
+    UsageError(QStringLiteral("--%1 takes a whole number from %2 to %3, not \"%4\".")
+                   .arg(name).arg(low).arg(high).arg(FParser.value(name)));
+    return std::nullopt;
+}
+
+bool LoadEnvironment(TCliEnvironment* env, bool mediaInfo)
+{
+    QString error;
+    if (!env->Load(&error) || (mediaInfo && !env->LoadMediaInfo(&error))) {
+        PrintError(error);
+        return false;
+    }
+    return true;
+}
+
+bool RunToEnd(TTaskRunner* runner, const std::function<void()>& start, const std::function<void()>& onTick)
+{
+    TInterrupt& interrupt = *TInterrupt::Instance();
+    if (interrupt.Received())
+        return true;
+    QEventLoop loop;
+    bool finished = false;
+    // A stopped run may report before its tools have gone (a conversion batch does): the loop ends
+    // once no tool of it runs any more, so what they leave is dealt with before the exit.
+    const auto maybeQuit = [&] {
+        if (finished && (!interrupt.Received() || runner->ProcessID() == 0))
+            loop.quit();
+    };
+    QObject::connect(runner, &TTaskRunner::Finished, &loop, [&] {
+        finished = true;
+        maybeQuit();
+    });
+    QObject::connect(&interrupt, &TInterrupt::Interrupted, &loop, [&] {
+        runner->Stop();
+        // The tools are gone within moments; a job that never reports back does not hold the exit.
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    });
+    QTimer ticker;
+    ticker.setInterval(250);
+    QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
+        if (onTick && !interrupt.Received())
+            onTick();
+        maybeQuit();
+    });
+    start();
+    if (!finished || interrupt.Received()) {
+        ticker.start();
+        loop.exec();
+    }
+    // Deletions and log lines queued by the tools' last moments.
+    QCoreApplication::processEvents();
+    return interrupt.Received();
+}
+
+} // namespace durivo::cli
