@@ -4,9 +4,24 @@
 #include <QJsonDocument>
 
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace durivo::cli {
+
+namespace {
+
+// Processor time of this program alone (its threads, not the tools it ran), ms.
+qint64 OwnProcessorMs()
+{
+    rusage usage{};
+    if (::getrusage(RUSAGE_SELF, &usage) != 0)
+        return -1;
+    return (qint64(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000
+           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+}
+
+} // namespace
 
 QString Clock(qint64 seconds)
 {
@@ -138,7 +153,7 @@ void TCliReporter::Summary(int succeeded, int failed, bool interrupted)
 {
     if (FMode == TOutputMode::omJson) {
         Event({{"event", "summary"}, {"succeeded", succeeded}, {"failed", failed}, {"interrupted", interrupted},
-               {"seconds", FClock.elapsed() / 1000}});
+               {"seconds", FClock.elapsed() / 1000}, {"cpuMs", OwnProcessorMs()}});
         return;
     }
     QString text = QStringLiteral("%1 succeeded, %2 failed").arg(succeeded).arg(failed);
