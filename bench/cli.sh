@@ -2,7 +2,9 @@
 # durivo-cli benchmark: 24 short clips converted by `durivo-cli convert --processes 2` (probe, plan, the
 # batch's processes, the output check) against the very commands it exported to its script, run by
 # `xargs -P 2`. Rounds alternate CLI / xargs; medians. Figures: wall time ratio CLI/xargs, and the CLI's
-# own processor time (its JSON summary, "cpuMs") against the processor time of the tools it ran.
+# own processor time (its JSON summary, "cpuMs") against the processor time of the tools it ran. The CLI
+# probes its files first, which the xargs side does not: `durivo-cli probe` of the same files is timed
+# too, and the ratio without it is printed beside.
 # Usage: bench/cli.sh [rounds] [clip seconds]   (needs a built ./build with durivo-cli)
 set -eu
 cd "$(dirname "$0")/.."
@@ -30,22 +32,19 @@ while [ $i -lt $COUNT ]; do
     i=$((i + 1))
 done
 
-# A private home whose settings ask for the exported script (the xargs side runs it).
+# A private home whose settings ask for the exported script (the xargs side runs it) and put the outputs
+# straight into the output folder (no sub-folder named after the sources' one, which xargs would lack).
 export HOME=$WORK/home XDG_DATA_HOME=$WORK/home/data XDG_CONFIG_HOME=$WORK/home/config TMPDIR=$WORK/home/tmp
 mkdir -p "$XDG_DATA_HOME/Durivo"
-printf '[Options]\r\nScript=1\r\n' >"$XDG_DATA_HOME/Durivo/info.dat"
+printf '[Options]\r\nScript=1\r\nFolderStruct=1\r\n' >"$XDG_DATA_HOME/Durivo/info.dat"
 
-now_ms() { date +%s%3N; }
-# Processor time of the ended children of this shell, ms ("times" must run in this shell).
-snap_times() { times >"$WORK/times"; }
-children_ms() {
-    awk 'NR == 2 {split($1, u, "m"); split($2, s, "m"); printf "%d\n", (u[1] * 60 + u[2] + s[1] * 60 + s[2]) * 1000}' "$WORK/times"
-}
-median() { sort -n | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
+. "$ROOT/bench/common.sh"
 
 : >"$WORK/cli"
 : >"$WORK/xargs"
 : >"$WORK/ratio"
+: >"$WORK/ratio_noprobe"
+: >"$WORK/probe"
 : >"$WORK/cpu"
 r=1
 while [ "$r" -le "$ROUNDS" ]; do
@@ -67,24 +66,28 @@ while [ "$r" -le "$ROUNDS" ]; do
 
     # The same commands, two at a time.
     rm -rf "$WORK/out" && mkdir -p "$WORK/out"
-    snap_times
-    c0=$(children_ms)
-    t0=$(now_ms)
-    tail -n +2 "$WORK/commands.sh" | xargs -d '\n' -n 1 -P 2 sh -c >/dev/null 2>&1
-    t1=$(now_ms)
-    snap_times
-    x_wall=$((t1 - t0))
-    x_cpu=$(( $(children_ms) - c0 ))
+    run_script_xargs "$WORK/commands.sh" 2
+    x_wall=$X_WALL
+    x_cpu=$X_CPU
 
+    # The probe alone.
+    t0=$(now_ms)
+    "$CLI" probe --json "$MEDIA" >/dev/null 2>&1
+    t1=$(now_ms)
+    p_wall=$((t1 - t0))
+
+    echo "$p_wall" >>"$WORK/probe"
+    awk -v a="$c_wall" -v p="$p_wall" -v b="$x_wall" 'BEGIN {printf "%.3f\n", (a - p) / b}' >>"$WORK/ratio_noprobe"
     echo "$c_wall" >>"$WORK/cli"
     echo "$x_wall" >>"$WORK/xargs"
     awk -v a="$c_wall" -v b="$x_wall" 'BEGIN {printf "%.3f\n", a / b}' >>"$WORK/ratio"
     awk -v a="$c_self" -v b="$c_tools" 'BEGIN {printf "%.2f\n", 100 * a / b}' >>"$WORK/cpu"
     echo "round $r: durivo-cli wall ${c_wall} ms (own cpu ${c_self} ms, tools ${c_tools} ms)," \
-         "xargs -P 2 wall ${x_wall} ms (tools ${x_cpu} ms)" >&2
+         "xargs -P 2 wall ${x_wall} ms (tools ${x_cpu} ms), probe alone ${p_wall} ms" >&2
     r=$((r + 1))
 done
 echo "clips: $COUNT x ${SECONDS_PER_CLIP} s 320x240 mpeg4+aac, profile \"$PROFILE\", 2 processes, $ROUNDS rounds"
 echo "median wall ms: durivo-cli $(median <"$WORK/cli"), xargs -P 2 $(median <"$WORK/xargs")"
 echo "median wall ratio durivo-cli/xargs: $(median <"$WORK/ratio") (target <= 1.02)"
+echo "median probe alone: $(median <"$WORK/probe") ms; ratio without it: $(median <"$WORK/ratio_noprobe")"
 echo "median durivo-cli own cpu as % of its tools' cpu: $(median <"$WORK/cpu") (target < 1)"

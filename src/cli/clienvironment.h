@@ -12,6 +12,11 @@
 namespace durivo::cli {
 
 struct TCliEnvironment {
+    TCliEnvironment() = default;
+    TCliEnvironment(const TCliEnvironment&) = delete;
+    TCliEnvironment& operator=(const TCliEnvironment&) = delete;
+    ~TCliEnvironment() { RemoveRunTempFolder(); }
+
     QString ProgramFolder;
     TBranding Branding;
     TToolPaths Paths;

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <cstdio>
@@ -70,6 +71,34 @@ bool LoadEnvironment(TCliEnvironment* env, bool mediaInfo)
         return false;
     }
     return true;
+}
+
+std::optional<int> LoadRun(TCommandLine& cl, TCliEnvironment* env, const QString& profile, const QString& folderOption,
+                           TOptionsSnapshot* options)
+{
+    if (!LoadEnvironment(env, true))
+        return kExitFailed;
+    QString error;
+    if (!env->Options(profile, options, &error))
+        return cl.UsageError(error);
+    if (!folderOption.isEmpty() && cl.IsSet(folderOption)) {
+        options->Main.OutputFolder = QFileInfo(cl.Value(folderOption)).absoluteFilePath();
+        options->Main.SameAsSource = false;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> OnePath(TCommandLine& cl, const QString& what, bool folder, QString* path)
+{
+    const QStringList given = cl.Positional();
+    if (given.size() != 1)
+        return cl.UsageError(QStringLiteral("needs exactly one %1, %2 given.").arg(what).arg(given.size()));
+    const QFileInfo info(given.first());
+    if (folder ? !info.isDir() : !info.isFile())
+        return cl.UsageError(QStringLiteral("%1: no such %2.").arg(given.first(), folder ? QStringLiteral("folder")
+                                                                                       : QStringLiteral("file")));
+    *path = info.absoluteFilePath();
+    return std::nullopt;
 }
 
 bool RunToEnd(TTaskRunner* runner, const std::function<void()>& start, const std::function<void()>& onTick)

@@ -51,6 +51,15 @@ private:
 // Loads the environment; false after printing why (exit 1).
 bool LoadEnvironment(TCliEnvironment* env, bool mediaInfo);
 
+// The environment (with the media-information library) and the options a job starts from: the
+// window's, or profile's over them, and the folder option (when given) as the output folder.
+// A value: exit with it.
+std::optional<int> LoadRun(TCommandLine& cl, TCliEnvironment* env, const QString& profile, const QString& folderOption,
+                           TOptionsSnapshot* options);
+
+// The one positional argument, made absolute: a folder (folder true) or a file. A value: exit with it.
+std::optional<int> OnePath(TCommandLine& cl, const QString& what, bool folder, QString* path);
+
 // Runs a job until it finishes; Ctrl-C (or SIGTERM) stops it and waits for its tools to end.
 // onTick: every quarter second while it runs. True when it was interrupted.
 bool RunToEnd(TTaskRunner* runner, const std::function<void()>& start, const std::function<void()>& onTick);

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QScopeGuard>
 #include <QSet>
 #include <QThread>
 
@@ -76,16 +75,9 @@ int RunConvert(const QStringList& arguments)
         return cl.UsageError(error);
 
     TCliEnvironment env;
-    if (!LoadEnvironment(&env, true))
-        return kExitFailed;
-    const auto cleanup = qScopeGuard([&env] { env.RemoveRunTempFolder(); });
     TOptionsSnapshot options;
-    if (!env.Options(cl.Value(QStringLiteral("profile")), &options, &error))
-        return cl.UsageError(error);
-    if (cl.IsSet(QStringLiteral("output"))) {
-        options.Main.OutputFolder = QFileInfo(cl.Value(QStringLiteral("output"))).absoluteFilePath();
-        options.Main.SameAsSource = false;
-    }
+    if (const auto exit = LoadRun(cl, &env, cl.Value(QStringLiteral("profile")), QStringLiteral("output"), &options))
+        return *exit;
     if (*processes > 0)
         options.Settings.ProcessNumber = *processes - 1;
     TCliReporter reporter(cl.Json());

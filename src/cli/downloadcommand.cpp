@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QUrl>
 
 namespace durivo::cli {
@@ -62,15 +61,9 @@ int RunDownload(const QStringList& arguments)
     }
 
     TCliEnvironment env;
-    if (!LoadEnvironment(&env, true))
-        return kExitFailed;
-    const auto cleanup = qScopeGuard([&env] { env.RemoveRunTempFolder(); });
     TOptionsSnapshot options;
-    QString error;
-    if (!env.Options(cl.Value(QStringLiteral("profile")), &options, &error))
-        return cl.UsageError(error);
-    if (cl.IsSet(QStringLiteral("output")))
-        options.Main.OutputFolder = QFileInfo(cl.Value(QStringLiteral("output"))).absoluteFilePath();
+    if (const auto exit = LoadRun(cl, &env, cl.Value(QStringLiteral("profile")), QStringLiteral("output"), &options))
+        return *exit;
     if (*processes > 0)
         options.Settings.DownloadCount = *processes;
     TUserPass login;

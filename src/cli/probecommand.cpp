@@ -47,7 +47,6 @@ int RunProbe(const QStringList& arguments)
     TCliReporter reporter(cl.Json());
     bool interrupted = false;
     const QList<TProbed> probed = ProbeFiles(env, files, reporter, &interrupted);
-    env.RemoveRunTempFolder();
     int failed = 0;
     for (const TProbed& p : probed) {
         if (interrupted && !p.Added)

@@ -8,7 +8,6 @@
 
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QSet>
 #include <QThread>
 
@@ -36,11 +35,9 @@ int RunRip(const QStringList& arguments)
     p.addPositionalArgument(QStringLiteral("DVD_FOLDER"), QStringLiteral("The folder holding VIDEO_TS."));
     if (const auto exit = cl.Parse(arguments))
         return *exit;
-    if (cl.Positional().size() != 1)
-        return cl.UsageError(QStringLiteral("needs exactly one DVD folder, %1 given.").arg(cl.Positional().size()));
-    const QString folder = QFileInfo(cl.Positional().first()).absoluteFilePath();
-    if (!QFileInfo(folder).isDir())
-        return cl.UsageError(QStringLiteral("%1: no such folder.").arg(cl.Positional().first()));
+    QString folder;
+    if (const auto exit = OnePath(cl, QStringLiteral("DVD folder"), true, &folder))
+        return *exit;
     QList<int> titles;
     for (const QString& value : p.values(QStringLiteral("title"))) {
         bool ok = false;
@@ -59,15 +56,9 @@ int RunRip(const QStringList& arguments)
         return kExitUsage;
 
     TCliEnvironment env;
-    if (!LoadEnvironment(&env, true))
-        return kExitFailed;
-    const auto cleanup = qScopeGuard([&env] { env.RemoveRunTempFolder(); });
     TOptionsSnapshot options;
-    QString error;
-    if (!env.Options(cl.Value(QStringLiteral("profile")), &options, &error))
-        return cl.UsageError(error);
-    if (cl.IsSet(QStringLiteral("output")))
-        options.Main.OutputFolder = QFileInfo(cl.Value(QStringLiteral("output"))).absoluteFilePath();
+    if (const auto exit = LoadRun(cl, &env, cl.Value(QStringLiteral("profile")), QStringLiteral("output"), &options))
+        return *exit;
     TCliReporter reporter(cl.Json());
     reporter.Begin(QStringLiteral("rip"), int(titles.size()));
 

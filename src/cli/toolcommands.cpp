@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QTemporaryFile>
 
 namespace durivo::cli {
@@ -44,7 +43,7 @@ void AddOutputOptions(TCommandLine& cl, bool codecs)
 // The inputs are files holding what they must, the name is given and the codecs can be written:
 // the tool windows' checks. gateOnly: the streams are copied (no --profile), only a warning refuses.
 // A value: exit with it.
-std::optional<int> CheckInputs(TCommandLine& cl, const QList<TInput>& inputs, bool gateOnly, const TCliEnvironment& env,
+std::optional<int> CheckInputs(TCommandLine& cl, const QList<TInput>& inputs, bool gateOnly, TCliEnvironment* env,
                                TOptionsSnapshot* options)
 {
     for (const TInput& input : inputs)
@@ -52,11 +51,9 @@ std::optional<int> CheckInputs(TCommandLine& cl, const QList<TInput>& inputs, bo
             return cl.UsageError(QStringLiteral("%1: cannot find the %2 file.").arg(input.Path, input.Name));
     if (cl.Value(QStringLiteral("output")).trimmed().isEmpty())
         return cl.UsageError(QStringLiteral("give the output name with --output."));
-    QString error;
-    if (!env.Options(gateOnly ? QString() : cl.Value(QStringLiteral("profile")), options, &error))
-        return cl.UsageError(error);
-    if (cl.IsSet(QStringLiteral("folder")))
-        options->Main.OutputFolder = QFileInfo(cl.Value(QStringLiteral("folder"))).absoluteFilePath();
+    if (const auto exit =
+            LoadRun(cl, env, gateOnly ? QString() : cl.Value(QStringLiteral("profile")), QStringLiteral("folder"), options))
+        return exit;
     const TToolRefusal refusal = ToolCodecRefusal(*options);
     const bool warning = refusal.Caption == QLatin1String("Warning");
     if (!refusal.IsEmpty() && (warning || !gateOnly))
@@ -91,15 +88,7 @@ std::optional<int> ChooseOutput(TCommandLine& cl, const QString& extension, cons
 TEncodeJob FFmpegJob(const TCliEnvironment& env, const QString& command, const QString& info, const QString& source,
                      const QString& output, int seconds = 0)
 {
-    TEncodeJob job;
-    job.ProcessPath = env.Paths.FFMpegPath;
-    job.ProcessType = TProcessType::ffmpeg;
-    job.CommandLine = command;
-    job.EncodingInformation = info;
-    job.SourceFileName = source;
-    job.SourceDuration = seconds;
-    job.EncodingOutputFilePath = output;
-    return job;
+    return ToolFFmpegJob(env.Paths.FFMpegPath, command, info, source, output, seconds);
 }
 
 // Runs the jobs and reports the one item; the exit status.
@@ -196,11 +185,8 @@ int RunWatermark(const QStringList& arguments)
             return cl.UsageError(QStringLiteral("--%1 takes a whole number.").arg(QLatin1String(axis)));
     }
     TCliEnvironment env;
-    if (!LoadEnvironment(&env, true))
-        return kExitFailed;
-    const auto cleanup = qScopeGuard([&env] { env.RemoveRunTempFolder(); });
     TOptionsSnapshot options;
-    if (const auto exit = CheckInputs(cl, {{video, inVideo, "video"}, {image, inPicture, "image"}}, false, env, &options))
+    if (const auto exit = CheckInputs(cl, {{video, inVideo, "video"}, {image, inPicture, "image"}}, false, &env, &options))
         return *exit;
     QString output;
     if (const auto exit = ChooseOutput(cl, ToolOutputExtension(options, TToolMember::tmWatermark), options, &output))
@@ -244,11 +230,8 @@ int RunDub(const QStringList& arguments)
             return cl.UsageError(QStringLiteral("no container \"%1\".").arg(cl.Value(QStringLiteral("format"))));
     }
     TCliEnvironment env;
-    if (!LoadEnvironment(&env, true))
-        return kExitFailed;
-    const auto cleanup = qScopeGuard([&env] { env.RemoveRunTempFolder(); });
     TOptionsSnapshot options;
-    if (const auto exit = CheckInputs(cl, {{audio, inAudio, "audio"}, {video, inVideo, "video"}}, true, env, &options))
+    if (const auto exit = CheckInputs(cl, {{audio, inAudio, "audio"}, {video, inVideo, "video"}}, true, &env, &options))
         return *exit;
     QString output;
     if (const auto exit = ChooseOutput(cl, DubExtension(container), options, &output))
@@ -289,11 +272,8 @@ int RunStill(const QStringList& arguments)
     if (const auto exit = TwoInputs(cl, &image, &audio))
         return *exit;
     TCliEnvironment env;
-    if (!LoadEnvironment(&env, true))
-        return kExitFailed;
-    const auto cleanup = qScopeGuard([&env] { env.RemoveRunTempFolder(); });
     TOptionsSnapshot options;
-    if (const auto exit = CheckInputs(cl, {{audio, inAudio, "audio"}, {image, inPicture, "image"}}, false, env, &options))
+    if (const auto exit = CheckInputs(cl, {{audio, inAudio, "audio"}, {image, inPicture, "image"}}, false, &env, &options))
         return *exit;
     const TToolDuration length = ReadToolDuration(audio, env.Paths.FFMpegPath);
     if (!length.Known()) {
@@ -341,11 +321,9 @@ int RunGif(const QStringList& arguments)
     p.addPositionalArgument(QStringLiteral("VIDEO"), QStringLiteral("The video."));
     if (const auto exit = cl.Parse(arguments))
         return *exit;
-    if (cl.Positional().size() != 1)
-        return cl.UsageError(QStringLiteral("needs exactly one video, %1 given.").arg(cl.Positional().size()));
-    const QString source = QFileInfo(cl.Positional().first()).absoluteFilePath();
-    if (!QFileInfo(source).isFile())
-        return cl.UsageError(QStringLiteral("%1: cannot find source file.").arg(cl.Positional().first()));
+    QString source;
+    if (const auto exit = OnePath(cl, QStringLiteral("video"), false, &source))
+        return *exit;
     qint64 start = 0, end = -1;
     for (const char* name : {"start", "end"}) {
         if (!cl.IsSet(QLatin1String(name)))
@@ -364,13 +342,9 @@ int RunGif(const QStringList& arguments)
         dest += QStringLiteral(".gif");
 
     TCliEnvironment env;
-    if (!LoadEnvironment(&env, true))
-        return kExitFailed;
-    const auto cleanup = qScopeGuard([&env] { env.RemoveRunTempFolder(); });
     TOptionsSnapshot options;
-    QString error;
-    if (!env.Options({}, &options, &error))
-        return cl.UsageError(error);
+    if (const auto exit = LoadRun(cl, &env, {}, {}, &options))
+        return *exit;
     const QString folderRefusal = OutputFolderRefusal(QFileInfo(dest).absolutePath());
     if (!folderRefusal.isEmpty()) {
         PrintError(dest + QStringLiteral(": ") + folderRefusal);
