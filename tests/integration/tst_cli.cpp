@@ -12,6 +12,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -242,6 +244,44 @@ private slots:
         QVERIFY2(output.startsWith(out + u'/'), qPrintable(output));
         QVERIFY2(output.endsWith(".mp4") || output.endsWith(".mp3") || output.endsWith(".m4a"), qPrintable(output));
         QVERIFY(qAbs(Seconds(output) - 3) < 0.5);
+    }
+
+    // Without --profile the window's saved choices (and the profile it had selected); a user profile by name.
+    void convertChoices_data()
+    {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<QString>("output");
+        const int builtIn = int(QDir(DURIVO_PROGRAM_DIR "/Profiles").entryList({"*.pdo"}, QDir::Files).size());
+        const QString saved = QStringLiteral("[Options]\r\nEncoder=1\r\nContainer=4\r\nFolderStruct=1\r\n");
+        QTest::newRow("saved choices") << saved + "Profile=-1\r\n" << QString() << "two.mkv";
+        QTest::newRow("saved user profile") << saved + QStringLiteral("Profile=%1\r\n").arg(builtIn) << QString()
+                                            << "two.avi";
+        QTest::newRow("user profile by name") << saved + "Profile=-1\r\n" << "[User] Mine" << "two.avi";
+    }
+
+    void convertChoices()
+    {
+        QFETCH(QString, settings);
+        QFETCH(QString, profile);
+        QFETCH(QString, output);
+        const QString appData =
+            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Durivo/");
+        QVERIFY(QDir().mkpath(appData));
+        QFile::remove(appData + "[User] Mine.pdo");
+        QVERIFY(QFile::copy(DURIVO_PROGRAM_DIR "/Profiles/Preview Quick MPEG-4 AVI.pdo", appData + "[User] Mine.pdo"));
+        QVERIFY(mediagen::WriteFile(appData + "info.dat", settings.toUtf8()));
+        const auto cleanup = qScopeGuard([&] {
+            QFile::remove(appData + "info.dat");
+            QFile::remove(appData + "[User] Mine.pdo");
+        });
+        const QString out = Out(QStringLiteral("choices ") + QTest::currentDataTag());
+        QStringList arguments{"convert", "--output", out, FGood2};
+        if (!profile.isEmpty())
+            arguments << "--profile" << profile;
+        const TRun r = RunCli(arguments);
+        QVERIFY2(r.Exit == 0, qPrintable(r.Say()));
+        QCOMPARE(QDir(out).entryList(QDir::Files), QStringList{output});
     }
 
     // Ctrl-C (and SIGTERM) mid-batch: the tools stop, no unfinished output stays, exit 130.
