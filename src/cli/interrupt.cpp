@@ -34,8 +34,10 @@ TInterrupt::TInterrupt(QObject* parent) : QObject(parent)
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    // A closed terminal (an SSH session gone) ends the run the same way, so no tool is
+    // left running without the program that would clean up after it.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
 }
 
 TInterrupt* TInterrupt::Instance()
@@ -46,8 +48,8 @@ TInterrupt* TInterrupt::Instance()
 TInterrupt::~TInterrupt()
 {
     Current = nullptr;
-    ::signal(SIGINT, SIG_DFL);
-    ::signal(SIGTERM, SIG_DFL);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        ::signal(signal, SIG_DFL);
     for (int& fd : Pipe) {
         if (fd >= 0)
             ::close(fd);

@@ -1,5 +1,5 @@
 #pragma once
-// SIGINT and SIGTERM as a Qt signal: the handler only writes the signal number into a pipe, and a
+// SIGINT, SIGTERM and SIGHUP as a Qt signal: the handler only writes the signal number into a pipe, and a
 // socket notifier reads it in the event loop.
 #include <QObject>
 

@@ -284,12 +284,13 @@ private slots:
         QCOMPARE(QDir(out).entryList(QDir::Files), QStringList{output});
     }
 
-    // Ctrl-C (and SIGTERM) mid-batch: the tools stop, no unfinished output stays, exit 130.
+    // Ctrl-C (SIGTERM, a closed terminal) mid-batch: the tools stop, no unfinished output stays, exit 130.
     void interrupt_data()
     {
         QTest::addColumn<int>("signal");
         QTest::newRow("SIGINT") << int(SIGINT);
         QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP (terminal gone)") << int(SIGHUP);
     }
 
     void interrupt()
