@@ -288,15 +288,23 @@ private slots:
     void interrupt_data()
     {
         QTest::addColumn<int>("signal");
-        QTest::newRow("SIGINT") << int(SIGINT);
-        QTest::newRow("SIGTERM") << int(SIGTERM);
-        QTest::newRow("SIGHUP (terminal gone)") << int(SIGHUP);
+        QTest::addColumn<bool>("keepUnfinished"); // "Delete unfinished files" off
+        QTest::newRow("SIGINT") << int(SIGINT) << false;
+        QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+        QTest::newRow("SIGHUP (terminal gone)") << int(SIGHUP) << false;
+        QTest::newRow("SIGINT, unfinished files kept") << int(SIGINT) << true;
     }
 
     void interrupt()
     {
         QFETCH(int, signal);
-        const QString out = Out(QStringLiteral("stopped %1").arg(signal));
+        QFETCH(bool, keepUnfinished);
+        const QString appData =
+            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Durivo/");
+        QVERIFY(QDir().mkpath(appData));
+        QVERIFY(mediagen::WriteFile(appData + "info.dat", keepUnfinished ? "[Options]\r\nUnfinished=0\r\n" : ""));
+        const auto cleanup = qScopeGuard([&] { QFile::remove(appData + "info.dat"); });
+        const QString out = Out(QStringLiteral("stopped ") + QTest::currentDataTag());
         const QString a = FDir.filePath(QStringLiteral("long a.mkv"));
         const QString b = FDir.filePath(QStringLiteral("long b.mkv"));
         if (!QFileInfo::exists(a))
@@ -304,20 +312,24 @@ private slots:
         QProcess p;
         p.start(Cli, {"convert", "--profile", "Matroska H.264 1080p", "--output", out, "--processes", "1", a, b});
         QVERIFY(p.waitForStarted());
-        // Signalled once the first file's tool runs.
+        // Signalled once the first file's tool runs and has begun its output.
         QString seen;
         while (!seen.contains(QStringLiteral("started ") + a) && p.waitForReadyRead(Timeout))
             seen += QString::fromUtf8(p.readAllStandardOutput());
         QVERIFY2(seen.contains(QStringLiteral("started ") + a), qPrintable(seen));
+        QTRY_VERIFY_WITH_TIMEOUT(!Find(out, QStringLiteral("long a.mkv")).isEmpty(), Timeout);
         ::kill(pid_t(p.processId()), signal);
         QVERIFY(p.waitForFinished(Timeout));
         seen += QString::fromUtf8(p.readAllStandardOutput());
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QVERIFY2(p.exitCode() == 130, qPrintable(seen + p.readAllStandardError()));
         QVERIFY2(seen.trimmed().endsWith(QStringLiteral("interrupted.")), qPrintable(seen));
-        // Whatever is left is whole; the second file never started.
-        for (const QString& name : FilesIn(out))
-            QVERIFY2(qAbs(Seconds(Find(out, name)) - 30) < 1, qPrintable(name));
+        // The first file was stopped while its tool ran: gone, or kept as the setting says; the second
+        // file never started.
+        if (keepUnfinished)
+            QVERIFY2(FilesIn(out).contains(QStringLiteral("long a.mkv")), qPrintable(FilesIn(out).join(", ")));
+        else
+            QCOMPARE(FilesIn(out), QStringList());
         QVERIFY(!FilesIn(out).contains(QStringLiteral("long b.mkv")));
         QVERIFY(!seen.contains(QStringLiteral("started ") + b));
     }
