@@ -21,16 +21,9 @@ FFMPEG=$PROG/FFmpeg/ffmpeg
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 MEDIA=$WORK/media
-mkdir -p "$MEDIA" "$WORK/home/tmp"
-i=0
-while [ $i -lt $COUNT ]; do
-    name=$(printf '%s/clip%02d.mkv' "$MEDIA" $i)
-    "$FFMPEG" -nostdin -hide_banner -v error -y \
-        -f lavfi -i "testsrc=size=320x240:rate=25:duration=$SECONDS_PER_CLIP" \
-        -f lavfi -i "sine=frequency=$((300 + i)):sample_rate=44100:duration=$SECONDS_PER_CLIP" \
-        -c:v mpeg4 -q:v 4 -c:a aac -b:a 96k "$name"
-    i=$((i + 1))
-done
+mkdir -p "$WORK/home/tmp"
+. "$ROOT/bench/common.sh"
+make_clips $COUNT "$SECONDS_PER_CLIP"
 
 # A private home whose settings ask for the exported script (the xargs side runs it) and put the outputs
 # straight into the output folder (no sub-folder named after the sources' one, which xargs would lack).
@@ -38,7 +31,6 @@ export HOME=$WORK/home XDG_DATA_HOME=$WORK/home/data XDG_CONFIG_HOME=$WORK/home/
 mkdir -p "$XDG_DATA_HOME/Durivo"
 printf '[Options]\r\nScript=1\r\nFolderStruct=1\r\n' >"$XDG_DATA_HOME/Durivo/info.dat"
 
-. "$ROOT/bench/common.sh"
 
 : >"$WORK/cli"
 : >"$WORK/xargs"

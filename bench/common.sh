@@ -22,3 +22,20 @@ run_script_xargs() {
     X_WALL=$((xt1 - xt0))
     X_CPU=$(( $(children_ms) - xc0 ))
 }
+
+# $1 clips of $2 seconds (320x240 MPEG-4 + AAC in Matroska, each with its own tone) into $MEDIA, made by
+# $FFMPEG; their paths, one a line, into $WORK/list.txt.
+make_clips() {
+    mkdir -p "$MEDIA"
+    : >"$WORK/list.txt"
+    i=0
+    while [ $i -lt "$1" ]; do
+        name=$(printf '%s/clip%02d.mkv' "$MEDIA" $i)
+        "$FFMPEG" -nostdin -hide_banner -v error -y \
+            -f lavfi -i "testsrc=size=320x240:rate=25:duration=$2" \
+            -f lavfi -i "sine=frequency=$((300 + i)):sample_rate=44100:duration=$2" \
+            -c:v mpeg4 -q:v 4 -c:a aac -b:a 96k "$name"
+        echo "$name" >>"$WORK/list.txt"
+        i=$((i + 1))
+    done
+}

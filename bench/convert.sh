@@ -20,23 +20,14 @@ FFMPEG=$PROG/FFmpeg/ffmpeg
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 MEDIA=$WORK/media
-mkdir -p "$MEDIA" "$WORK/home/tmp"
-i=0
-while [ $i -lt $COUNT ]; do
-    name=$(printf '%s/clip%02d.mkv' "$MEDIA" $i)
-    "$FFMPEG" -nostdin -hide_banner -v error -y \
-        -f lavfi -i "testsrc=size=320x240:rate=25:duration=$SECONDS_PER_CLIP" \
-        -f lavfi -i "sine=frequency=$((300 + i)):sample_rate=44100:duration=$SECONDS_PER_CLIP" \
-        -c:v mpeg4 -q:v 4 -c:a aac -b:a 96k "$name"
-    echo "$name" >>"$WORK/list.txt"
-    i=$((i + 1))
-done
+mkdir -p "$WORK/home/tmp"
+. "$ROOT/bench/common.sh"
+make_clips $COUNT "$SECONDS_PER_CLIP"
 
 # A private home: settings, logs and scripts of these runs stay in $WORK.
 export HOME=$WORK/home XDG_DATA_HOME=$WORK/home/data XDG_CONFIG_HOME=$WORK/home/config TMPDIR=$WORK/home/tmp
 export QT_QPA_PLATFORM=offscreen DURIVO_NONINTERACTIVE=1
 
-. "$ROOT/bench/common.sh"
 
 : >"$WORK/durivo"
 : >"$WORK/xargs"

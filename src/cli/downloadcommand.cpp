@@ -6,7 +6,6 @@
 #include "core/download/downloadprocess.h"
 #include "core/download/downloadrun.h"
 #include "core/download/linkadder.h"
-#include "core/options/optionitems.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -156,10 +155,7 @@ int RunDownload(const QStringList& arguments)
     run.RenamePath = env.Paths.RenamePath;
     run.DashPairing = !cl.IsSet(QStringLiteral("no-dash-audio"));
     run.ConvertDownloaded = cl.IsSet(QStringLiteral("convert"));
-    const int video = options.Main.VideoCodec;
-    const int audio = options.Main.AudioCodec;
-    run.CodecCombinationUsable = !((audio == acNone && video == vcNone)
-                                   || (audio == acDirectCopy && (video == vcDirectCopy || video == vcNone)));
+    run.CodecCombinationUsable = DownloadCodecsUsable(options);
     run.DontDownloadAgain = options.Settings.DontDownloadAgain;
     run.ProcessCount = options.Settings.DownloadCount;
     run.Login = login;
