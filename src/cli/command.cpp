@@ -5,6 +5,7 @@
 #include "core/engine/taskrunner.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
@@ -84,6 +85,24 @@ std::optional<int> LoadRun(TCommandLine& cl, TCliEnvironment* env, const QString
     if (!folderOption.isEmpty() && cl.IsSet(folderOption)) {
         options->Main.OutputFolder = QFileInfo(cl.Value(folderOption)).absoluteFilePath();
         options->Main.SameAsSource = false;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> PrepareOutputFolder(TCommandLine& cl, const TOptionsSnapshot& options)
+{
+    if (options.Main.SameAsSource)
+        return std::nullopt;
+    const QString folder = options.Main.OutputFolder.trimmed();
+    if (folder.isEmpty())
+        return cl.UsageError(QStringLiteral("no output folder: give --output."));
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+        PrintError(QStringLiteral("Can't create output folder %1.").arg(folder));
+        return kExitFailed;
+    }
+    if (!QFileInfo(folder).isWritable()) {
+        PrintError(QStringLiteral("Output folder %1 is not writable.").arg(folder));
+        return kExitFailed;
     }
     return std::nullopt;
 }

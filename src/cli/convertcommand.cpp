@@ -90,19 +90,8 @@ int RunConvert(const QStringList& arguments)
     if (checked.Refused())
         return cl.UsageError(checked.Refusal.Text);
     options = checked.Options;
-    if (!options.Main.SameAsSource) {
-        const QString folder = options.Main.OutputFolder.trimmed();
-        if (folder.isEmpty())
-            return cl.UsageError(QStringLiteral("no output folder: give --output."));
-        if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
-            PrintError(QStringLiteral("Can't create output folder %1.").arg(folder));
-            return kExitFailed;
-        }
-        if (!QFileInfo(folder).isWritable()) {
-            PrintError(QStringLiteral("Output folder %1 is not writable.").arg(folder));
-            return kExitFailed;
-        }
-    }
+    if (const auto exit = PrepareOutputFolder(cl, options))
+        return *exit;
 
     reporter.Begin(QStringLiteral("convert"), int(files.size()));
     bool interrupted = false;

@@ -59,6 +59,9 @@ int RunRip(const QStringList& arguments)
     TOptionsSnapshot options;
     if (const auto exit = LoadRun(cl, &env, cl.Value(QStringLiteral("profile")), QStringLiteral("output"), &options))
         return *exit;
+    options.Main.SameAsSource = false; // a rip has no source file to sit beside
+    if (const auto exit = PrepareOutputFolder(cl, options))
+        return *exit;
     TCliReporter reporter(cl.Json());
     reporter.Begin(QStringLiteral("rip"), int(titles.size()));
 

@@ -382,7 +382,7 @@ private slots:
         QString errors;
         QVERIFY2(dvdgen::MakeDvdFolder(parent, &errors), qPrintable(errors));
         const QString dvd = parent + QStringLiteral("/DVD");
-        const QString out = Out(QStringLiteral("rip"));
+        const QString out = Out(QStringLiteral("rip")) + QStringLiteral("/made by the rip"); // not there yet
         const TRun r = RunCli({"rip", dvd, "--title", "2", "--title", "3", "--no-subtitles", "--output", out,
                                "--profile", "Preview Quick MPEG-4 AVI"});
         QVERIFY2(r.Exit == 0, qPrintable(r.Say()));
