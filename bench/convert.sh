@@ -20,31 +20,14 @@ FFMPEG=$PROG/FFmpeg/ffmpeg
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 MEDIA=$WORK/media
-mkdir -p "$MEDIA" "$WORK/home/tmp"
-i=0
-while [ $i -lt $COUNT ]; do
-    name=$(printf '%s/clip%02d.mkv' "$MEDIA" $i)
-    "$FFMPEG" -nostdin -hide_banner -v error -y \
-        -f lavfi -i "testsrc=size=320x240:rate=25:duration=$SECONDS_PER_CLIP" \
-        -f lavfi -i "sine=frequency=$((300 + i)):sample_rate=44100:duration=$SECONDS_PER_CLIP" \
-        -c:v mpeg4 -q:v 4 -c:a aac -b:a 96k "$name"
-    echo "$name" >>"$WORK/list.txt"
-    i=$((i + 1))
-done
+mkdir -p "$WORK/home/tmp"
+. "$ROOT/bench/common.sh"
+make_clips $COUNT "$SECONDS_PER_CLIP"
 
 # A private home: settings, logs and scripts of these runs stay in $WORK.
 export HOME=$WORK/home XDG_DATA_HOME=$WORK/home/data XDG_CONFIG_HOME=$WORK/home/config TMPDIR=$WORK/home/tmp
 export QT_QPA_PLATFORM=offscreen DURIVO_NONINTERACTIVE=1
 
-now_ms() { date +%s%3N; }
-# Processor time of the ended children of this shell, ms: "times" must run in this shell, not in a
-# command substitution, so it writes a file that children_ms reads.
-snap_times() { times >"$WORK/times"; }
-children_ms() {
-    awk 'NR == 2 {split($1, u, "m"); split($2, s, "m"); printf "%d\n", (u[1] * 60 + u[2] + s[1] * 60 + s[2]) * 1000}' "$WORK/times"
-}
-value() { echo "$1" | tr ' ' '\n' | sed -n "s/^$2=//p"; }
-median() { sort -n | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 
 : >"$WORK/durivo"
 : >"$WORK/xargs"
@@ -67,14 +50,9 @@ while [ "$r" -le "$ROUNDS" ]; do
 
     # The same commands, two at a time.
     rm -rf "$WORK/out" && mkdir -p "$WORK/out"
-    snap_times
-    c0=$(children_ms)
-    t0=$(now_ms)
-    tail -n +2 "$WORK/commands.sh" | xargs -d '\n' -n 1 -P 2 sh -c >/dev/null 2>&1
-    t1=$(now_ms)
-    snap_times
-    x_wall=$((t1 - t0))
-    x_cpu=$(( $(children_ms) - c0 ))
+    run_script_xargs "$WORK/commands.sh" 2
+    x_wall=$X_WALL
+    x_cpu=$X_CPU
 
     echo "$d_wall" >>"$WORK/durivo"
     echo "$x_wall" >>"$WORK/xargs"

@@ -123,6 +123,14 @@ QString TemplateText(const QString& text)
 
 } // namespace
 
+bool DownloadCodecsUsable(const TOptionsSnapshot& options)
+{
+    const int video = options.Main.VideoCodec;
+    const int audio = options.Main.AudioCodec;
+    return !((audio == acNone && video == vcNone)
+             || (audio == acDirectCopy && (video == vcDirectCopy || video == vcNone)));
+}
+
 TDownloadConversion DownloadConversion(const TOptionsSnapshot& options)
 {
     return [options](const QString& input, const QString& outputFolder, const QSet<QString>& taken,

@@ -69,6 +69,9 @@ using TDownloadConversion = std::function<QString(const QString& input, const QS
 struct TOptionsSnapshot;
 // The conversion with the codecs of options (copied): the output goes to a free name in the output folder.
 TDownloadConversion DownloadConversion(const TOptionsSnapshot& options);
+// The main window's codecs can convert a download: not both "None", and not audio "Direct copy" with
+// video "Direct copy" or "None".
+bool DownloadCodecsUsable(const TOptionsSnapshot& options);
 
 struct TDownloadRunOptions {
     QString OutputFolder; // {out}, without a trailing separator

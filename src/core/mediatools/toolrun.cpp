@@ -21,6 +21,20 @@ QString ToolName(const TEncodeJob& job)
 
 } // namespace
 
+TEncodeJob ToolFFmpegJob(const QString& ffmpegPath, const QString& command, const QString& info, const QString& source,
+                         const QString& output, int seconds)
+{
+    TEncodeJob job;
+    job.ProcessPath = ffmpegPath;
+    job.ProcessType = TProcessType::ffmpeg;
+    job.CommandLine = command;
+    job.EncodingInformation = info;
+    job.SourceFileName = source;
+    job.SourceDuration = seconds;
+    job.EncodingOutputFilePath = output;
+    return job;
+}
+
 int CountGifFrames(const QString& path)
 {
     QFile file(path);

@@ -11,6 +11,11 @@ namespace durivo {
 class TMyProcess;
 struct TEncodeJob;
 
+// One FFmpeg job of a tool: its command, the information text, the source it reads (and its length in
+// seconds, for the percentage) and the file it writes.
+TEncodeJob ToolFFmpegJob(const QString& ffmpegPath, const QString& command, const QString& info, const QString& source,
+                         const QString& output, int seconds = 0);
+
 // Frames of a GIF file; -1 when the file is no complete GIF.
 int CountGifFrames(const QString& path);
 

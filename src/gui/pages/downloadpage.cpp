@@ -436,10 +436,7 @@ void TDownloadPage::StartDownloadBtnClick()
     options.RenamePath = frame->FRenamePath;
     options.DashPairing = !frame->SettingsForm() || frame->SettingsForm()->DashPairing();
     options.ConvertDownloaded = FConvertDownloadedBtn->isChecked();
-    const int video = snapshot.Main.VideoCodec;
-    const int audio = snapshot.Main.AudioCodec;
-    options.CodecCombinationUsable = !((audio == acNone && video == vcNone)
-                                       || (audio == acDirectCopy && (video == vcDirectCopy || video == vcNone)));
+    options.CodecCombinationUsable = DownloadCodecsUsable(snapshot);
     options.DontDownloadAgain = snapshot.Settings.DontDownloadAgain;
     options.ProcessCount = snapshot.Settings.DownloadCount;
     options.Login = Login();

@@ -33,15 +33,7 @@ QLineEdit* NamedEdit(QWidget* parent, const char* name)
 TEncodeJob ToolJob(const TToolContext& context, const QString& command, const QString& info, const QString& source,
                    const QString& output, int seconds = 0)
 {
-    TEncodeJob job;
-    job.ProcessPath = context.FFmpegPath();
-    job.ProcessType = TProcessType::ffmpeg;
-    job.CommandLine = command;
-    job.EncodingInformation = info;
-    job.SourceFileName = source;
-    job.SourceDuration = seconds;
-    job.EncodingOutputFilePath = output;
-    return job;
+    return ToolFFmpegJob(context.FFmpegPath(), command, info, source, output, seconds);
 }
 
 } // namespace

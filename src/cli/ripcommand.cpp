@@ -1,0 +1,158 @@
+// durivo-cli rip: the DVD page's rip of titles of a DVD-Video folder.
+#include "command.h"
+#include "interrupt.h"
+
+#include "core/dvd/dvdcommandline.h"
+#include "core/dvd/dvdreader.h"
+#include "core/dvd/dvdripprocess.h"
+
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QSet>
+#include <QThread>
+
+namespace durivo::cli {
+
+int RunRip(const QStringList& arguments)
+{
+    TCommandLine cl(
+        QStringLiteral("rip"),
+        QStringLiteral("rip DVD_FOLDER --title N [--title N ...] [--audio N | --no-audio] [--subtitle N | "
+                       "--no-subtitles] [--name NAME] [--output DIR] [--profile NAME] [--json]"),
+        QStringLiteral("Rips titles of a DVD-Video folder with the window's codecs (or a profile's). As on the DVD "
+                       "page, the title's first audio and first subtitle track are taken unless told otherwise "
+                       "(subtitles are burnt into the picture). Tracks count from 1."));
+    QCommandLineParser& p = cl.Parser();
+    p.addOption({QStringLiteral("title"), QStringLiteral("Title number (repeat for more titles)."), QStringLiteral("N")});
+    p.addOption({QStringLiteral("audio"), QStringLiteral("Audio track of the title."), QStringLiteral("N")});
+    p.addOption({QStringLiteral("no-audio"), QStringLiteral("No sound.")});
+    p.addOption({QStringLiteral("subtitle"), QStringLiteral("Subtitle track to burn in."), QStringLiteral("N")});
+    p.addOption({QStringLiteral("no-subtitles"), QStringLiteral("No subtitles.")});
+    p.addOption({QStringLiteral("name"), QStringLiteral("Output name (one title only; else folder_titleT_chaptersS-E)."),
+                 QStringLiteral("NAME")});
+    p.addOption({QStringLiteral("output"), QStringLiteral("Output folder (else the window's)."), QStringLiteral("DIR")});
+    p.addOption({QStringLiteral("profile"), QStringLiteral("A profile by its name."), QStringLiteral("NAME")});
+    p.addPositionalArgument(QStringLiteral("DVD_FOLDER"), QStringLiteral("The folder holding VIDEO_TS."));
+    if (const auto exit = cl.Parse(arguments))
+        return *exit;
+    QString folder;
+    if (const auto exit = OnePath(cl, QStringLiteral("DVD folder"), true, &folder))
+        return *exit;
+    QList<int> titles;
+    for (const QString& value : p.values(QStringLiteral("title"))) {
+        bool ok = false;
+        const int n = value.toInt(&ok);
+        if (!ok || n < 1)
+            return cl.UsageError(QStringLiteral("--title takes a title number from 1, not \"%1\".").arg(value));
+        titles << n;
+    }
+    if (titles.isEmpty())
+        return cl.UsageError(QStringLiteral("give the title with --title N."));
+    if (titles.size() > 1 && cl.IsSet(QStringLiteral("name")))
+        return cl.UsageError(QStringLiteral("--name names one title's output."));
+    const auto audio = cl.Number(QStringLiteral("audio"), 1, 999, 1);
+    const auto subtitle = audio ? cl.Number(QStringLiteral("subtitle"), 1, 999, 1) : std::nullopt;
+    if (!audio || !subtitle)
+        return kExitUsage;
+
+    TCliEnvironment env;
+    TOptionsSnapshot options;
+    if (const auto exit = LoadRun(cl, &env, cl.Value(QStringLiteral("profile")), QStringLiteral("output"), &options))
+        return *exit;
+    options.Main.SameAsSource = false; // a rip has no source file to sit beside
+    if (const auto exit = PrepareOutputFolder(cl, options))
+        return *exit;
+    TCliReporter reporter(cl.Json());
+    reporter.Begin(QStringLiteral("rip"), int(titles.size()));
+
+    // The folder's titles, as the page's Read gives them.
+    TDVDReader reader;
+    {
+        QEventLoop loop;
+        QObject::connect(&reader, &TDVDReader::Finished, &loop, &QEventLoop::quit);
+        TInterrupt& interrupt = *TInterrupt::Instance();
+        QObject::connect(&interrupt, &TInterrupt::Interrupted, &loop, [&] { reader.Abort(); });
+        reader.Read(folder, env.Paths.MPlayerPath);
+        if (reader.IsReading())
+            loop.exec();
+        if (interrupt.Received()) {
+            reporter.Summary(0, 0, true);
+            return kExitInterrupted;
+        }
+    }
+    if (!reader.ErrorText().isEmpty()) {
+        PrintError(folder + QStringLiteral(": ") + reader.ErrorText());
+        return kExitFailed;
+    }
+
+    TDVDEnvironment dvd;
+    dvd.AppDataFolder = env.Folders.AppDataFolder;
+    dvd.TempFolder = env.RunTempFolder;
+    dvd.ProcessorCount = QThread::idealThreadCount();
+    dvd.Tools = {env.Paths.FFMpegPath, env.Paths.MencoderPath, env.Paths.Mp4BoxPath, env.Paths.DVDRenamePath};
+    TDVDRipProcess rip;
+    rip.SetFFmpegPath(env.Paths.FFMpegPath);
+    QStringList captions;
+    QSet<QString> taken;
+    for (const int number : std::as_const(titles)) {
+        if (number > reader.Titles().size())
+            return cl.UsageError(
+                QStringLiteral("%1 has %2 titles, no title %3.").arg(folder).arg(reader.Titles().size()).arg(number));
+        TDVDRipChoices c;
+        c.DVDFolder = folder;
+        c.TitleIndex = number - 1;
+        c.Title = reader.Titles().at(number - 1);
+        c.TitleText = TitleCaption(number, c.Title);
+        c.DisableAudio = cl.IsSet(QStringLiteral("no-audio"));
+        c.DisableSubtitle = cl.IsSet(QStringLiteral("no-subtitles"));
+        c.AudioIndex = c.Title.AudioStreams.isEmpty() ? -1 : *audio - 1;
+        c.SubtitleIndex = c.Title.SubtitleStreams.isEmpty() ? -1 : *subtitle - 1;
+        if (cl.IsSet(QStringLiteral("audio")) && c.AudioIndex >= c.Title.AudioStreams.size())
+            return cl.UsageError(QStringLiteral("title %1 has %2 audio tracks.").arg(number).arg(c.Title.AudioStreams.size()));
+        if (cl.IsSet(QStringLiteral("subtitle")) && c.SubtitleIndex >= c.Title.SubtitleStreams.size())
+            return cl.UsageError(
+                QStringLiteral("title %1 has %2 subtitle tracks.").arg(number).arg(c.Title.SubtitleStreams.size()));
+        const int chapters = int(c.Title.Chapters.size());
+        c.OutputName = cl.IsSet(QStringLiteral("name")) ? cl.Value(QStringLiteral("name"))
+                                                        : DVDOutputName(folder, number, chapters > 0 ? 1 : 0, chapters);
+        const TDVDRefusal refusal = CheckDVDRip(options, c);
+        if (refusal.Refused())
+            return cl.UsageError(QStringLiteral("title %1: ").arg(number) + refusal.Message);
+        const TDVDJob job = BuildDVDJob(options, c, dvd, taken, int(captions.size()) + 1);
+        for (const QString& f : job.OutputFiles)
+            taken.insert(f);
+        rip.AddJob(job);
+        captions << job.Caption;
+    }
+
+    QObject::connect(&rip, &TTaskRunner::LogLine, &rip, [&](const QString& line) { reporter.Note(line); });
+    QList<int> told;
+    const auto tell = [&](int job) {
+        const TDVDRipProcess::TJobState state = rip.JobState(job);
+        if (state == TDVDRipProcess::jsRunning && !told.contains(job)) {
+            told << job;
+            reporter.ItemStarted(captions[job]);
+        }
+    };
+    QObject::connect(&rip, &TDVDRipProcess::JobChanged, &rip, tell);
+    const bool interrupted = RunToEnd(
+        &rip, [&] { rip.Start(); },
+        [&] { reporter.Progress(rip.Progress(), rip.CurrentJob() >= 0 ? captions.value(rip.CurrentJob()) : QString()); });
+    if (interrupted) {
+        int done = 0;
+        for (int j = 0; j < captions.size(); ++j)
+            done += rip.JobState(j) == TDVDRipProcess::jsDone ? 1 : 0;
+        reporter.Summary(done, int(captions.size()) - done, true);
+        return kExitInterrupted;
+    }
+    int succeeded = 0;
+    for (int j = 0; j < captions.size(); ++j) {
+        const bool ok = rip.JobState(j) == TDVDRipProcess::jsDone;
+        succeeded += ok ? 1 : 0;
+        reporter.ItemDone(captions[j], ok, ok ? rip.Jobs().at(j).FilesToCheck.join(QStringLiteral(", ")) : rip.JobError(j));
+    }
+    reporter.Summary(succeeded, int(captions.size()) - succeeded);
+    return succeeded == captions.size() ? kExitOk : kExitFailed;
+}
+
+} // namespace durivo::cli
