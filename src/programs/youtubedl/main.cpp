@@ -237,6 +237,20 @@ TRun RunDownloader(const QStringList& arguments, bool live)
     return run;
 }
 
+// A playlist's first video, into a playlist's first, and so on.
+bool FirstVideo(QJsonObject& info)
+{
+    while (info.value(QStringLiteral("_type")).toString() == QLatin1String("playlist")) {
+        const QJsonArray entries = info.value(QStringLiteral("entries")).toArray();
+        if (entries.isEmpty() || !entries.first().isObject()) {
+            Print(QStringLiteral("ERROR: the playlist holds no videos"), stderr);
+            return false;
+        }
+        info = entries.first().toObject();
+    }
+    return true;
+}
+
 // The video's facts as yt-dlp's JSON; the first entry of a playlist.
 bool ReadInfo(const QString& link, const QStringList& extra, QJsonObject& info, int& exitCode)
 {
@@ -251,14 +265,9 @@ bool ReadInfo(const QString& link, const QStringList& extra, QJsonObject& info, 
         return false;
     }
     info = document.object();
-    while (info.value(QStringLiteral("_type")).toString() == QLatin1String("playlist")) {
-        const QJsonArray entries = info.value(QStringLiteral("entries")).toArray();
-        if (entries.isEmpty() || !entries.first().isObject()) {
-            Print(QStringLiteral("ERROR: the playlist holds no videos"), stderr);
-            exitCode = 1;
-            return false;
-        }
-        info = entries.first().toObject();
+    if (!FirstVideo(info)) {
+        exitCode = 1;
+        return false;
     }
     return true;
 }
@@ -377,12 +386,12 @@ int ListSubtitles(const QJsonObject& info)
     return 0;
 }
 
-int PrintIds(const QString& link)
+// One line per entry of yt-dlp's flat playlist JSON (or of the single video it describes).
+int PrintEntries(const QByteArray& json)
 {
-    const TRun run = RunDownloader({ "-J", "--flat-playlist", "--", link }, false);
-    const QJsonDocument document = QJsonDocument::fromJson(run.Output);
-    if (run.ExitCode != 0 || !document.isObject())
-        return run.ExitCode != 0 ? run.ExitCode : 1;
+    const QJsonDocument document = QJsonDocument::fromJson(json);
+    if (!document.isObject())
+        return 1;
     const QJsonObject info = document.object();
     QJsonArray entries = info.value(QStringLiteral("entries")).toArray();
     if (info.value(QStringLiteral("_type")).toString() != QLatin1String("playlist"))
@@ -399,6 +408,12 @@ int PrintIds(const QString& link)
             Print(Text(entry, "id").trimmed());
     }
     return 0;
+}
+
+int PrintIds(const QString& link)
+{
+    const TRun run = RunDownloader({ "-J", "--flat-playlist", "--", link }, false);
+    return run.ExitCode != 0 ? run.ExitCode : PrintEntries(run.Output);
 }
 
 int WriteThumbnail(const TOptions& options)
