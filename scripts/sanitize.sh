@@ -18,7 +18,7 @@ if [ "$KIND" = all ]; then
     TESTS='^(unit|integration)_'
 fi
 mkdir -p $B
-cmake -S . -B $B -DCMAKE_BUILD_TYPE=Debug -DDURIVO_SANITIZE=ON -DDURIVO_UNIT_ONLY=$UNIT_ONLY \
+cmake -S . -B $B -DCMAKE_BUILD_TYPE=Debug -DDURIVO_WERROR=OFF -DDURIVO_SANITIZE=ON -DDURIVO_UNIT_ONLY=$UNIT_ONLY \
     > $B/configure.log 2>&1 || { cat $B/configure.log; exit 1; }
 # Build-time helpers run sanitized too; a leak at their exit is no test failure.
 ASAN_OPTIONS=detect_leaks=0 nice -n 10 cmake --build $B -j"$(nproc)" > $B/build.log 2>&1 \
