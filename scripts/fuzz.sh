@@ -2,8 +2,9 @@
 # Builds the parsers' fuzz targets (clang's libFuzzer, with AddressSanitizer and UBSan) in build-fuzz/ and runs
 # each for SECONDS (default 60) at the lowest priority, from a seed corpus of the outputs the tests hold.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]      TARGET: probe_ffmpeg, ini, ... (fuzz/fuzz_TARGET.cpp); default all
-# A crash, a sanitizer report, a failed check or a hang is a finding: its input is saved in
-# build-fuzz/findings/TARGET/ and the script exits non-zero. Grown corpora stay in build-fuzz/corpus/.
+# A crash, a sanitizer report, a failed check, a hang or a runaway allocation is a finding: its input is saved
+# in build-fuzz/findings/TARGET/ (cleared before each run of the target) and the script exits non-zero. Grown
+# corpora stay in build-fuzz/corpus/. Reproduce one: build-fuzz/fuzz/fuzz_TARGET FILE
 set -eu
 cd "$(dirname "$0")/.."
 SECONDS_EACH=60
@@ -15,6 +16,7 @@ B=build-fuzz
 mkdir -p $B
 if [ ! -f $B/CMakeCache.txt ]; then
     CC=clang-14 CXX=clang++-14 cmake -S . -B $B -DDURIVO_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
         > $B/configure.log 2>&1 || { cat $B/configure.log; exit 1; }
 fi
 nice -n 19 cmake --build $B -j2 > $B/build.log 2>&1 || { tail -n 60 $B/build.log; exit 1; }
@@ -46,18 +48,23 @@ for t in "$@"; do
     exe=$B/fuzz/fuzz_$t
     [ -x "$exe" ] || { echo "no fuzz target $t" >&2; failed="$failed $t"; continue; }
     corpus=$B/corpus/$t
+    rm -rf $B/findings/"$t"
     mkdir -p "$corpus" $B/findings/"$t"
     # shellcheck disable=SC2046
     python3 fuzz/seeds.py "$corpus" $(seeds "$t")
     log=$B/logs/$t.log
-    if nice -n 19 "$exe" -max_total_time="$SECONDS_EACH" -timeout=25 -rss_limit_mb=2048 -max_len=8192 \
-        -print_final_stats=1 -artifact_prefix="$B/findings/$t/" "$corpus" > "$log" 2>&1; then
+    # One child at a time that is restarted after a crash, so one run can save several findings.
+    nice -n 19 "$exe" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
+        -max_total_time="$SECONDS_EACH" -timeout=25 -rss_limit_mb=2048 -max_len=8192 \
+        -artifact_prefix="$B/findings/$t/" "$corpus" > "$log" 2>&1 || true
+    found=$(ls $B/findings/"$t" | wc -l)
+    execs=$(grep -o '^#[0-9]*' "$log" | tail -n 1 | tr -d '#')
+    if [ "$found" -eq 0 ]; then
         result=clean
     else
-        result="FINDING: $(ls -t $B/findings/"$t" | head -n 1) (see $log)"
+        result="$found finding(s) in $B/findings/$t (see $log)"
         failed="$failed $t"
     fi
-    execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
     printf '%-16s %12s %8s %s\n' "$t" "${execs:-?}" "$SECONDS_EACH" "$result"
 done
 if [ -n "$failed" ]; then
