@@ -295,9 +295,15 @@ QString Text(const QJsonObject& o, const char* key)
     return v.isDouble() ? QString::number(v.toDouble()) : v.toString();
 }
 
+// A page's number as a whole number: far beyond qint64 (1e300 is valid JSON) it is clamped, not undefined.
+qint64 Whole(double value)
+{
+    return std::isnan(value) ? 0 : qint64(qBound(-9.0e18, std::floor(value), 9.0e18));
+}
+
 QString Kbit(double value, int width)
 {
-    return QStringLiteral("%1k").arg(qint64(std::floor(value)), width);
+    return QStringLiteral("%1k").arg(Whole(value), width);
 }
 
 // The note column of the classic table. A format's language is left out: it would stand between
@@ -332,7 +338,7 @@ QString FormatNote(const QJsonObject& f)
         res += acodec == QLatin1String("none") ? QStringLiteral("video only") : acodec.leftJustified(5);
     }
     if (Has(f, "asr"))
-        res += QStringLiteral(" (%1Hz)").arg(qint64(f.value(QLatin1String("asr")).toDouble()), 5);
+        res += QStringLiteral(" (%1Hz)").arg(Whole(f.value(QLatin1String("asr")).toDouble()), 5);
     if (Has(f, "filesize")) {
         comma();
         res += FormatBytes(f.value(QLatin1String("filesize")).toDouble());
