@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes a seed corpus: every string literal of the given C++ sources (adjacent literals joined, as the
-compiler joins them) as one file, and every other file given as it is. Usage: seeds.py OUTDIR FILE..."""
+compiler joins them) as one file, and every other file given (or each file of a folder given) as it is. Usage: seeds.py OUTDIR PATH..."""
 import hashlib
 import os
 import re
@@ -56,7 +56,13 @@ def literals(source):
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
+    paths = []
     for path in sys.argv[2:]:
+        if os.path.isdir(path):
+            paths += sorted(os.path.join(path, name) for name in os.listdir(path))
+        else:
+            paths.append(path)
+    for path in paths:
         if path.endswith(('.cpp', '.h')):
             with open(path, encoding='utf-8') as f:
                 seeds = [s for s in literals(f.read()) if len(s) >= 4]

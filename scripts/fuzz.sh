@@ -31,7 +31,7 @@ seeds() {
         youtubedl_json) echo fuzz/seeds/youtubedl_json/* ;;
         ini) echo tests/unit/tst_app.cpp tests/unit/tst_profiles.cpp resources/branding/durivo.ini ;;
         listfile) echo tests/unit/tst_sourcelist.cpp ;;
-        profile) echo tests/unit/tst_profiles.cpp resources/Profiles/*.pdo ;;
+        profile) echo tests/unit/tst_profiles.cpp resources/Profiles ;;
         commandline) echo tests/unit/tst_commandline.cpp tests/unit/tst_ffmpegcommandline.cpp \
             tests/unit/tst_mencodercommandline.cpp ;;
         *) ls fuzz/seeds/"$1"/* 2>/dev/null || true ;;
