@@ -4,8 +4,9 @@ set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 mkdir -p build
-if [ ! -f build/CMakeCache.txt ]; then
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo > build/configure.log 2>&1 \
+# Warnings are errors here (and so in CI): nothing lands that warns.
+if [ ! -f build/CMakeCache.txt ] || ! grep -q '^DURIVO_WERROR:BOOL=ON$' build/CMakeCache.txt; then
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDURIVO_WERROR=ON > build/configure.log 2>&1 \
         || { cat build/configure.log; exit 1; }
 fi
 cmake --build build -j"$(nproc)" > build/build.log 2>&1 || { tail -n 60 build/build.log; exit 1; }

@@ -1,5 +1,6 @@
 #!/bin/sh
 # Installs the Debian packages Durivo needs to build, run and test. Quiet and quick when all are present.
+# Usage: install-deps.sh [GROUP...]
 set -eu
 
 PKGS="build-essential cmake pkg-config
@@ -10,6 +11,14 @@ ffmpeg libavformat-dev libavcodec-dev libavutil-dev
 mplayer mencoder imagemagick yt-dlp dvdauthor
 fontconfig fonts-dejavu-core
 xvfb xauth x11-utils dbus-daemon openssl"
+
+# Optional groups named as arguments: "fuzz" adds clang's libFuzzer for scripts/fuzz.sh.
+for group in "$@"; do
+    case "$group" in
+        fuzz) PKGS="$PKGS clang-14 libclang-rt-14-dev python3" ;;
+        *) echo "install-deps.sh: unknown package group $group" >&2; exit 2 ;;
+    esac
+done
 
 missing=""
 for p in $PKGS; do

@@ -75,6 +75,8 @@ void TestApp::timeToInt_data()
     QTest::newRow("eight characters, two parts") << "0102:030" << 0;
     QTest::newRow("eight characters, four parts") << "1:2:3:45" << 0;
     QTest::newRow("nine characters") << "100:00:00" << 0;
+    QTest::newRow("six-digit hours, no overflow") << "999999::" << 2147483647;
+    QTest::newRow("six-digit negative hours") << "-99999::" << -359996400;
     QTest::newRow("empty") << "" << 0;
 }
 

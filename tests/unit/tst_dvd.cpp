@@ -243,6 +243,7 @@ private slots:
         QTest::newRow("hours") << QStringList { "01:00:00.500", "02:00:01.000" } << QList<int> { 3600, 3601 };
         QTest::newRow("not 12 characters counts as 0 s") << QStringList { "0:05:00.000", "00:06:00.000" } << QList<int> { 0, 360 };
         QTest::newRow("part no number") << QStringList { "00:aa:10.000" } << QList<int> { 10 };
+        QTest::newRow("six-digit hours, no overflow") << QStringList { "999999::.000" } << QList<int> { 2147483647 };
     }
     void chapterDurations()
     {
@@ -261,6 +262,8 @@ private slots:
         QTest::newRow("never read") << "0" << "00:00:00.000" << 0;
         QTest::newRow("no number") << "abc" << "00:00:00.000" << 0;
         QTest::newRow("100 hours") << "360000.000" << "100:00:00.000" << 360000;
+        QTest::newRow("more seconds than an int holds") << "1e12" << "277777777:46:40.000" << 2147483647;
+        QTest::newRow("beyond a qint64 of milliseconds") << "1e300" << "277777777777:46:40.000" << 2147483647;
     }
     void lengthText()
     {

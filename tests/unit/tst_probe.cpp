@@ -338,6 +338,9 @@ void TestProbe::durationSeconds_data()
     QTest::newRow("seven characters") << "1:02:03" << 0;
     QTest::newRow("hundred hours") << "100:00:01" << 360001;
     QTest::newRow("not a time") << "100:0a:01" << 0;
+    QTest::newRow("more hours than an int holds") << "999999999999999999:00:00" << 2147483647;
+    QTest::newRow("more hours than a qint64 holds") << "99999999999999999999999:00:00" << 2147483647;
+    QTest::newRow("largest that fits") << "596523:14:07" << 2147483647;
 }
 
 void TestProbe::durationSeconds()

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <limits>
+
 namespace durivo {
 
 int TimeToInt(const QString& text)
@@ -16,7 +18,9 @@ int TimeToInt(const QString& text)
         const int v = p.toInt(&ok);
         return ok ? v : 0;
     };
-    return part(parts[0]) * 3600 + part(parts[1]) * 60 + part(parts[2]);
+    // "999999::" is eight characters too: more hours than an int holds in seconds.
+    const qint64 seconds = qint64(part(parts[0])) * 3600 + part(parts[1]) * 60 + part(parts[2]);
+    return int(qBound(qint64(std::numeric_limits<int>::min()), seconds, qint64(std::numeric_limits<int>::max())));
 }
 
 QString IntegerToTime(int seconds)

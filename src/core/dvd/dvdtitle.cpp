@@ -3,6 +3,7 @@
 #include "core/app/helpers.h"
 
 #include <cmath>
+#include <limits>
 
 namespace durivo {
 
@@ -15,7 +16,8 @@ qint64 LengthMs(const QString& text)
     const double seconds = text.trimmed().toDouble(&ok);
     if (!ok || seconds < 0 || !std::isfinite(seconds))
         return -1;
-    return qint64(std::llround(seconds * 1000));
+    // Far beyond any disc, and still a number of milliseconds a qint64 holds.
+    return qint64(std::llround(qMin(seconds, 1e15) * 1000));
 }
 
 QString TwoDigits(qint64 value)
@@ -38,7 +40,7 @@ QString TTitle::DurationFormatedStr() const
 int TTitle::DurationInt() const
 {
     const qint64 t = LengthMs(DurationStr);
-    return t < 0 ? 0 : int(t / 1000);
+    return t < 0 ? 0 : int(qMin<qint64>(t / 1000, std::numeric_limits<int>::max()));
 }
 
 int ParseTitleCount(const QStringList& lines)
@@ -117,7 +119,9 @@ int ChapterSeconds(const QString& time)
     if (parts.size() != 3)
         return 0;
     auto value = [](const QString& part) { return IsStringNumeric(part) ? part.toInt() : 0; };
-    return value(parts[0]) * 3600 + value(parts[1]) * 60 + value(parts[2]);
+    // "999999::.000" has the length too: more hours than an int holds in seconds.
+    return int(qMin<qint64>(qint64(value(parts[0])) * 3600 + value(parts[1]) * 60 + value(parts[2]),
+                            std::numeric_limits<int>::max()));
 }
 
 QList<int> ChapterDurationsOf(const QStringList& chapters)

@@ -258,7 +258,12 @@ int ProbeDurationSeconds(const QString& durationText)
     const QRegularExpressionMatch m = longTime.match(durationText);
     if (!m.hasMatch())
         return 0;
-    const qint64 seconds = m.captured(1).toLongLong() * 3600 + m.captured(2).toInt() * 60 + m.captured(3).toInt();
+    // More hours than an int holds in seconds (or than a qint64 holds at all) give the largest int.
+    bool ok = false;
+    const qint64 hours = m.captured(1).toLongLong(&ok);
+    if (!ok || hours > std::numeric_limits<int>::max() / 3600)
+        return std::numeric_limits<int>::max();
+    const qint64 seconds = hours * 3600 + m.captured(2).toInt() * 60 + m.captured(3).toInt();
     return static_cast<int>(qMin<qint64>(seconds, std::numeric_limits<int>::max()));
 }
 

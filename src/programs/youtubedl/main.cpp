@@ -237,6 +237,20 @@ TRun RunDownloader(const QStringList& arguments, bool live)
     return run;
 }
 
+// A playlist's first video, into a playlist's first, and so on.
+bool FirstVideo(QJsonObject& info)
+{
+    while (info.value(QStringLiteral("_type")).toString() == QLatin1String("playlist")) {
+        const QJsonArray entries = info.value(QStringLiteral("entries")).toArray();
+        if (entries.isEmpty() || !entries.first().isObject()) {
+            Print(QStringLiteral("ERROR: the playlist holds no videos"), stderr);
+            return false;
+        }
+        info = entries.first().toObject();
+    }
+    return true;
+}
+
 // The video's facts as yt-dlp's JSON; the first entry of a playlist.
 bool ReadInfo(const QString& link, const QStringList& extra, QJsonObject& info, int& exitCode)
 {
@@ -251,14 +265,9 @@ bool ReadInfo(const QString& link, const QStringList& extra, QJsonObject& info, 
         return false;
     }
     info = document.object();
-    while (info.value(QStringLiteral("_type")).toString() == QLatin1String("playlist")) {
-        const QJsonArray entries = info.value(QStringLiteral("entries")).toArray();
-        if (entries.isEmpty() || !entries.first().isObject()) {
-            Print(QStringLiteral("ERROR: the playlist holds no videos"), stderr);
-            exitCode = 1;
-            return false;
-        }
-        info = entries.first().toObject();
+    if (!FirstVideo(info)) {
+        exitCode = 1;
+        return false;
     }
     return true;
 }
@@ -286,9 +295,15 @@ QString Text(const QJsonObject& o, const char* key)
     return v.isDouble() ? QString::number(v.toDouble()) : v.toString();
 }
 
+// A page's number as a whole number: far beyond qint64 (1e300 is valid JSON) it is clamped, not undefined.
+qint64 Whole(double value)
+{
+    return std::isnan(value) ? 0 : qint64(qBound(-9.0e18, std::floor(value), 9.0e18));
+}
+
 QString Kbit(double value, int width)
 {
-    return QStringLiteral("%1k").arg(qint64(std::floor(value)), width);
+    return QStringLiteral("%1k").arg(Whole(value), width);
 }
 
 // The note column of the classic table. A format's language is left out: it would stand between
@@ -323,7 +338,7 @@ QString FormatNote(const QJsonObject& f)
         res += acodec == QLatin1String("none") ? QStringLiteral("video only") : acodec.leftJustified(5);
     }
     if (Has(f, "asr"))
-        res += QStringLiteral(" (%1Hz)").arg(qint64(f.value(QLatin1String("asr")).toDouble()), 5);
+        res += QStringLiteral(" (%1Hz)").arg(Whole(f.value(QLatin1String("asr")).toDouble()), 5);
     if (Has(f, "filesize")) {
         comma();
         res += FormatBytes(f.value(QLatin1String("filesize")).toDouble());
@@ -377,12 +392,12 @@ int ListSubtitles(const QJsonObject& info)
     return 0;
 }
 
-int PrintIds(const QString& link)
+// One line per entry of yt-dlp's flat playlist JSON (or of the single video it describes).
+int PrintEntries(const QByteArray& json)
 {
-    const TRun run = RunDownloader({ "-J", "--flat-playlist", "--", link }, false);
-    const QJsonDocument document = QJsonDocument::fromJson(run.Output);
-    if (run.ExitCode != 0 || !document.isObject())
-        return run.ExitCode != 0 ? run.ExitCode : 1;
+    const QJsonDocument document = QJsonDocument::fromJson(json);
+    if (!document.isObject())
+        return 1;
     const QJsonObject info = document.object();
     QJsonArray entries = info.value(QStringLiteral("entries")).toArray();
     if (info.value(QStringLiteral("_type")).toString() != QLatin1String("playlist"))
@@ -399,6 +414,12 @@ int PrintIds(const QString& link)
             Print(Text(entry, "id").trimmed());
     }
     return 0;
+}
+
+int PrintIds(const QString& link)
+{
+    const TRun run = RunDownloader({ "-J", "--flat-playlist", "--", link }, false);
+    return run.ExitCode != 0 ? run.ExitCode : PrintEntries(run.Output);
 }
 
 int WriteThumbnail(const TOptions& options)
