@@ -85,14 +85,13 @@ int main(int argc, char* argv[])
     // Declared after the main window, so they go before it.
     StartupMark("main: main window made");
     auto add = std::make_unique<TAddForm>(&mainForm);
-    // The Profile Editor and the Codec Options window come before the first show: its settings load
-    // applies the restored profile to them. Settings and Filters are read from info.dat until they exist.
+    // The Profile Editor comes before the first show: its settings load applies the restored profile
+    // to it. Settings and Filters are read from info.dat until they exist; the main window holds the
+    // Codec Options values and builds that window on first use.
     auto profileEditor = std::make_unique<TProfileForm>(mainForm.Folders(), programFolder, &mainForm);
+    TAdvancedOptionsForm::CopyItemsTo(profileEditor.get(), mainForm.GatherMainOptions());
     StartupMark("main: profile editor made");
-    auto codecOptions = std::make_unique<TAdvancedOptionsForm>(mainForm.InfoFile(), profileEditor.get(),
-                                                               mainForm.GatherMainOptions(), &mainForm);
-    StartupMark("main: codec options made");
-    mainForm.SetOptionWindows(profileEditor.get(), nullptr, nullptr, codecOptions.get());
+    mainForm.SetOptionWindows(profileEditor.get(), nullptr, nullptr, nullptr);
     std::unique_ptr<TSettingsForm> settings;
     std::unique_ptr<TEffectForm> filters;
     // The Settings window's font list comes from a child process: read while the window first paints,
@@ -127,7 +126,7 @@ int main(int argc, char* argv[])
             if (reader->isFinished())
                 form->SetFonts(*fontInfos);
             filters = std::make_unique<TEffectForm>(mainForm.InfoFile(), &mainForm);
-            mainForm.SetOptionWindows(profileEditor.get(), settings.get(), filters.get(), codecOptions.get());
+            mainForm.SetOptionWindows(profileEditor.get(), settings.get(), filters.get(), nullptr);
             about = std::make_unique<TAboutForm>(branding, icon, programFolder, &mainForm);
             info = std::make_unique<TInfoForm>(&mainForm);
             mainForm.SetInfoForm(info.get());

@@ -21,6 +21,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace durivo {
 
 namespace {
@@ -82,14 +84,6 @@ void CopyList(QComboBox* to, const QStringList& items, int index)
     to->clear();
     to->addItems(items);
     to->setCurrentIndex(IndexOrNone(index, to->count()));
-}
-
-QStringList Items(const QComboBox* combo)
-{
-    QStringList items;
-    for (int i = 0; i < combo->count(); ++i)
-        items << combo->itemText(i);
-    return items;
 }
 
 } // namespace
@@ -334,19 +328,42 @@ QWidget* TAdvancedOptionsForm::BuildCustomPage()
     return page;
 }
 
-void TAdvancedOptionsForm::CopyItemsTo(TProfileForm* form, const TMainOptions& main) const
+void TAdvancedOptionsForm::CopyItemsTo(TProfileForm* form, const TMainOptions& main)
 {
     CopyList(form->VCodecList(), VideoEncoderItems, main.VideoCodec);
     CopyList(form->ACodecList(), AudioEncoderItems, main.AudioCodec);
     CopyList(form->EncoderList(), EncoderItems, main.Encoder);
     CopyList(form->LContainerList(), ContainerItems, main.Container);
-    CopyList(form->VBitrateList(), Items(FVideobitrateList), FVideobitrateList->currentIndex());
-    CopyList(form->VSizeList(), Items(FVideoSizeList), FVideoSizeList->currentIndex());
-    CopyList(form->VFPSList(), Items(FVideoFPSList), FVideoFPSList->currentIndex());
-    CopyList(form->VASRList(), Items(FVideoAspectRatioList), FVideoAspectRatioList->currentIndex());
-    CopyList(form->ABitrateList(), Items(FAudioBitrateList), FAudioBitrateList->currentIndex());
-    CopyList(form->ASampleRateList(), Items(FAudioSampleRateList), FAudioSampleRateList->currentIndex());
-    CopyList(form->AChanList(), Items(FAudioChannelsList), FAudioChannelsList->currentIndex());
+    CopyList(form->VBitrateList(), VideoBitrateItems, VideoBitrateDesignIndex);
+    CopyList(form->VSizeList(), VideoSizeItems, VideoSizeDesignIndex);
+    CopyList(form->VFPSList(), FrameRateItems, FrameRateDesignIndex);
+    CopyList(form->VASRList(), AspectRatioItems, AspectRatioDesignIndex);
+    CopyList(form->ABitrateList(), AudioBitrateItems, AudioBitrateDesignIndex);
+    CopyList(form->ASampleRateList(), SampleRateItems, SampleRateDesignIndex);
+    CopyList(form->AChanList(), ChannelItems, ChannelsDesignIndex);
+}
+
+TCodecOptions TAdvancedOptionsForm::AsApplied(const TCodecOptions& options)
+{
+    TCodecOptions c = options;
+    for (auto [index, items] : {std::pair<int*, const QStringList*>{&c.VideoSize, &VideoSizeItems},
+                                {&c.FrameRate, &FrameRateItems},
+                                {&c.AspectRatio, &AspectRatioItems},
+                                {&c.SampleRate, &SampleRateItems},
+                                {&c.Channels, &ChannelItems},
+                                {&c.X264Profile, &X264ProfileItems},
+                                {&c.X264Preset, &X264PresetItems},
+                                {&c.X264Level, &X264LevelItems},
+                                {&c.X264Tune, &X264TuneItems},
+                                {&c.X265Preset, &X265PresetItems},
+                                {&c.ProresProfile, &ProresProfileItems}})
+        *index = IndexOrNone(*index, items->size());
+    bool number = false;
+    const int crf = c.X264CrfValue.trimmed().toInt(&number);
+    c.X264CrfValue = QString::number(std::clamp(number ? crf : X264CrfDesignValue, X264CrfMin, X264CrfMax));
+    c.ProresQuality = std::clamp(c.ProresQuality, ProresQualityMin, ProresQualityMax);
+    c.FlacCompression = std::clamp(c.FlacCompression, FlacCompressionMin, FlacCompressionMax);
+    return c;
 }
 
 void TAdvancedOptionsForm::LoadSettings()

@@ -26,8 +26,7 @@ class TAdvancedOptionsForm : public TOptionWindow {
 public:
     enum TOptionPage { opGeneral, opX264, opProRes, opFlac, opX265, opCustom };
 
-    // `profileForm` (may be null) receives the item lists of the main window and of this window with
-    // the current indices: the main ones from `mainChoices`, this window's before info.dat is read.
+    // `profileForm` (may be null) receives the item lists (CopyItemsTo).
     TAdvancedOptionsForm(const QString& infoFile, TProfileForm* profileForm, const TMainOptions& mainChoices,
                          QWidget* parent = nullptr);
 
@@ -45,8 +44,12 @@ public:
     // Shows the window on the given page ("Custom Options" for Tools > "Custom Options").
     void ShowPage(TOptionPage page);
 
-    // Copies the item lists and indices into the Profile Editor's lists.
-    void CopyItemsTo(TProfileForm* profileForm, const TMainOptions& mainChoices) const;
+    // Copies the item lists into the Profile Editor's lists: the main ones at the indices of
+    // `mainChoices`, this window's at their design indices (what a new window shows before info.dat).
+    static void CopyItemsTo(TProfileForm* profileForm, const TMainOptions& mainChoices);
+    // The values as the controls hold them once Apply wrote them: an index outside its list selects
+    // nothing, the sliders and the CRF box keep to their ranges, a CRF that is no number is the default.
+    static TCodecOptions AsApplied(const TCodecOptions& options);
 
     bool SizeListChanging() const { return FSizeListChanging; }
     QTabWidget* OptionPages() const { return FOptionPages; }

@@ -4,6 +4,7 @@
 #include "core/app/startarguments.h"
 #include "core/engine/batchplan.h"
 #include "core/media/fileinfoitem.h"
+#include "core/options/optionrules.h"
 #include "core/options/profiles.h"
 #include "core/tools/toolpaths.h"
 
@@ -15,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAbstractItemModel;
 class QAction;
@@ -371,14 +373,19 @@ private:
 
     // ---- options
 public:
-    // The option windows, made by the program entry before the first show in the order Profile Editor,
-    // Settings, Filters, Codec Options. Without one, its values are read from info.dat.
+    // The option windows, made by the program entry in the order Profile Editor, Settings, Filters.
+    // Without Settings or Filters, their values are read from info.dat. Without a Codec Options window
+    // the main window holds its values (read from info.dat when first needed) and builds the window on
+    // first use (CodecOptionsWindow); one given here is the source from then on.
     void SetOptionWindows(TProfileForm* profileForm, TSettingsForm* settingsForm, TEffectForm* effectForm,
                           TAdvancedOptionsForm* advancedOptionsForm);
     TProfileForm* ProfileForm() const { return FProfileForm; }
     TSettingsForm* SettingsForm() const { return FSettingsForm; }
     TEffectForm* EffectForm() const { return FEffectForm; }
+    // Null until built or given.
     TAdvancedOptionsForm* AdvancedOptionsForm() const { return FAdvancedOptionsForm; }
+    // The Codec Options window, built with the held values and enabling when not there yet.
+    TAdvancedOptionsForm* CodecOptionsWindow();
     QString InfoFile() const { return FAppDataFolder + QStringLiteral("info.dat"); }
 
     // The options of the next conversion as the controls of every window show them now.
@@ -436,6 +443,11 @@ private:
     TSettingsForm* FSettingsForm = nullptr;
     TEffectForm* FEffectForm = nullptr;
     TAdvancedOptionsForm* FAdvancedOptionsForm = nullptr;
+    TAdvancedOptionsForm* FBuiltCodecWindow = nullptr; // built by CodecOptionsWindow, a child of this window
+    // Codec Options values and the last enabling while no window is there.
+    mutable std::optional<TCodecOptions> FHeldCodecOptions;
+    std::optional<TCodecOptionsEnabling> FHeldCodecEnabling;
+    const TCodecOptions& HeldCodecOptions(const TIniDocument* ini = nullptr) const;
     QComboBox* FVideoEncoderList = nullptr;
     QComboBox* FAudioEncoderList = nullptr;
     QComboBox* FContainerList = nullptr;

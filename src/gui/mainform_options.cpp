@@ -129,7 +129,11 @@ void TMainForm::SetOptionWindows(TProfileForm* profileForm, TSettingsForm* setti
     FProfileForm = profileForm;
     FSettingsForm = settingsForm;
     FEffectForm = effectForm;
-    FAdvancedOptionsForm = advancedOptionsForm;
+    if (advancedOptionsForm || FAdvancedOptionsForm != FBuiltCodecWindow) {
+        // A given window is the source; without one the values come from info.dat again.
+        FAdvancedOptionsForm = advancedOptionsForm ? advancedOptionsForm : FBuiltCodecWindow;
+        FHeldCodecOptions.reset();
+    }
 
     if (FSettingsForm) {
         connect(FSettingsForm, &TSettingsForm::DontTrimChanged, ctx, [this](bool dontTrim) { SetTrimAllowed(!dontTrim); });
@@ -151,6 +155,30 @@ void TMainForm::SetOptionWindows(TProfileForm* profileForm, TSettingsForm* setti
         ApplyCodecOptionsEnabling();
         UpdateSummary();
     }
+}
+
+TAdvancedOptionsForm* TMainForm::CodecOptionsWindow()
+{
+    if (FAdvancedOptionsForm)
+        return FAdvancedOptionsForm;
+    const TCodecOptions values = HeldCodecOptions();
+    // The Profile Editor got the item lists at its creation.
+    FBuiltCodecWindow = new TAdvancedOptionsForm(InfoFile(), nullptr, GatherMainOptions(), this);
+    FBuiltCodecWindow->Apply(values);
+    if (FHeldCodecEnabling)
+        FBuiltCodecWindow->ApplyEnabling(*FHeldCodecEnabling);
+    FAdvancedOptionsForm = FBuiltCodecWindow;
+    FHeldCodecOptions.reset();
+    FHeldCodecEnabling.reset();
+    connect(FAdvancedOptionsForm, &TAdvancedOptionsForm::Closed, FOptionsContext.get(), [this] { UpdateSummary(); });
+    return FAdvancedOptionsForm;
+}
+
+const TCodecOptions& TMainForm::HeldCodecOptions(const TIniDocument* ini) const
+{
+    if (!FHeldCodecOptions)
+        FHeldCodecOptions = TAdvancedOptionsForm::AsApplied(LoadCodecOptions(ini ? *ini : TIniFile(InfoFile()).Load()));
+    return *FHeldCodecOptions;
 }
 
 TProfileFolders TMainForm::ProfileFolders() const
@@ -185,9 +213,9 @@ TOptionsSnapshot TMainForm::GatherOptions() const
     s.Main = GatherMainOptions();
     // A window that is not there yet would show what info.dat holds.
     TIniDocument ini;
-    if (!FAdvancedOptionsForm || !FEffectForm || !FSettingsForm)
+    if ((!FAdvancedOptionsForm && !FHeldCodecOptions) || !FEffectForm || !FSettingsForm)
         ini = TIniFile(InfoFile()).Load();
-    s.Codec = FAdvancedOptionsForm ? FAdvancedOptionsForm->Gather() : LoadCodecOptions(ini);
+    s.Codec = FAdvancedOptionsForm ? FAdvancedOptionsForm->Gather() : HeldCodecOptions(&ini);
     s.Filters = FEffectForm ? FEffectForm->Gather() : LoadFilterOptions(ini);
     s.Settings = FSettingsForm ? FSettingsForm->Gather()
                                : LoadSettingsOptions(ini, DefaultSettingsOptions(QThread::idealThreadCount()));
@@ -242,8 +270,13 @@ bool TMainForm::SaveMainSettings()
 
 void TMainForm::OptionsCloseQuery()
 {
-    if (FAdvancedOptionsForm)
+    if (FAdvancedOptionsForm) {
         FAdvancedOptionsForm->SaveSettings();
+    } else {
+        TIniFile file(InfoFile());
+        if (!SaveCodecOptions(file, HeldCodecOptions()))
+            ShowMessage(nullptr, QStringLiteral("Error"), file.LastError(), QMessageBox::Critical);
+    }
     SavePlacement();
 }
 
@@ -308,6 +341,8 @@ bool TMainForm::ApplyProfile()
     ApplyMainOptions(applied.Main);
     if (FAdvancedOptionsForm)
         FAdvancedOptionsForm->Apply(applied.Codec);
+    else
+        FHeldCodecOptions = TAdvancedOptionsForm::AsApplied(applied.Codec);
     ApplyCodecOptionsEnabling();
     return true;
 }
@@ -364,8 +399,11 @@ void TMainForm::EnableSubBtnClick()
 
 void TMainForm::ApplyCodecOptionsEnabling()
 {
+    const TCodecOptionsEnabling enabling = CodecOptionsEnabling(GatherOptions());
     if (FAdvancedOptionsForm)
-        FAdvancedOptionsForm->ApplyEnabling(CodecOptionsEnabling(GatherOptions()));
+        FAdvancedOptionsForm->ApplyEnabling(enabling);
+    else
+        FHeldCodecEnabling = enabling;
 }
 
 void TMainForm::UpdateSummary()
@@ -418,18 +456,16 @@ bool TMainForm::RunCompatibilityChecks()
 
 void TMainForm::VideoSettingsBtnClick()
 {
-    if (!FAdvancedOptionsForm)
-        return;
-    const int page = FAdvancedOptionsForm->OptionPages()->currentIndex();
-    FAdvancedOptionsForm->ShowPage(page == TAdvancedOptionsForm::opCustom || page < 0
+    TAdvancedOptionsForm* window = CodecOptionsWindow();
+    const int page = window->OptionPages()->currentIndex();
+    window->ShowPage(page == TAdvancedOptionsForm::opCustom || page < 0
                                        ? TAdvancedOptionsForm::opGeneral
                                        : static_cast<TAdvancedOptionsForm::TOptionPage>(page));
 }
 
 void TMainForm::CustomOptionsClick()
 {
-    if (FAdvancedOptionsForm)
-        FAdvancedOptionsForm->ShowPage(TAdvancedOptionsForm::opCustom);
+    CodecOptionsWindow()->ShowPage(TAdvancedOptionsForm::opCustom);
 }
 
 void TMainForm::NewProfileBtnClick()

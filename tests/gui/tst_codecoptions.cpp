@@ -1,6 +1,8 @@
 // The Codec Options window: size matching, the enabling rules and the custom options page.
 #include "optionwindows.h"
 
+Q_DECLARE_METATYPE(durivo::TCodecOptions)
+
 class TestCodecOptions : public QObject, public TOptionWindowsFixture {
     Q_OBJECT
 
@@ -13,6 +15,8 @@ private slots:
     void enablingRules_data();
     void enablingRules();
     void customOptionsPage();
+    void asAppliedMatchesControls_data();
+    void asAppliedMatchesControls();
 };
 
 void TestCodecOptions::sizeMatching_data()
@@ -140,6 +144,67 @@ void TestCodecOptions::customOptionsPage()
     QCOMPARE(c.FFmpegGlobal, QStringLiteral("-map_metadata -1"));
     box->click();
     QVERIFY(!edit->isEnabled());
+}
+
+// The main window holds AsApplied values until the window is built: they must be what the controls
+// give back after Apply, also for values the controls cannot show.
+void TestCodecOptions::asAppliedMatchesControls_data()
+{
+    QTest::addColumn<TCodecOptions>("values");
+    QTest::newRow("defaults") << TCodecOptions{};
+    TCodecOptions c;
+    c.VideoSize = 99;
+    c.FrameRate = -3;
+    c.AspectRatio = int(AspectRatioItems.size());
+    c.SampleRate = 1000;
+    c.Channels = -1;
+    c.X264Profile = 50;
+    c.X264Preset = -2;
+    c.X264Level = 77;
+    c.X264Tune = int(X264TuneItems.size());
+    c.X265Preset = 40;
+    c.ProresProfile = 9;
+    QTest::newRow("indices outside their lists") << c;
+    c = {};
+    c.ProresQuality = 40;
+    c.FlacCompression = -4;
+    c.X264CrfValue = QStringLiteral("99");
+    QTest::newRow("above and below the ranges") << c;
+    c = {};
+    c.ProresQuality = -1;
+    c.FlacCompression = 13;
+    c.X264CrfValue = QStringLiteral(" 30 ");
+    QTest::newRow("CRF with spaces") << c;
+    c = {};
+    c.X264CrfValue = QStringLiteral("fast");
+    QTest::newRow("CRF no number") << c;
+    c = {};
+    c.VideoBitrate = QStringLiteral("1234");
+    c.AudioBitrate = QString();
+    c.VideoSize = vsOriginal;
+    c.Width = QStringLiteral("abc");
+    c.Height = QString();
+    c.X264Enabled = c.X264Crf = c.X265Enabled = c.ForceAspect = c.VideoCBR = true;
+    c.MpegNoAudioId = false;
+    c.FFmpegCustomVideo = c.MEncoderCustomAudio = true;
+    c.FFmpegCustomVideoText = QStringLiteral("-tune film");
+    c.MEncoderCustomAudioText = QStringLiteral("br=96");
+    c.MEncoderGlobal = QStringLiteral("-quiet");
+    c.FFmpegGlobal = QStringLiteral("-map_metadata -1");
+    QTest::newRow("texts not in the lists, sizes as typed, boxes on") << c;
+}
+
+void TestCodecOptions::asAppliedMatchesControls()
+{
+    QFETCH(TCodecOptions, values);
+    auto codec = MakeCodec();
+    codec->Apply(values);
+    const TCodecOptions held = TAdvancedOptionsForm::AsApplied(values);
+    QCOMPARE(codec->Gather(), held);
+    // A window built later gets the held values: they come back unchanged.
+    auto later = MakeCodec();
+    later->Apply(held);
+    QCOMPARE(later->Gather(), held);
 }
 
 QTEST_MAIN(TestCodecOptions)

@@ -44,11 +44,9 @@ struct TWindows {
     std::unique_ptr<TProfileForm> Editor;
     std::unique_ptr<TSettingsForm> Settings;
     std::unique_ptr<TEffectForm> Filters;
-    std::unique_ptr<TAdvancedOptionsForm> Codec;
 
     ~TWindows()
     {
-        Codec.reset();
         Filters.reset();
         Settings.reset();
         Editor.reset();
@@ -68,10 +66,12 @@ struct TWindows {
         Form->DownloadPage()->EnsureBuilt();
         Form->DVDPage()->EnsureBuilt();
     }
+    // The Codec Options window, built from the main window's held values on first use as the program does.
+    TAdvancedOptionsForm* Codec() const { return Form->CodecOptionsWindow(); }
     template <typename T>
     T* InCodec(const char* name) const
     {
-        T* c = Codec->findChild<T*>(QLatin1String(name));
+        T* c = Codec()->findChild<T*>(QLatin1String(name));
         if (!c)
             qFatal("no Codec Options control %s", name);
         return c;
@@ -142,8 +142,8 @@ private:
         };
         w->Settings = std::make_unique<TSettingsForm>(settingsEnv, form);
         w->Filters = std::make_unique<TEffectForm>(form->InfoFile(), form);
-        w->Codec = std::make_unique<TAdvancedOptionsForm>(form->InfoFile(), w->Editor.get(), form->GatherMainOptions(), form);
-        form->SetOptionWindows(w->Editor.get(), w->Settings.get(), w->Filters.get(), w->Codec.get());
+        TAdvancedOptionsForm::CopyItemsTo(w->Editor.get(), form->GatherMainOptions());
+        form->SetOptionWindows(w->Editor.get(), w->Settings.get(), w->Filters.get(), nullptr);
         FAppData = form->FAppDataFolder;
         if (show)
             form->show();
@@ -175,9 +175,9 @@ private:
     // Sets text values of the Codec Options window as a user would leave them.
     static void SetCodec(TWindows& w, const std::function<void(TCodecOptions&)>& change)
     {
-        TCodecOptions c = w.Codec->Gather();
+        TCodecOptions c = w.Codec()->Gather();
         change(c);
-        w.Codec->Apply(c);
+        w.Codec()->Apply(c);
     }
 
 private slots:
@@ -294,6 +294,11 @@ private slots:
         QVERIFY(w->Main<QCheckBox>("UseSourceChkBtn")->isChecked());
         QVERIFY(!w->Main<QLineEdit>("DirectoryEdit")->isEnabled());
         QCOMPARE(w->Main<QLineEdit>("DirectoryEdit")->text(), FHome.filePath(QStringLiteral("out")));
+        // The Codec Options window is built on first use, with the values the main window held.
+        QVERIFY(!w->Form->AdvancedOptionsForm());
+        const TCodecOptions held = w->Form->GatherOptions().Codec;
+        QCOMPARE(w->Codec()->Gather(), held);
+        QCOMPARE(w->Form->GatherOptions().Codec, held);
         // Pages not shown yet keep what was restored for them.
         QVERIFY(!w->Form->GatherMainOptions().ConvertDownloaded);
         QCOMPARE(w->Form->GatherMainOptions().DvdPostEncode, int(paOpenOutputFolder));
@@ -430,9 +435,9 @@ private slots:
 
         // The Codec Options window's close refreshes them too.
         w->Main<QPushButton>("VideoSettingsBtn")->click();
-        QVERIFY(w->Codec->isVisible());
+        QVERIFY(w->Codec()->isVisible());
         SetCodec(*w, [](TCodecOptions& c) { c.VideoBitrate = QStringLiteral("3000"); });
-        w->Codec->close();
+        w->Codec()->close();
         QVERIFY(w->Summary().contains(QStringLiteral("Video/Bitrate: 3000 kbps")));
 
         // A profile applied by "Apply".
@@ -443,19 +448,39 @@ private slots:
         QCOMPARE(Boxes(), QStringList{});
     }
 
+    // Codec Options values a profile set are saved at exit also when the window was never built.
+    void heldCodecValuesSaved()
+    {
+        WriteUserProfile();
+        {
+            auto w = Open();
+            auto* profiles = w->Main<QComboBox>("ProfileList");
+            Pick(profiles, profiles->findText(kUserProfile));
+            profiles->setCurrentIndex(-1); // restarts without a profile to apply
+            QVERIFY(!w->Form->AdvancedOptionsForm());
+            QVERIFY(w->Form->close());
+        }
+        auto w = Open();
+        QCOMPARE(w->Form->GatherOptions().Codec.VideoBitrate, QStringLiteral("777"));
+        QCOMPARE(w->InCodec<QComboBox>("AudioBitrateList")->currentText(), QStringLiteral("96"));
+        QCOMPARE(w->InCodec<QLineEdit>("WidthEdit")->text(), QStringLiteral("640"));
+        QCOMPARE(Boxes(), QStringList{});
+    }
+
     void optionWindows()
     {
         auto w = Open();
         auto* profiles = w->Main<QComboBox>("ProfileList");
+        QVERIFY(!w->Form->AdvancedOptionsForm());
 
         // Codec Options: "Video and Audio Options" on the general page, Tools > "Custom Options" on its own.
         w->Action("CustomOptionsMenu")->trigger();
-        QCOMPARE(w->Codec->OptionPages()->currentIndex(), int(TAdvancedOptionsForm::opCustom));
-        w->Codec->close();
+        QCOMPARE(w->Codec()->OptionPages()->currentIndex(), int(TAdvancedOptionsForm::opCustom));
+        w->Codec()->close();
         w->Main<QPushButton>("VideoSettingsBtn")->click();
-        QVERIFY(w->Codec->isVisible());
-        QCOMPARE(w->Codec->OptionPages()->currentIndex(), int(TAdvancedOptionsForm::opGeneral));
-        w->Codec->close();
+        QVERIFY(w->Codec()->isVisible());
+        QCOMPARE(w->Codec()->OptionPages()->currentIndex(), int(TAdvancedOptionsForm::opGeneral));
+        w->Codec()->close();
 
         // Settings: shows the conversion view's post-encode choice, hands a new one back; the trim rule.
         Pick(w->Form->ConversionView()->PostEncodeList(), paShutdown);

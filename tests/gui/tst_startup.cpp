@@ -244,10 +244,13 @@ private slots:
         TMainForm form(Environment(kProgramDir));
         form.show();
         QVERIFY(form.close());
-        QCOMPARE(FBoxes.size(), 1);
+        // The Codec Options values are saved first (also while that window was never built), then the volume.
+        QCOMPARE(FBoxes.size(), 2);
         QCOMPARE(FBoxes.first().Caption, QStringLiteral("Error"));
-        QVERIFY2(FBoxes.first().Text.startsWith(QStringLiteral("Saving the player volume failed")),
-                 qPrintable(FBoxes.first().Text));
+        QVERIFY2(!FBoxes.first().Text.isEmpty(), "the codec options save names its error");
+        QCOMPARE(FBoxes.last().Caption, QStringLiteral("Error"));
+        QVERIFY2(FBoxes.last().Text.startsWith(QStringLiteral("Saving the player volume failed")),
+                 qPrintable(FBoxes.last().Text));
     }
 
     void closeRemovesWorkingFiles()
