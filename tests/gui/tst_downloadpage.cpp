@@ -7,6 +7,8 @@
 
 #include "../fixtures/videosite.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -76,6 +78,12 @@ private slots:
         QVERIFY(QFileInfo(item.ImagePath).isFile());
         const QPixmap thumbnail = page->Host()->findChild<QLabel*>("PrevievImg")->pixmap();
         QCOMPARE(thumbnail.size(), QSize(160, 120));
+        // The format list opens wide enough to read the longest format whole.
+        const auto* formats = page->Host()->findChild<QComboBox*>("FormatList");
+        int widest = 0;
+        for (const QString& format : item.Formats)
+            widest = qMax(widest, formats->fontMetrics().horizontalAdvance(format));
+        QVERIFY(formats->view()->minimumWidth() > widest);
 
         page->StartDownloadBtnClick();
         QVERIFY(page->IsBusy());

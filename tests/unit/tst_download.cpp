@@ -478,6 +478,7 @@ void TestDownload::planNamesUniqueInRun()
                                                  Item("MP4, 360P", "18", "clip_1"), Item("MP4, 360P", "18", "clip") },
                                                options);
     const QString d = out + "/Downloaded/";
+    QCOMPARE(plan.RowNames, (QStringList { "clip", "clip_1", "clip_1_1", "clip_2" }));
     QCOMPARE(plan.FilesToCheck,
              (QStringList { d + "clip.mp4", out + "/clip_1.avi", d + "clip_1.mp4", out + "/clip_1_1.avi", d + "clip_1_1.mp4",
                             out + "/clip_1_1_1.avi", d + "clip_2.mp4", out + "/clip_2.avi" }));

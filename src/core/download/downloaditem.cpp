@@ -163,6 +163,7 @@ TDownloadPlan PlanDownloadRun(const QList<TDownloadItem>& items, const TDownload
         const TDownloadItem& item = items.at(i);
         QList<TDownloadCommand>& queue = plan.Processes[i % processCount];
         const QString name = ReserveName(SafeDownloadFileName(item.OutputFileName), &takenNames);
+        plan.RowNames << name;
         const QString file = folder + SafeDownloadFileName(name + item.DownloadedExtension());
         if (options.DontDownloadAgain && hasAudio(file)) {
             plan.LogLines << QStringLiteral("Ignoring \"%1\" because it contains audio.").arg(QFileInfo(file).fileName());

@@ -103,6 +103,7 @@ struct TDownloadPlan {
     QList<int> FileRows; // the row of each file to check
     QHash<QString, QString> ConvertedFrom; // converted file -> the download it was made from
     QList<int> SkippedRows;
+    QStringList RowNames; // each row's file name in this run, without extension
     QStringList LogLines;
     int QueuedCount = 0;
 };

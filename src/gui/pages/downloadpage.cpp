@@ -12,6 +12,7 @@
 #include "gui/shellservices.h"
 #include "gui/videoaddingform.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -64,6 +65,11 @@ public:
         FormatList = Combo("FormatList", item.Formats, item.FormatIndex);
         FormatList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         FormatList->setToolTip(item.SelectedFormat());
+        // The closed box may elide a long format; its list opens wide enough to read every one whole.
+        int widest = 0;
+        for (const QString& format : item.Formats)
+            widest = qMax(widest, FormatList->fontMetrics().horizontalAdvance(format));
+        FormatList->view()->setMinimumWidth(widest + 2 * style()->pixelMetric(QStyle::PM_ScrollBarExtent));
         QObject::connect(FormatList, &QComboBox::currentTextChanged, FormatList, &QWidget::setToolTip);
         SubtitleList = Combo("SubtitleList", item.Subtitles, 0);
         ProgressLabel = Named(new QLabel(QStringLiteral("Waiting...")), "ProgressLabel");
@@ -98,6 +104,12 @@ public:
         ProgressLabel->setText(text);
         ProgressLabel->setToolTip(text);
         ProgressBar->setValue(qBound(0, percent, 100));
+    }
+    // The name this row downloads to in the run (rows of the same title get names of their own).
+    void SetFileName(const QString& name)
+    {
+        FileNameLabel->setText(name);
+        FileNameLabel->setToolTip(name);
     }
     void Enable(bool on)
     {
@@ -451,6 +463,9 @@ void TDownloadPage::StartDownloadBtnClick()
                     nothing ? QMessageBox::Information : QMessageBox::Critical);
         return;
     }
+    const QStringList& names = FRun->Plan().RowNames;
+    for (int i = 0; i < names.size() && i < FVideoDownloadListItems.size(); ++i)
+        FVideoDownloadListItems.at(i)->SetFileName(names.at(i));
     FPlaySound = snapshot.Settings.PlaySound;
     FRunTime.start();
     SetRunning(true);
