@@ -144,6 +144,9 @@ private:
     static void RunCaseRows(const char* part, const QString& failed, const char* vanished);
     // A user's file beside the outputs; true when it is still as written.
     static QString PlaceBystander(const QString& folder);
+    // A fresh output folder for one case (named prefix + a count), with a user's file placed in `inside`
+    // (the folder itself when empty); the file's path is empty when it could not be made.
+    QString CaseFolder(const char* prefix, QString* bystander, const QString& inside = {});
     static bool BystanderKept(const QString& path);
 
     QList<TFaultRow> FRows;
@@ -257,10 +260,8 @@ void TestFaults::converter()
     QFETCH(QString, expected);
     TFaultRow row{ QString::fromUtf8(QTest::currentDataTag()), expected, {}, 0, 0 };
 
-    const QString out = FDir.filePath(QStringLiteral("out%1").arg(++FCount));
-    QVERIFY(QDir().mkpath(out));
-    // A file of the user's beside the outputs, with a name no output takes.
-    const QString bystander = PlaceBystander(out);
+    QString bystander;
+    const QString out = CaseFolder("out", &bystander);
     QVERIFY(!bystander.isEmpty());
 
     QStringList sources;
@@ -444,6 +445,14 @@ void TestFaults::RunCaseRows(const char* part, const QString& failed, const char
     QTest::addRow("%s: read-only output folder", part) << "readonly" << failed;
 }
 
+QString TestFaults::CaseFolder(const char* prefix, QString* bystander, const QString& inside)
+{
+    const QString out = FDir.filePath(QLatin1String(prefix) + QString::number(++FCount));
+    const QString home = inside.isEmpty() ? out : out + QLatin1Char('/') + inside;
+    *bystander = QDir().mkpath(home) ? PlaceBystander(home) : QString();
+    return out;
+}
+
 QString TestFaults::PlaceBystander(const QString& folder)
 {
     const QString path = folder + QStringLiteral("/notes.txt");
@@ -467,9 +476,8 @@ void TestFaults::dvd()
     QFETCH(QString, fault);
     QFETCH(QString, expected);
     TFaultRow row{ QString::fromUtf8(QTest::currentDataTag()), expected, {}, 0, 0 };
-    const QString out = FDir.filePath(QStringLiteral("dvdout%1").arg(++FCount));
-    QVERIFY(QDir().mkpath(out));
-    const QString bystander = PlaceBystander(out);
+    QString bystander;
+    const QString out = CaseFolder("dvdout", &bystander);
     QVERIFY(!bystander.isEmpty());
     // A copy of the disc folder for the case that takes it away.
     QString disc = FDvd;
@@ -549,9 +557,8 @@ void TestFaults::download()
     QFETCH(QString, fault);
     QFETCH(QString, expected);
     TFaultRow row{ QString::fromUtf8(QTest::currentDataTag()), expected, {}, 0, 0 };
-    const QString out = FDir.filePath(QStringLiteral("dlout%1").arg(++FCount));
-    QVERIFY(QDir().mkpath(out + QStringLiteral("/Downloaded")));
-    const QString bystander = PlaceBystander(out + QStringLiteral("/Downloaded"));
+    QString bystander;
+    const QString out = CaseFolder("dlout", &bystander, QStringLiteral("Downloaded"));
     QVERIFY(!bystander.isEmpty());
 
     TDownloadItem item;
@@ -632,9 +639,8 @@ void TestFaults::tool()
     QFETCH(QString, fault);
     QFETCH(QString, expected);
     TFaultRow row{ QString::fromUtf8(QTest::currentDataTag()), expected, {}, 0, 0 };
-    const QString out = FDir.filePath(QStringLiteral("toolout%1").arg(++FCount));
-    QVERIFY(QDir().mkpath(out));
-    const QString bystander = PlaceBystander(out);
+    QString bystander;
+    const QString out = CaseFolder("toolout", &bystander);
     QVERIFY(!bystander.isEmpty());
     const QString image = FDir.filePath(QStringLiteral("mark.png"));
     if (!QFileInfo::exists(image)) {
