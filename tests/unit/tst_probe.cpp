@@ -341,6 +341,8 @@ void TestProbe::durationSeconds_data()
     QTest::newRow("more hours than an int holds") << "999999999999999999:00:00" << 2147483647;
     QTest::newRow("more hours than a qint64 holds") << "99999999999999999999999:00:00" << 2147483647;
     QTest::newRow("largest that fits") << "596523:14:07" << 2147483647;
+    QTest::newRow("negative hours") << "-1:01:02" << 0;
+    QTest::newRow("negative hours, odd minutes") << "-1:1: .0" << 0;
 }
 
 void TestProbe::durationSeconds()

@@ -253,7 +253,7 @@ QStringList FindSubtitleFiles(const QString& sourceFile)
 int ProbeDurationSeconds(const QString& durationText)
 {
     if (durationText.size() == 8)
-        return TimeToInt(durationText);
+        return qMax(0, TimeToInt(durationText)); // a length is never negative ("-1:01:02")
     static const QRegularExpression longTime(QStringLiteral("^(\\d{3,}):([0-5]\\d):([0-5]\\d)$"));
     const QRegularExpressionMatch m = longTime.match(durationText);
     if (!m.hasMatch())

@@ -58,7 +58,7 @@ int ChosenMEncoderVideoID(const TProbeResult& result);
 // The extension is matched without case (an exact match is preferred). Empty when the source is missing.
 QStringList FindSubtitleFiles(const QString& sourceFile);
 
-// Seconds of a probe's duration text: "HH:MM:SS" as TimeToInt reads it, and also more than two
+// Seconds of a probe's duration text: "HH:MM:SS" as TimeToInt reads it (never below 0), and also more than two
 // hour digits ("123:04:05"). 0 for anything else ("00:00:00.00", empty).
 int ProbeDurationSeconds(const QString& durationText);
 
