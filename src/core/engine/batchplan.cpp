@@ -290,18 +290,25 @@ TBatchPlan PlanBatch(const TFileInfoList& files, const TBatchInputs& inputs, int
     for (int i = 0; i < files.size(); ++i) {
         if (beforeFile)
             beforeFile(i, files[i]);
-        TFileJobs f = JobsOfFile(files[i], i, inputs, &planned);
-        plan.LastTwoPass = f.TwoPass;
-        if (!f.Error.isEmpty()) {
-            plan.Errors << f.Error;
-            continue;
-        }
-        plan.Processes[i % plan.Count] << f.Jobs;
-        plan.FilesToCheck << f.Check;
-        plan.TempFilesToDelete << f.TempFiles;
-        plan.CommandLogLines << f.CommandLogLines;
+        AddToPlan(&plan, files[i], i, inputs, &planned);
     }
     return plan;
+}
+
+TFileJobs AddToPlan(TBatchPlan* plan, const TFileInfoItem& item, int index, const TBatchInputs& inputs,
+                    QSet<QString>* plannedNames)
+{
+    TFileJobs f = JobsOfFile(item, index, inputs, plannedNames);
+    plan->LastTwoPass = f.TwoPass;
+    if (!f.Error.isEmpty()) {
+        plan->Errors << f.Error;
+        return f;
+    }
+    plan->Processes[index % plan->Count] << f.Jobs;
+    plan->FilesToCheck << f.Check;
+    plan->TempFilesToDelete << f.TempFiles;
+    plan->CommandLogLines << f.CommandLogLines;
+    return f;
 }
 
 QString JobShellCommand(const TEncodeJob& job)
