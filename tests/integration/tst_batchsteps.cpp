@@ -88,6 +88,9 @@ private slots:
         const QString root = FDir.filePath(QString::fromLatin1(QTest::currentDataTag()));
         const QString out = root + QStringLiteral("/out");
         QVERIFY(QDir().mkpath(out));
+        // Already there before the batch: never overwritten, and no reason for a "same_1_1".
+        for (const char* name : {"same_1.avi", "same_1.mp4"})
+            QVERIFY(mediagen::WriteFile(out + u'/' + QLatin1String(name), "kept\n"));
         QVERIFY(QDir().mkpath(root + QStringLiteral("/appdata")));
         QVERIFY(QDir().mkpath(root + QStringLiteral("/temp")));
         TFileInfoList files;
@@ -122,8 +125,13 @@ private slots:
         const QList<QStringList> expected = JobsOf(planned.BatchPlan().Processes);
         const QList<TFileToCheck> outputs = planned.OutputsToCheck();
         QCOMPARE(outputs.size(), files.size());
+        QStringList names;
+        for (const TFileToCheck& f : outputs)
+            names << QFileInfo(f.Path).completeBaseName();
+        QCOMPARE(names, (QStringList{"same", "same_2", "other", "same_3"}));
 
-        // In steps: each file is added once the one before it has converted, so its output is on disk.
+        // In steps: the first file converts before the others come (its process runs out and must go on
+        // with later ones), then the rest at once: one earlier output is on disk, the next is not yet.
         TProcesses steps;
         TConversionBatch batch(steps.List);
         QStringList log;
@@ -135,7 +143,8 @@ private slots:
             const int before = batch.TotalJobs();
             batch.Add(item);
             QVERIFY(batch.TotalJobs() > before);
-            QTRY_VERIFY_WITH_TIMEOUT(batch.JobsDone() == batch.TotalJobs(), kWait);
+            if (before == 0)
+                QTRY_VERIFY_WITH_TIMEOUT(batch.JobsDone() == batch.TotalJobs(), kWait);
         }
         QVERIFY(finished.isEmpty()); // not before Close
         batch.Close();
@@ -144,7 +153,8 @@ private slots:
         QCOMPARE(batch.OutputsToCheck(), outputs);
         QVERIFY2(batch.FailedFiles().isEmpty(), qPrintable(log.join(u'\n')));
         for (const TFileToCheck& f : outputs)
-            QVERIFY2(QFileInfo(f.Path).size() > 0, qPrintable(f.Path));
+            QVERIFY2(QFileInfo(f.Path).size() > 100, qPrintable(f.Path));
+        QCOMPARE(QFileInfo(out + QStringLiteral("/same_1.avi")).size(), 5);
         QVERIFY2(log.contains(QStringLiteral("Starting process 0 with %1 command lines.")
                                   .arg(batch.BatchPlan().Processes.value(0).size())),
                  qPrintable(log.join(u'\n')));

@@ -257,8 +257,10 @@ private slots:
         // The results are told in list order, each with its own output.
         QStringList done;
         for (const QString& line : r.Lines())
-            if (line.startsWith(QLatin1String("done ")))
-                done << line;
+            if (line.startsWith(QLatin1String("done "))) {
+                const qsizetype arrow = line.indexOf(QLatin1String(" -> "));
+                done << line.left(arrow) + QStringLiteral(" -> ") + QDir::cleanPath(line.mid(arrow + 4));
+            }
         const QStringList outputs{"same.avi", "other.avi", "same_2.avi", "same_3.avi", "same_4.avi"};
         const QList<int> good{0, 1, 3, 4, 5};
         QCOMPARE(done.size(), outputs.size());

@@ -146,6 +146,8 @@ TFileJobs JobsOfFile(const TFileInfoItem& item, int index, const TBatchInputs& i
     // Two sources with one base name in two-pass runs side by side would share their pass logs.
     TBuildEnvironment env = inputs.Env;
     env.LinkFolder = inputs.TempFolder;
+    if (!env.BatchNames)
+        env.BatchNames = plannedNames;
     if (options.Main.TwoPass && plannedNames) {
         const QString log = TwoPassLogPrefix(item.FilePath, env.AppDataFolder);
         if (plannedNames->contains(log))

@@ -126,7 +126,7 @@ int TConversionBatch::Reset(const TBatchSetup& setup, int fileCount)
     if (n.MoreThanCores)
         Log(QStringLiteral("[Warning] Number of parallel processes is greater than CPU core count."));
 
-    FInputs = {};
+    FInputs = TBatchInputs();
     FInputs.Options = setup.Options;
     FInputs.Env.AppDataFolder = setup.AppDataFolder;
     FInputs.Env.ProcessorCount = setup.ProcessorCount;
@@ -153,6 +153,8 @@ void TConversionBatch::Open(const TBatchSetup& setup, int fileCount)
     FPlan.Count = qBound(1, count, kBatchProcessCount);
     FPlan.LastTwoPass = setup.Options.Main.TwoPass;
     FPlanned.clear();
+    FWritten.clear();
+    FInputs.Env.BatchNames = &FWritten;
     FCannotStart.fill(false, FProcesses.size());
     FRunEnded.fill(true, FProcesses.size());
     FOpen = true;
@@ -173,6 +175,10 @@ void TConversionBatch::Add(const TFileInfoItem& item)
     for (const QString& line : f.CommandLogLines)
         emit CommandLine(line);
     FTempFiles << f.TempFiles;
+    for (const TEncodeJob& job : f.Jobs)
+        FWritten << job.EncodingOutputFilePath << job.FinalFilePath;
+    for (const QString& path : f.TempFiles)
+        FWritten << path;
     FTotalJobs = FPlan.TotalJobs();
     if (f.Jobs.isEmpty() || k >= FProcesses.size())
         return;

@@ -135,9 +135,11 @@ private:
     QStringList FTempFiles;
     QList<int> FFailedFiles;
     QList<bool> FRunEnded;
-    // A batch in steps: the planning inputs, the names planned so far, the processes whose tool is missing.
+    // A batch in steps: the planning inputs, the names planned so far, every file its jobs write (not
+    // counted as on disk when later files are named), the processes whose tool is missing.
     TBatchInputs FInputs;
     QSet<QString> FPlanned;
+    QSet<QString> FWritten;
     QList<bool> FCannotStart;
     bool FOpen = false;
     int FTotalJobs = 0;
