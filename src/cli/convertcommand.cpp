@@ -136,6 +136,29 @@ int RunConvert(const QStringList& arguments)
             batch.Add(item);
         probeLoop.quit();
     };
+    // One "started" event per file as its first job runs, one "failed" as soon as a job of it fails;
+    // the rest are told once the outputs are checked.
+    QSet<int> started;
+    QSet<int> reported;
+    const auto start = [&](int index) {
+        if (index >= 0 && index < items.size() && !started.contains(index)) {
+            started.insert(index);
+            reporter.ItemStarted(items[index].FilePath);
+        }
+    };
+    for (TMyProcess* e : std::as_const(encoders))
+        QObject::connect(e, &TMyProcess::JobFinished, &owner, [&, e] {
+            const int settled = int(e->ExitCodes().size()) - 1;
+            if (settled < 0 || settled >= e->CommandCount())
+                return;
+            const int index = e->EncodeJobs().at(settled).FileListIndex;
+            start(index);
+            const int code = e->ExitCodes().at(settled);
+            if (code != 0 && code != TMyProcess::SkippedExitCode && !reported.contains(index) && !batch.IsChecking()) {
+                reported.insert(index);
+                reporter.ItemDone(items[index].FilePath, false, JobFailure(e, settled));
+            }
+        });
     TSourceProbe probe(env, reporter);
     probe.Start(
         files, neverRefused ? knownFirst : 0,
@@ -176,29 +199,6 @@ int RunConvert(const QStringList& arguments)
         batch.Close();
     }
 
-    // One "started" event per file as its first job runs, one "failed" as soon as a job of it fails;
-    // the rest are told once the outputs are checked.
-    QSet<int> started;
-    QSet<int> reported;
-    const auto start = [&](int index) {
-        if (index >= 0 && index < items.size() && !started.contains(index)) {
-            started.insert(index);
-            reporter.ItemStarted(items[index].FilePath);
-        }
-    };
-    for (TMyProcess* e : std::as_const(encoders))
-        QObject::connect(e, &TMyProcess::JobFinished, &owner, [&, e] {
-            const int settled = int(e->ExitCodes().size()) - 1;
-            if (settled < 0 || settled >= e->CommandCount())
-                return;
-            const int index = e->EncodeJobs().at(settled).FileListIndex;
-            start(index);
-            const int code = e->ExitCodes().at(settled);
-            if (code != 0 && code != TMyProcess::SkippedExitCode && !reported.contains(index) && !batch.IsChecking()) {
-                reported.insert(index);
-                reporter.ItemDone(items[index].FilePath, false, JobFailure(e, settled));
-            }
-        });
     const auto tick = [&] {
         QString current;
         for (TMyProcess* e : std::as_const(encoders))
