@@ -18,19 +18,11 @@ CLI=$PROG/durivo-cli
 FFMPEG=$PROG/FFmpeg/ffmpeg
 [ -x "$CLI" ] && [ -x "$FFMPEG" ] || { echo "build first: cmake --build build --target durivo-cli program_folder" >&2; exit 1; }
 
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-MEDIA=$WORK/media
-mkdir -p "$WORK/home/tmp"
 . "$ROOT/bench/common.sh"
-make_clips $COUNT "$SECONDS_PER_CLIP"
-
-# A private home whose settings ask for the exported script (the xargs side runs it) and put the outputs
-# straight into the output folder (no sub-folder named after the sources' one, which xargs would lack).
-export HOME=$WORK/home XDG_DATA_HOME=$WORK/home/data XDG_CONFIG_HOME=$WORK/home/config TMPDIR=$WORK/home/tmp
-mkdir -p "$XDG_DATA_HOME/Durivo"
+bench_workspace $COUNT "$SECONDS_PER_CLIP"
+# Settings that ask for the exported script (the xargs side runs it) and put the outputs straight into
+# the output folder (no sub-folder named after the sources' one, which xargs would lack).
 printf '[Options]\r\nScript=1\r\nFolderStruct=1\r\n' >"$XDG_DATA_HOME/Durivo/info.dat"
-
 
 : >"$WORK/cli"
 : >"$WORK/xargs"

@@ -1,4 +1,5 @@
-# Helpers sourced by the benchmark scripts; WORK must name the script's scratch folder.
+# Helpers sourced by the benchmark scripts; WORK must name the script's scratch folder (bench_workspace
+# makes one).
 
 now_ms() { date +%s%3N; }
 # Processor time of the ended children of this shell, ms: "times" must run in this shell, not in a
@@ -38,4 +39,15 @@ make_clips() {
         echo "$name" >>"$WORK/list.txt"
         i=$((i + 1))
     done
+}
+
+# The scratch folder $WORK (removed on exit) with $1 clips of $2 seconds in $MEDIA, and a private home in it:
+# settings, logs, scripts and temporary files of the runs stay there. $FFMPEG makes the clips.
+bench_workspace() {
+    WORK=$(mktemp -d)
+    trap 'rm -rf "$WORK"' EXIT
+    MEDIA=$WORK/media
+    make_clips "$1" "$2"
+    export HOME=$WORK/home XDG_DATA_HOME=$WORK/home/data XDG_CONFIG_HOME=$WORK/home/config TMPDIR=$WORK/home/tmp
+    mkdir -p "$TMPDIR" "$XDG_DATA_HOME/Durivo"
 }

@@ -17,17 +17,9 @@ PROG=$ROOT/build/bin
 FFMPEG=$PROG/FFmpeg/ffmpeg
 [ -x "$BIN" ] && [ -x "$FFMPEG" ] || { echo "build first: cmake --build build --target durivo bench_convert_bench" >&2; exit 1; }
 
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-MEDIA=$WORK/media
-mkdir -p "$WORK/home/tmp"
 . "$ROOT/bench/common.sh"
-make_clips $COUNT "$SECONDS_PER_CLIP"
-
-# A private home: settings, logs and scripts of these runs stay in $WORK.
-export HOME=$WORK/home XDG_DATA_HOME=$WORK/home/data XDG_CONFIG_HOME=$WORK/home/config TMPDIR=$WORK/home/tmp
+bench_workspace $COUNT "$SECONDS_PER_CLIP"
 export QT_QPA_PLATFORM=offscreen DURIVO_NONINTERACTIVE=1
-
 
 : >"$WORK/durivo"
 : >"$WORK/xargs"

@@ -37,11 +37,14 @@ bool TCliEnvironment::Load(QString* error)
 
 bool TCliEnvironment::LoadMediaInfo(QString* error) const
 {
-    QString reason;
-    if (TMediaInfoLibrary::IsLoaded() || TMediaInfoLibrary::Load(Paths.MediaInfoPath, &reason))
-        return true;
-    *error = QStringLiteral("Cannot load %1: %2").arg(Paths.MediaInfoPath, reason);
-    return false;
+    // It pulls in dozens of libraries, and most runs never ask it anything (lengths come from the
+    // headers): loaded when first asked.
+    if (!QFileInfo(Paths.MediaInfoPath).isFile()) {
+        *error = QStringLiteral("Cannot load %1: no such file.").arg(Paths.MediaInfoPath);
+        return false;
+    }
+    TMediaInfoLibrary::LoadOnFirstUse(Paths.MediaInfoPath);
+    return true;
 }
 
 void TCliEnvironment::RemoveRunTempFolder() const

@@ -30,7 +30,8 @@ struct TCliEnvironment {
 
     // Branding, tools and folders; false with the message naming what is missing.
     bool Load(QString* error);
-    // The media-information library (lengths and streams); false with the message.
+    // The media-information library (lengths and streams), loaded when first needed; false with the
+    // message when it is not there.
     bool LoadMediaInfo(QString* error) const;
     void RemoveRunTempFolder() const;
 

@@ -123,7 +123,10 @@ std::optional<int> OnePath(TCommandLine& cl, const QString& what, bool folder, Q
 bool RunToEnd(TTaskRunner* runner, const std::function<void()>& start, const std::function<void()>& onTick)
 {
     TInterrupt& interrupt = *TInterrupt::Instance();
-    if (interrupt.Received())
+    // A Ctrl-C that came before: nothing starts, and what already runs (a batch started while its
+    // files were probed) is stopped as below.
+    const bool early = interrupt.Received();
+    if (early && runner->ProcessID() == 0)
         return true;
     QEventLoop loop;
     bool finished = false;
@@ -137,11 +140,12 @@ bool RunToEnd(TTaskRunner* runner, const std::function<void()>& start, const std
         finished = true;
         maybeQuit();
     });
-    QObject::connect(&interrupt, &TInterrupt::Interrupted, &loop, [&] {
+    const auto stop = [&] {
         runner->Stop();
         // The tools are gone within moments; a job that never reports back does not hold the exit.
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    });
+    };
+    QObject::connect(&interrupt, &TInterrupt::Interrupted, &loop, stop);
     QTimer ticker;
     ticker.setInterval(250);
     QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
@@ -149,7 +153,10 @@ bool RunToEnd(TTaskRunner* runner, const std::function<void()>& start, const std
             onTick();
         maybeQuit();
     });
-    start();
+    if (early)
+        stop();
+    else
+        start();
     if (!finished || interrupt.Received()) {
         ticker.start();
         loop.exec();

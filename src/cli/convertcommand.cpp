@@ -1,5 +1,6 @@
 // durivo-cli convert: the window's conversion batch over files, folders and list files.
 #include "command.h"
+#include "interrupt.h"
 #include "sources.h"
 
 #include "core/engine/conversionbatch.h"
@@ -7,6 +8,7 @@
 #include "core/options/optionrules.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -94,30 +96,6 @@ int RunConvert(const QStringList& arguments)
         return *exit;
 
     reporter.Begin(QStringLiteral("convert"), int(files.size()));
-    bool interrupted = false;
-    const QList<TProbed> probed = ProbeFiles(env, files, reporter, &interrupted);
-    if (interrupted) {
-        reporter.Summary(0, 0, true);
-        return kExitInterrupted;
-    }
-    int failed = 0;
-    TFileInfoList items;
-    for (const TProbed& f : probed) {
-        if (f.Added) {
-            items << f.Item;
-            continue;
-        }
-        ++failed;
-        reporter.ItemDone(f.Path, false, QStringLiteral("cannot be read: ") + f.Reason);
-    }
-    if (items.isEmpty()) {
-        reporter.Summary(0, failed);
-        return kExitFailed;
-    }
-    const QString refusal = TConversionBatch::Refusal(options, items);
-    if (!refusal.isEmpty())
-        return cl.UsageError(refusal);
-
     QObject owner;
     QList<TMyProcess*> encoders;
     for (int i = 0; i < kEncoderCount; ++i)
@@ -131,13 +109,33 @@ int RunConvert(const QStringList& arguments)
     });
     TBatchSetup setup;
     setup.Options = options;
-    setup.Files = items;
     setup.AppDataFolder = env.Folders.AppDataFolder;
     setup.TempFolder = env.RunTempFolder;
     setup.Tools = {env.Paths.FFMpegPath, env.Paths.MencoderPath, env.Paths.Mp4BoxPath, env.Paths.DVDRenamePath};
     setup.ProcessorCount = QThread::idealThreadCount();
-    batch.Plan(setup);
 
+    // The batch starts once the first files are probed and takes the others as their probes end, unless
+    // its refusal could depend on the files (then it waits for all of them, as the window's list does).
+    // What it plans is the same either way: files in list order, and enough of them known for the
+    // places where the plan reads their number.
+    TFileInfoItem withVideo, withoutVideo;
+    withVideo.FFMmpegVideoID = 0;
+    withoutVideo.FFMmpegVideoID = -1;
+    const bool neverRefused = TConversionBatch::Refusal(options, {withVideo}).isEmpty()
+                              && TConversionBatch::Refusal(options, {withoutVideo}).isEmpty();
+    const int knownFirst = TConversionBatch::FilesToKnowFirst(options, setup.ProcessorCount);
+    TFileInfoList items; // the probed files, in list order
+    int failed = 0;
+    int told = 0;
+    bool probing = true;
+    QEventLoop probeLoop;
+    TInterrupt& interrupt = *TInterrupt::Instance();
+    const auto open = [&] {
+        batch.Open(setup, int(items.size()));
+        for (const TFileInfoItem& item : std::as_const(items))
+            batch.Add(item);
+        probeLoop.quit();
+    };
     // One "started" event per file as its first job runs, one "failed" as soon as a job of it fails;
     // the rest are told once the outputs are checked.
     QSet<int> started;
@@ -161,6 +159,46 @@ int RunConvert(const QStringList& arguments)
                 reporter.ItemDone(items[index].FilePath, false, JobFailure(e, settled));
             }
         });
+    TSourceProbe probe(env, reporter);
+    probe.Start(
+        files, neverRefused ? knownFirst : 0,
+        [&](int, const TProbed& f) {
+            ++told;
+            if (!f.Added) {
+                ++failed;
+                reporter.ItemDone(f.Path, false, QStringLiteral("cannot be read: ") + f.Reason);
+                return;
+            }
+            items << f.Item;
+            if (batch.IsOpen())
+                batch.Add(f.Item);
+            else if (neverRefused && items.size() >= knownFirst && !batch.IsRunning())
+                open();
+        },
+        [&] {
+            probing = false;
+            probeLoop.quit();
+            if (batch.IsOpen() && !interrupt.Received())
+                batch.Close();
+        });
+    if (probing && !batch.IsRunning())
+        probeLoop.exec();
+    if (!batch.IsRunning()) { // every file probed (or Ctrl-C) before the batch could start
+        if (interrupt.Received()) {
+            reporter.Summary(0, failed, true);
+            return kExitInterrupted;
+        }
+        if (items.isEmpty()) {
+            reporter.Summary(0, failed);
+            return kExitFailed;
+        }
+        const QString refusal = TConversionBatch::Refusal(options, items);
+        if (!refusal.isEmpty())
+            return cl.UsageError(refusal);
+        open();
+        batch.Close();
+    }
+
     const auto tick = [&] {
         QString current;
         for (TMyProcess* e : std::as_const(encoders))
@@ -175,9 +213,12 @@ int RunConvert(const QStringList& arguments)
             weighted += qint64(e->Progress()) * e->CommandCount();
             jobs += e->CommandCount();
         }
+        // Files still being probed count with as many jobs as the planned ones have on average.
+        if (!items.isEmpty())
+            jobs += (files.size() - told) * jobs / items.size();
         reporter.Progress(batch.IsChecking() || jobs == 0 ? 100 : int(weighted / jobs), current);
     };
-    interrupted = RunToEnd(&batch, [&] { batch.Start(); }, tick);
+    const bool interrupted = RunToEnd(&batch, [] {}, tick);
     if (interrupted) {
         batch.Abandon();
         // Files whose every job had ended well before the stop are there; the others are not.

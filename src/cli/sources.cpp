@@ -47,44 +47,122 @@ bool CollectSources(const QStringList& arguments, bool recursive, QStringList* f
     return true;
 }
 
+struct TSourceProbe::TState {
+    TState(const TCliEnvironment& env) : Queue(env.Paths.FFMpegPath, env.Paths.MPlayerPath) {}
+    TProbeQueue Queue;
+    QStringList Files;
+    int Next = 0; // the next file to tell (outcomes come in index order)
+    int Base = 0; // what the queue's indexes count from (they start over when it fell idle between two adds)
+    std::function<void(int, const TProbed&)> Each;
+    std::function<void()> Done;
+    bool Running = false;
+    bool Adding = false;
+    bool Aborted = false;
+
+    void Tell(int index, bool added, const TFileInfoItem& item, const QString& reason)
+    {
+        index += Base;
+        if (index != Next || index >= Files.size())
+            return;
+        TProbed p;
+        p.Path = Files[index];
+        p.Added = added;
+        if (added)
+            p.Item = item;
+        else
+            p.Reason = reason;
+        ++Next;
+        Each(index, p);
+    }
+    void End()
+    {
+        if (!Running || Adding)
+            return;
+        Running = false;
+        // A tool that could not start ends the queue early: the files after it were not probed.
+        Base = 0;
+        if (!Aborted && !TInterrupt::Instance()->Received())
+            while (Next < Files.size())
+                Tell(Next, false, {}, QStringLiteral("not probed"));
+        Done();
+    }
+};
+
+TSourceProbe::TSourceProbe(const TCliEnvironment& env, TCliReporter& reporter) : F(std::make_unique<TState>(env))
+{
+    const TSettingsOptions settings =
+        LoadSettingsOptions(TIniFile(env.InfoFile()).Load(), DefaultSettingsOptions(QThread::idealThreadCount()));
+    TProbeQueue& queue = F->Queue;
+    queue.SetLanguages({settings.DefaultAudioLanguage, settings.DefaultSubtitleLanguage});
+    TState* f = F.get();
+    QObject::connect(&queue, &TProbeQueue::ItemReady, &queue,
+                     [f](int i, const TFileInfoItem& item) { f->Tell(i, true, item, {}); });
+    QObject::connect(&queue, &TProbeQueue::FileDropped, &queue, [f](int i, const QString&, const QString& line) {
+        f->Tell(i, false, {}, line.isEmpty() ? QStringLiteral("not a file") : line);
+    });
+    QObject::connect(&queue, &TProbeQueue::ProbeError, &queue,
+                     [f](int i, const QString&, const QString& message) { f->Tell(i, false, {}, message); });
+    QObject::connect(&queue, &TProbeQueue::ProbeWarning, &queue, [&reporter](int, const QString& path, const QString& message) {
+        reporter.Note(path + QStringLiteral(": ") + message);
+    });
+    QObject::connect(&queue, &TProbeQueue::Finished, &queue, [f] { f->End(); });
+    QObject::connect(TInterrupt::Instance(), &TInterrupt::Interrupted, &queue, [f] { f->Queue.Abort(); });
+}
+
+TSourceProbe::~TSourceProbe() = default;
+
+void TSourceProbe::Start(const QStringList& files, int firstGroup, std::function<void(int, const TProbed&)> each,
+                         std::function<void()> done)
+{
+    F->Files = files;
+    F->Next = 0;
+    F->Base = 0;
+    F->Aborted = false;
+    F->Each = std::move(each);
+    F->Done = std::move(done);
+    F->Running = true;
+    if (TInterrupt::Instance()->Received()) {
+        F->End();
+        return;
+    }
+    // Added apart, the first files make a group of their own: the queue groups what waits when a probe is free.
+    F->Adding = true;
+    if (firstGroup > 0 && firstGroup < files.size()) {
+        F->Queue.Add(files.mid(0, firstGroup));
+        if (!F->Queue.IsBusy())
+            F->Base = firstGroup;
+        F->Queue.Add(files.mid(firstGroup));
+    } else {
+        F->Queue.Add(files);
+    }
+    F->Adding = false;
+    if (!F->Queue.IsBusy())
+        F->End();
+}
+
+void TSourceProbe::Abort()
+{
+    F->Aborted = true;
+    F->Queue.Abort();
+    F->End();
+}
+
+bool TSourceProbe::IsBusy() const
+{
+    return F->Running;
+}
+
 QList<TProbed> ProbeFiles(const TCliEnvironment& env, const QStringList& files, TCliReporter& reporter,
                           bool* interrupted)
 {
-    QList<TProbed> probed(files.size());
-    for (int i = 0; i < files.size(); ++i)
-        probed[i].Path = files[i];
-    TProbeQueue queue(env.Paths.FFMpegPath, env.Paths.MPlayerPath);
-    const TSettingsOptions settings =
-        LoadSettingsOptions(TIniFile(env.InfoFile()).Load(), DefaultSettingsOptions(QThread::idealThreadCount()));
-    queue.SetLanguages({settings.DefaultAudioLanguage, settings.DefaultSubtitleLanguage});
+    QList<TProbed> probed;
+    TSourceProbe probe(env, reporter);
     QEventLoop loop;
-    QObject::connect(&queue, &TProbeQueue::ItemReady, &loop, [&](int i, const TFileInfoItem& item) {
-        if (i >= 0 && i < probed.size()) {
-            probed[i].Added = true;
-            probed[i].Item = item;
-        }
-    });
-    QObject::connect(&queue, &TProbeQueue::FileDropped, &loop, [&](int i, const QString&, const QString& line) {
-        if (i >= 0 && i < probed.size())
-            probed[i].Reason = line.isEmpty() ? QStringLiteral("not a file") : line;
-    });
-    QObject::connect(&queue, &TProbeQueue::ProbeError, &loop, [&](int i, const QString&, const QString& message) {
-        if (i >= 0 && i < probed.size())
-            probed[i].Reason = message;
-    });
-    QObject::connect(&queue, &TProbeQueue::ProbeWarning, &loop, [&](int, const QString& path, const QString& message) {
-        reporter.Note(path + QStringLiteral(": ") + message);
-    });
-    QObject::connect(&queue, &TProbeQueue::Finished, &loop, &QEventLoop::quit);
-    TInterrupt& interrupt = *TInterrupt::Instance();
-    QObject::connect(&interrupt, &TInterrupt::Interrupted, &loop, [&] { queue.Abort(); });
-    queue.Add(files);
-    if (queue.IsBusy())
+    probe.Start(
+        files, 0, [&](int, const TProbed& p) { probed << p; }, [&] { loop.quit(); });
+    if (probe.IsBusy())
         loop.exec();
-    *interrupted = interrupt.Received();
-    for (TProbed& p : probed)
-        if (!p.Added && p.Reason.isEmpty())
-            p.Reason = QStringLiteral("not probed");
+    *interrupted = TInterrupt::Instance()->Received();
     return probed;
 }
 

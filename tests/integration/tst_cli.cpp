@@ -225,6 +225,52 @@ private slots:
         QVERIFY(qAbs(Seconds(Find(out, "two.avi")) - 3) < 0.5);
     }
 
+    // The batch starts on the first files while the rest are still probed: a later file whose output
+    // name clashes with an earlier one's (or with a file already there) still gets the next free name, and
+    // a file that cannot be read among them fails alone.
+    void convertWhileProbing()
+    {
+        const QString appData =
+            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Durivo/");
+        QVERIFY(QDir().mkpath(appData));
+        QVERIFY(mediagen::WriteFile(appData + "info.dat", "[Options]\r\nFolderStruct=1\r\n"));
+        const auto cleanup = qScopeGuard([&] { QFile::remove(appData + "info.dat"); });
+        const QString out = Out(QStringLiteral("streamed"));
+        QVERIFY(mediagen::WriteFile(out + "/same_1.avi", "already here\n"));
+        QStringList sources;
+        for (const char* name : {"a/same.mkv", "b/other.mkv", "bad.mkv", "c/same.mkv", "d/same.mkv", "e/same.mkv"}) {
+            const QString path = FDir.filePath(QStringLiteral("streamed/") + QLatin1String(name));
+            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+            if (QFileInfo::exists(path))
+                QVERIFY(QFile::remove(path));
+            QVERIFY(path.endsWith("bad.mkv") ? mediagen::WriteFile(path, "no media here\n") : QFile::copy(FGood1, path));
+            sources << path;
+        }
+        const QString list = FDir.filePath(QStringLiteral("streamed.txt"));
+        QVERIFY(mediagen::WriteFile(list, sources.join(u'\n').toUtf8()));
+        const TRun r = RunCli({"convert", "--profile", "Preview Quick MPEG-4 AVI", "--output", out, "--processes", "2",
+                               list});
+        QVERIFY2(r.Exit == 1, qPrintable(r.Say()));
+        QCOMPARE(r.Lines().last(), QStringLiteral("5 succeeded, 1 failed."));
+        QVERIFY2(r.Out.contains(QStringLiteral("failed ") + sources[2] + QStringLiteral(": cannot be read")),
+                 qPrintable(r.Say()));
+        // The results are told in list order, each with its own output.
+        QStringList done;
+        for (const QString& line : r.Lines())
+            if (line.startsWith(QLatin1String("done "))) {
+                const qsizetype arrow = line.indexOf(QLatin1String(" -> "));
+                done << line.left(arrow) + QStringLiteral(" -> ") + QDir::cleanPath(line.mid(arrow + 4));
+            }
+        const QStringList outputs{"same.avi", "other.avi", "same_2.avi", "same_3.avi", "same_4.avi"};
+        const QList<int> good{0, 1, 3, 4, 5};
+        QCOMPARE(done.size(), outputs.size());
+        for (int i = 0; i < outputs.size(); ++i)
+            QCOMPARE(done[i], QStringLiteral("done %1 -> %2/%3").arg(sources[good[i]], out, outputs[i]));
+        QCOMPARE(FilesIn(out), (QStringList{"other.avi", "same.avi", "same_1.avi", "same_2.avi", "same_3.avi",
+                                            "same_4.avi"}));
+        QVERIFY(qAbs(Seconds(out + "/same_4.avi") - 2) < 0.5);
+    }
+
     void convertJson()
     {
         const QString out = Out(QStringLiteral("json"));

@@ -162,3 +162,7 @@ void TUpdateChecker::End(bool newVersion)
 }
 
 } // namespace durivo
+
+// Its meta-object code here rather than in the library's shared moc unit: a program that never checks
+// for updates does not link the network library.
+#include "moc_updatecheck.cpp"

@@ -146,6 +146,8 @@ TFileJobs JobsOfFile(const TFileInfoItem& item, int index, const TBatchInputs& i
     // Two sources with one base name in two-pass runs side by side would share their pass logs.
     TBuildEnvironment env = inputs.Env;
     env.LinkFolder = inputs.TempFolder;
+    if (!env.BatchNames)
+        env.BatchNames = plannedNames;
     if (options.Main.TwoPass && plannedNames) {
         const QString log = TwoPassLogPrefix(item.FilePath, env.AppDataFolder);
         if (plannedNames->contains(log))
@@ -290,18 +292,25 @@ TBatchPlan PlanBatch(const TFileInfoList& files, const TBatchInputs& inputs, int
     for (int i = 0; i < files.size(); ++i) {
         if (beforeFile)
             beforeFile(i, files[i]);
-        TFileJobs f = JobsOfFile(files[i], i, inputs, &planned);
-        plan.LastTwoPass = f.TwoPass;
-        if (!f.Error.isEmpty()) {
-            plan.Errors << f.Error;
-            continue;
-        }
-        plan.Processes[i % plan.Count] << f.Jobs;
-        plan.FilesToCheck << f.Check;
-        plan.TempFilesToDelete << f.TempFiles;
-        plan.CommandLogLines << f.CommandLogLines;
+        AddToPlan(&plan, files[i], i, inputs, &planned);
     }
     return plan;
+}
+
+TFileJobs AddToPlan(TBatchPlan* plan, const TFileInfoItem& item, int index, const TBatchInputs& inputs,
+                    QSet<QString>* plannedNames)
+{
+    TFileJobs f = JobsOfFile(item, index, inputs, plannedNames);
+    plan->LastTwoPass = f.TwoPass;
+    if (!f.Error.isEmpty()) {
+        plan->Errors << f.Error;
+        return f;
+    }
+    plan->Processes[index % plan->Count] << f.Jobs;
+    plan->FilesToCheck << f.Check;
+    plan->TempFilesToDelete << f.TempFiles;
+    plan->CommandLogLines << f.CommandLogLines;
+    return f;
 }
 
 QString JobShellCommand(const TEncodeJob& job)

@@ -83,6 +83,11 @@ struct TBatchPlan {
 TBatchPlan PlanBatch(const TFileInfoList& files, const TBatchInputs& inputs, int processCount,
                      const std::function<void(int, const TFileInfoItem&)>& beforeFile = {});
 
+// Plans file `index` into plan (list index mod Count) and returns its jobs; the same step as PlanBatch's
+// for each file, for a batch whose files come one by one in list order.
+TFileJobs AddToPlan(TBatchPlan* plan, const TFileInfoItem& item, int index, const TBatchInputs& inputs,
+                    QSet<QString>* plannedNames);
+
 // Writes a renaming tool's list file: UTF-8 with a byte-order mark, CRLF after each line. False with
 // the reason when it cannot be written.
 bool WriteRenameList(const QString& path, const QStringList& lines, QString* error);

@@ -95,6 +95,19 @@ QString TConversionBatch::Refusal(const TOptionsSnapshot& options, const TFileIn
 
 int TConversionBatch::Plan(const TBatchSetup& setup, const std::function<void(int, const TFileInfoItem&)>& beforeFile)
 {
+    const int count = Reset(setup, int(setup.Files.size()));
+    FPlan = PlanBatch(setup.Files, FInputs, count, beforeFile);
+    FTempFiles = FPlan.TempFilesToDelete;
+    for (const QString& e : std::as_const(FPlan.Errors))
+        Log(e);
+    for (const QString& line : std::as_const(FPlan.CommandLogLines))
+        emit CommandLine(line);
+    FTotalJobs = FPlan.TotalJobs();
+    return FTotalJobs;
+}
+
+int TConversionBatch::Reset(const TBatchSetup& setup, int fileCount)
+{
     CleanTempFiles(); // what an earlier batch left
     FTempFiles.clear();
     FSetup = setup;
@@ -103,31 +116,108 @@ int TConversionBatch::Plan(const TBatchSetup& setup, const std::function<void(in
     FTotalJobs = 0;
     FFinishQueued = false;
     FAbandoned = false;
+    FOpen = false;
     for (TMyProcess* p : std::as_const(FProcesses)) {
         p->ResetValues();
         p->SetDeleteUnfinished(setup.Options.Settings.DeleteUnfinished);
     }
-    const TProcessCount n = ParallelProcessCount(setup.Options.Settings.Processes(), int(setup.Files.size()),
-                                                 setup.ProcessorCount, setup.Options.Main.VideoCodec,
-                                                 setup.Options.Settings.SingleProcessX264);
+    const TProcessCount n = ParallelProcessCount(setup.Options.Settings.Processes(), fileCount, setup.ProcessorCount,
+                                                 setup.Options.Main.VideoCodec, setup.Options.Settings.SingleProcessX264);
     if (n.MoreThanCores)
         Log(QStringLiteral("[Warning] Number of parallel processes is greater than CPU core count."));
 
-    TBatchInputs inputs;
-    inputs.Options = setup.Options;
-    inputs.Env.AppDataFolder = setup.AppDataFolder;
-    inputs.Env.ProcessorCount = setup.ProcessorCount;
-    inputs.Env.RowCount = int(setup.Files.size());
-    inputs.Tools = setup.Tools;
-    inputs.TempFolder = setup.TempFolder.endsWith(u'/') ? setup.TempFolder : setup.TempFolder + u'/';
-    FPlan = PlanBatch(setup.Files, inputs, n.Count, beforeFile);
-    FTempFiles = FPlan.TempFilesToDelete;
-    for (const QString& e : std::as_const(FPlan.Errors))
-        Log(e);
-    for (const QString& line : std::as_const(FPlan.CommandLogLines))
+    FInputs = TBatchInputs();
+    FInputs.Options = setup.Options;
+    FInputs.Env.AppDataFolder = setup.AppDataFolder;
+    FInputs.Env.ProcessorCount = setup.ProcessorCount;
+    FInputs.Env.RowCount = fileCount;
+    FInputs.Tools = setup.Tools;
+    FInputs.TempFolder = setup.TempFolder.endsWith(u'/') ? setup.TempFolder : setup.TempFolder + u'/';
+    return n.Count;
+}
+
+int TConversionBatch::FilesToKnowFirst(const TOptionsSnapshot& options, int processorCount)
+{
+    // The plan reads the number of files only through the process count (at most the selected one) and
+    // the tools' thread counts (the same for any number from the processor count up).
+    return qMax(options.Settings.Processes(), processorCount);
+}
+
+void TConversionBatch::Open(const TBatchSetup& setup, int fileCount)
+{
+    TBatchSetup empty = setup;
+    empty.Files.clear();
+    const int count = Reset(empty, fileCount);
+    FPlan = TBatchPlan();
+    FPlan.Processes.resize(kBatchProcessCount);
+    FPlan.Count = qBound(1, count, kBatchProcessCount);
+    FPlan.LastTwoPass = setup.Options.Main.TwoPass;
+    FPlanned.clear();
+    FWritten.clear();
+    FInputs.Env.BatchNames = &FWritten;
+    FCannotStart.fill(false, FProcesses.size());
+    FRunEnded.fill(true, FProcesses.size());
+    FOpen = true;
+    FRunning = true;
+    FStatus = TEncoderStatus::esEncoding;
+}
+
+void TConversionBatch::Add(const TFileInfoItem& item)
+{
+    if (!FOpen)
+        return;
+    const int index = int(FSetup.Files.size());
+    FSetup.Files << item;
+    const int k = index % FPlan.Count;
+    const TFileJobs f = AddToPlan(&FPlan, item, index, FInputs, &FPlanned);
+    if (!f.Error.isEmpty())
+        Log(f.Error);
+    for (const QString& line : f.CommandLogLines)
         emit CommandLine(line);
+    FTempFiles << f.TempFiles;
+    for (const TEncodeJob& job : f.Jobs)
+        FWritten << job.EncodingOutputFilePath << job.FinalFilePath;
+    for (const QString& path : f.TempFiles)
+        FWritten << path;
     FTotalJobs = FPlan.TotalJobs();
-    return FTotalJobs;
+    if (f.Jobs.isEmpty() || k >= FProcesses.size())
+        return;
+    TMyProcess* p = FProcesses[k];
+    if (FCannotStart[k]) {
+        FFailedFiles << index;
+        return;
+    }
+    FRunEnded[k] = false;
+    if (p->CommandCount() > 0) {
+        p->AppendJobs(f.Jobs);
+        return;
+    }
+    p->EncodeJobs() = f.Jobs;
+    p->Start();
+    if (p->ConsoleOutput() == QLatin1String("encoder")) {
+        // Its files can never finish: count them failed rather than wait for them.
+        FRunEnded[k] = true;
+        FCannotStart[k] = true;
+        FFailedFiles << index;
+    }
+}
+
+void TConversionBatch::Close()
+{
+    if (!FOpen)
+        return;
+    FOpen = false;
+    // The lines Start writes, now that each process's share is known.
+    for (int k = 0; k < FProcesses.size(); ++k) {
+        const QList<TEncodeJob>& jobs = FPlan.Processes.value(k);
+        if (jobs.isEmpty())
+            continue;
+        Log(QStringLiteral("Starting process %1 with %2 command lines.").arg(k).arg(jobs.size()));
+        if (FCannotStart[k])
+            Log(QStringLiteral("Process %1 could not start: %2 is missing.").arg(k).arg(jobs.first().ProcessPath));
+    }
+    WriteScriptIfAsked();
+    MaybeFinish();
 }
 
 void TConversionBatch::Start()
@@ -152,16 +242,20 @@ void TConversionBatch::Start()
                     FFailedFiles << j.FileListIndex;
         }
     }
-    if (FSetup.Options.Main.ExportScript) {
-        const QString path =
-            ScriptFileName(FSetup.AppDataFolder, FSetup.Options.Main.Encoder, QDateTime::currentDateTime());
-        QString error;
-        if (WriteScript(path, ScriptText(FPlan.Processes), &error))
-            Log(QStringLiteral("Commands written to ") + path + u'.');
-        else
-            Log(QStringLiteral("Cannot write script ") + path + QStringLiteral(": ") + error);
-    }
+    WriteScriptIfAsked();
     MaybeFinish();
+}
+
+void TConversionBatch::WriteScriptIfAsked()
+{
+    if (!FSetup.Options.Main.ExportScript)
+        return;
+    const QString path = ScriptFileName(FSetup.AppDataFolder, FSetup.Options.Main.Encoder, QDateTime::currentDateTime());
+    QString error;
+    if (WriteScript(path, ScriptText(FPlan.Processes), &error))
+        Log(QStringLiteral("Commands written to ") + path + u'.');
+    else
+        Log(QStringLiteral("Cannot write script ") + path + QStringLiteral(": ") + error);
 }
 
 void TConversionBatch::OnJobFinished(TMyProcess* p)
@@ -183,7 +277,7 @@ void TConversionBatch::OnRunFinished(int k)
 
 void TConversionBatch::MaybeFinish()
 {
-    if (!FRunning || FFinishQueued)
+    if (!FRunning || FFinishQueued || FOpen)
         return;
     int done = 0;
     for (TMyProcess* p : std::as_const(FProcesses))
@@ -287,6 +381,7 @@ void TConversionBatch::Stop()
     if (!FRunning)
         return;
     FRunning = false;
+    FOpen = false;
     FFinishQueued = false;
     FStatus = TEncoderStatus::esStopped;
     for (TMyProcess* p : std::as_const(FProcesses))
@@ -300,6 +395,7 @@ void TConversionBatch::Stop()
 void TConversionBatch::Abandon()
 {
     FAbandoned = true;
+    FOpen = false;
     FChecking = false;
     if (FCheckThread) {
         *FCancelCheck = true;

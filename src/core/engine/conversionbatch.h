@@ -62,6 +62,18 @@ public:
     // Starts every process that has jobs; writes the script when the snapshot asks for it.
     void Start();
 
+    // A batch whose files come in steps, in list order (the command line's, while later files are still
+    // probed): Open plans nothing and runs at once; Add plans the next file as Plan would and hands its
+    // jobs to their process straight away; Close says no more come (the "Starting process" lines and the
+    // script are written then) and lets the batch end. The plan reads the number of files in a few places:
+    // fileCount is the final number, or any number from FilesToKnowFirst up when that many are sure to come.
+    static int FilesToKnowFirst(const TOptionsSnapshot& options, int processorCount);
+    void Open(const TBatchSetup& setup, int fileCount);
+    void Add(const TFileInfoItem& item);
+    void Close();
+    // Between Open and Close (or a stop).
+    bool IsOpen() const { return FOpen; }
+
     // From Start until the finishing steps begin.
     bool IsRunning() const { return FRunning; }
     // The outputs are being checked (after Ending, before Finished).
@@ -106,6 +118,9 @@ signals:
     void Stopped();
 
 private:
+    // Everything before planning; returns the number of processes.
+    int Reset(const TBatchSetup& setup, int fileCount);
+    void WriteScriptIfAsked();
     void OnJobFinished(TMyProcess* p);
     void OnRunFinished(int k);
     void MaybeFinish();
@@ -120,6 +135,13 @@ private:
     QStringList FTempFiles;
     QList<int> FFailedFiles;
     QList<bool> FRunEnded;
+    // A batch in steps: the planning inputs, the names planned so far, every file its jobs write (not
+    // counted as on disk when later files are named), the processes whose tool is missing.
+    TBatchInputs FInputs;
+    QSet<QString> FPlanned;
+    QSet<QString> FWritten;
+    QList<bool> FCannotStart;
+    bool FOpen = false;
     int FTotalJobs = 0;
     int FJobsDone = 0;
     bool FRunning = false;

@@ -98,6 +98,16 @@ void TMyProcess::Start()
     RunJob(0);
 }
 
+void TMyProcess::AppendJobs(const QList<TEncodeJob>& jobs)
+{
+    const bool ended = FEncoderStatus == TEncoderStatus::esDone && !FStoppedByUser && !FProcess->IsRunning()
+                       && FCommandIndex == FEncodeJobs.size();
+    FEncodeJobs << jobs;
+    FProgress = 0; // the share done just fell
+    if (ended && !jobs.isEmpty())
+        RunNextJob();
+}
+
 void TMyProcess::RunJob(int index)
 {
     const TEncodeJob& job = FEncodeJobs.at(index);

@@ -35,6 +35,9 @@ public:
     // Starts job 0 (a new run: counters, exit codes and failed files start over). Markers left in ConsoleOutput when nothing runs: "not 0" (a process still runs),
     // "0 cmd" (no jobs), "encoder" (job 0's executable is missing).
     void Start();
+    // Jobs after the others of a started run (a batch whose files come in steps): a run that had ended
+    // goes on with them; counters, exit codes and failed files are kept.
+    void AppendJobs(const QList<TEncodeJob>& jobs);
     // Ends the running process at once; its row turns "Stopped", later jobs never run.
     void Stop() override;
 

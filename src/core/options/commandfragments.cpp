@@ -48,7 +48,7 @@ QString SourceFolderName(const QString& sourcePath, bool noFolderStructure)
 }
 
 QString DecideOutputFileName(const QString& sourcePath, const QString& extension, bool sameAsSource,
-                             const QString& outputFolder, bool noFolderStructure)
+                             const QString& outputFolder, bool noFolderStructure, const QSet<QString>* batchNames)
 {
     const QFileInfo source(sourcePath);
     const QString fileName = source.completeBaseName() + extension;
@@ -63,17 +63,20 @@ QString DecideOutputFileName(const QString& sourcePath, const QString& extension
         else
             candidate = outputFolder + QLatin1Char('/') + fileName;
     }
-    return FreeFileName(candidate);
+    return FreeFileName(candidate, {}, batchNames);
 }
 
-QString FreeFileName(const QString& path, const QSet<QString>& taken)
+QString FreeFileName(const QString& path, const QSet<QString>& taken, const QSet<QString>* batchNames)
 {
     const int slash = path.lastIndexOf(u'/');
     const int dot = path.lastIndexOf(u'.');
     const QString stem = dot > slash ? path.left(dot) : path;
     const QString extension = dot > slash ? path.mid(dot) : QString();
     QString name = path;
-    for (int i = 1; QFileInfo::exists(name) || taken.contains(name); ++i)
+    const auto onDisk = [batchNames](const QString& n) {
+        return QFileInfo::exists(n) && !(batchNames && batchNames->contains(n));
+    };
+    for (int i = 1; onDisk(name) || taken.contains(name); ++i)
         name = stem + u'_' + QString::number(i) + extension;
     return name;
 }

@@ -14,6 +14,9 @@ struct TBuildEnvironment {
     int RowCount = 1;        // rows in the file list
     QString TwoPassLog;      // two-pass log prefix to use instead of the one named after the source
     QString LinkFolder;      // comma-free links to subtitle files go here; empty: no links
+    // The names earlier files of the batch took. They were free when taken, so a file there now was
+    // written by the batch: a batch planned while it already runs names its outputs as one planned at once.
+    const QSet<QString>* BatchNames = nullptr;
 };
 
 // Thread option: MEncoder (encoderIndex enMEncoder) "" or ":threads=N"; FFmpeg " " or " " + " -threads N ".
@@ -30,13 +33,15 @@ QString SourceFolderName(const QString& sourcePath, bool noFolderStructure);
 // Decides the output path for a source and extension (".mp4"): beside the source when sameAsSource,
 // else outputFolder/SRCDIR/name when that folder exists or can be made (one level), else
 // outputFolder/name. An existing file gets "_1", "_2", ... before the extension. Creates the
-// SRCDIR folder as a side effect.
+// SRCDIR folder as a side effect. A file at one of batchNames does not count (see TBuildEnvironment).
 QString DecideOutputFileName(const QString& sourcePath, const QString& extension, bool sameAsSource,
-                             const QString& outputFolder, bool noFolderStructure);
+                             const QString& outputFolder, bool noFolderStructure,
+                             const QSet<QString>* batchNames = nullptr);
 
 // The path itself when it is free, else the first of path with "_1", "_2", ... before its extension
-// that is neither on disk nor in taken (clip.avi, clip_1.avi, clip_2.avi; never clip_1_2.avi).
-QString FreeFileName(const QString& path, const QSet<QString>& taken = {});
+// that is neither on disk (not counting files at batchNames) nor in taken (clip.avi, clip_1.avi,
+// clip_2.avi; never clip_1_2.avi).
+QString FreeFileName(const QString& path, const QSet<QString>& taken = {}, const QSet<QString>* batchNames = nullptr);
 
 // The name as it goes into a line: runs of three separators collapse to one; doubled separators
 // (an empty SRCDIR) collapse too, so "/" paths stay clean.

@@ -111,7 +111,7 @@ TFFMpegCommandLine TFFMpegCommandLineCreator::FMpegCommandLine()
         ext = AudioOnlyExtension(audioCodec, ext);
 
     FOutputFileName = DecideOutputFileName(FFileName, ext, main.SameAsSource, main.OutputFolder,
-                                           FOptions.Settings.NoFolderStructure);
+                                           FOptions.Settings.NoFolderStructure, FEnv.BatchNames);
     const QString out = QuotedPath(OutputNameForLine(FOutputFileName));
     const QString source = QuotedPath(FFileName);
 

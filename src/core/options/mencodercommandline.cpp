@@ -302,7 +302,8 @@ TMencoderCommandLine TMencoderCommandLineCreator::CommandLines()
     const QString audio = AudioOptions();
     const QString sub = SubtitleOptions();
 
-    FOutputFile = DecideOutputFileName(FFileName, ext, m.SameAsSource, m.OutputFolder, FOptions.Settings.NoFolderStructure);
+    FOutputFile = DecideOutputFileName(FFileName, ext, m.SameAsSource, m.OutputFolder, FOptions.Settings.NoFolderStructure,
+                                       FEnv.BatchNames);
     const QString out = QuotedPath(FOutputFile);
     const QString source = QuotedPath(FFileName);
     const QString log = QuotedPath(TwoPassLogPrefix(FFileName, FEnv));

@@ -14,6 +14,7 @@ namespace {
 struct TLibState {
     std::mutex Lock;
     std::future<void> Pending;
+    QString OnFirstUse; // loaded by the first call that needs the library
     bool Tried = false;
     bool Loaded = false;
     QString Error;
@@ -96,13 +97,23 @@ void TMediaInfoLibrary::Preload(const QString& path)
     });
 }
 
-// Waits for a load started by Preload.
+void TMediaInfoLibrary::LoadOnFirstUse(const QString& path)
+{
+    TLibState& s = State();
+    std::lock_guard guard(s.Lock);
+    if (!s.Tried && !s.Pending.valid())
+        s.OnFirstUse = path;
+}
+
+// Waits for a load started by Preload, or loads what LoadOnFirstUse named.
 static void WaitPending(TLibState& s)
 {
     std::future<void> pending;
     {
         std::lock_guard guard(s.Lock);
         pending = std::move(s.Pending);
+        if (!pending.valid() && !s.Tried && !s.OnFirstUse.isEmpty())
+            LoadOnce(s, s.OnFirstUse);
     }
     if (pending.valid())
         pending.wait();

@@ -60,6 +60,9 @@ public:
     static bool Load(const QString& path, QString* error = nullptr);
     // Starts loading on a worker thread (the library pulls in many others); Load() then waits for it.
     static void Preload(const QString& path);
+    // Names the library without loading it: the first call that needs it (IsLoaded, Functions, a
+    // TMediaInfo) loads it then. For a short run that may never need it.
+    static void LoadOnFirstUse(const QString& path);
     static bool IsLoaded();
     static const TFunctions& Functions();
     // How many of the 20 functions were found.
