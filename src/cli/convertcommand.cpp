@@ -161,7 +161,7 @@ int RunConvert(const QStringList& arguments)
         });
     TSourceProbe probe(env, reporter);
     probe.Start(
-        files, neverRefused ? knownFirst : 0,
+        files,
         [&](int, const TProbed& f) {
             ++told;
             if (!f.Added) {

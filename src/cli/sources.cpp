@@ -52,7 +52,6 @@ struct TSourceProbe::TState {
     TProbeQueue Queue;
     QStringList Files;
     int Next = 0; // the next file to tell (outcomes come in index order)
-    int Base = 0; // what the queue's indexes count from (they start over when it fell idle between two adds)
     std::function<void(int, const TProbed&)> Each;
     std::function<void()> Done;
     bool Running = false;
@@ -61,7 +60,6 @@ struct TSourceProbe::TState {
 
     void Tell(int index, bool added, const TFileInfoItem& item, const QString& reason)
     {
-        index += Base;
         if (index != Next || index >= Files.size())
             return;
         TProbed p;
@@ -80,7 +78,6 @@ struct TSourceProbe::TState {
             return;
         Running = false;
         // A tool that could not start ends the queue early: the files after it were not probed.
-        Base = 0;
         if (!Aborted && !TInterrupt::Instance()->Received())
             while (Next < Files.size())
                 Tell(Next, false, {}, QStringLiteral("not probed"));
@@ -93,6 +90,9 @@ TSourceProbe::TSourceProbe(const TCliEnvironment& env, TCliReporter& reporter) :
     const TSettingsOptions settings =
         LoadSettingsOptions(TIniFile(env.InfoFile()).Load(), DefaultSettingsOptions(QThread::idealThreadCount()));
     TProbeQueue& queue = F->Queue;
+    // A tool's start costs far more than a file (about 0.2 s against 2 ms here), and nothing converts
+    // before the first group is known: groups as large as they go from the start.
+    queue.SetFirstGroupSize(TProbeQueue::MaxGroupSize);
     queue.SetLanguages({settings.DefaultAudioLanguage, settings.DefaultSubtitleLanguage});
     TState* f = F.get();
     QObject::connect(&queue, &TProbeQueue::ItemReady, &queue,
@@ -111,12 +111,11 @@ TSourceProbe::TSourceProbe(const TCliEnvironment& env, TCliReporter& reporter) :
 
 TSourceProbe::~TSourceProbe() = default;
 
-void TSourceProbe::Start(const QStringList& files, int firstGroup, std::function<void(int, const TProbed&)> each,
+void TSourceProbe::Start(const QStringList& files, std::function<void(int, const TProbed&)> each,
                          std::function<void()> done)
 {
     F->Files = files;
     F->Next = 0;
-    F->Base = 0;
     F->Aborted = false;
     F->Each = std::move(each);
     F->Done = std::move(done);
@@ -125,16 +124,8 @@ void TSourceProbe::Start(const QStringList& files, int firstGroup, std::function
         F->End();
         return;
     }
-    // Added apart, the first files make a group of their own: the queue groups what waits when a probe is free.
     F->Adding = true;
-    if (firstGroup > 0 && firstGroup < files.size()) {
-        F->Queue.Add(files.mid(0, firstGroup));
-        if (!F->Queue.IsBusy())
-            F->Base = firstGroup;
-        F->Queue.Add(files.mid(firstGroup));
-    } else {
-        F->Queue.Add(files);
-    }
+    F->Queue.Add(files);
     F->Adding = false;
     if (!F->Queue.IsBusy())
         F->End();
@@ -159,7 +150,7 @@ QList<TProbed> ProbeFiles(const TCliEnvironment& env, const QStringList& files, 
     TSourceProbe probe(env, reporter);
     QEventLoop loop;
     probe.Start(
-        files, 0, [&](int, const TProbed& p) { probed << p; }, [&] { loop.quit(); });
+        files, [&](int, const TProbed& p) { probed << p; }, [&] { loop.quit(); });
     if (probe.IsBusy())
         loop.exec();
     *interrupted = TInterrupt::Instance()->Received();

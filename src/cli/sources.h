@@ -34,10 +34,8 @@ public:
     TSourceProbe& operator=(const TSourceProbe&) = delete;
 
     // each(index, outcome) for every file in order, then done() (also after Abort or Ctrl-C, when the
-    // files not told yet are left out). The first `firstGroup` files are probed as a group of their own
-    // (their outcomes come sooner); 0: as the queue groups them.
-    void Start(const QStringList& files, int firstGroup, std::function<void(int, const TProbed&)> each,
-               std::function<void()> done);
+    // files not told yet are left out).
+    void Start(const QStringList& files, std::function<void(int, const TProbed&)> each, std::function<void()> done);
     void Abort();
     bool IsBusy() const;
 

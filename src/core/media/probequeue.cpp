@@ -38,6 +38,13 @@ int TProbeQueue::GroupSize(int waiting, int poolSize, int ramp)
     return qBound(1, share, qMin(ramp, MaxGroupSize));
 }
 
+void TProbeQueue::SetFirstGroupSize(int size)
+{
+    FFirstGroupSize = qBound(1, size, int(MaxGroupSize));
+    if (!IsBusy())
+        FRamp = FFirstGroupSize;
+}
+
 void TProbeQueue::SetTimeLimit(int milliseconds)
 {
     for (TFileInfoExtractor* extractor : FPool)
@@ -75,7 +82,7 @@ void TProbeQueue::Reset()
         group.clear();
     FFirstWaiting = 0;
     FWaiting = 0;
-    FRamp = FirstGroupSize;
+    FRamp = FFirstGroupSize;
     FNextToEmit = 0;
     FFailed = false;
     FFailedError.clear();

@@ -42,6 +42,8 @@ public:
     // doubled with every group) and MaxGroupSize.
     static int GroupSize(int waiting, int poolSize, int ramp);
     int PoolSize() const { return static_cast<int>(FPool.size()); }
+    // The first group's limit in each batch (FirstGroupSize unless set); it doubles with every group.
+    void SetFirstGroupSize(int size);
 
     void SetLanguages(const TDefaultLanguages& languages) { FLanguages = languages; }
     void SetTimeLimit(int milliseconds);
@@ -99,6 +101,7 @@ private:
     QList<TEntry> FEntries;
     int FFirstWaiting = 0; // no entry before it waits
     int FWaiting = 0;
+    int FFirstGroupSize = FirstGroupSize;
     int FRamp = FirstGroupSize;
     int FNextToEmit = 0;
     bool FFailed = false; // a tool could not be started: nothing more starts
