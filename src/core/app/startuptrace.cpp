@@ -20,10 +20,10 @@ void StartupMark(const char* what)
     if (!kEnabled)
         return;
     const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kStart).count();
-    // Processor time of all threads since the process began: on a busy machine it moves far less than
-    // the wall time, so steps can be compared between runs.
+    // Processor time of the calling (window-building) thread: on a busy machine it moves far less than
+    // the wall time, so steps can be compared between runs; work on other threads is not in it.
     timespec cpu{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
     std::fprintf(stderr, "%8.1f %8.1f %s\n", ms, cpu.tv_sec * 1e3 + cpu.tv_nsec / 1e6, what);
 }
 
