@@ -85,13 +85,12 @@ int main(int argc, char* argv[])
     // Declared after the main window, so they go before it.
     StartupMark("main: main window made");
     auto add = std::make_unique<TAddForm>(&mainForm);
-    // The Profile Editor comes before the first show: its settings load applies the restored profile
-    // to it. Settings and Filters are read from info.dat until they exist; the main window holds the
-    // Codec Options values and builds that window on first use.
-    auto profileEditor = std::make_unique<TProfileForm>(mainForm.Folders(), programFolder, &mainForm);
-    TAdvancedOptionsForm::CopyItemsTo(profileEditor.get(), mainForm.GatherMainOptions());
-    StartupMark("main: profile editor made");
-    mainForm.SetOptionWindows(profileEditor.get(), nullptr, nullptr, nullptr);
+    // The option windows come after the first show: the main window reads Settings and Filters from
+    // info.dat until they exist, holds the Codec Options values and builds that window on first use, and
+    // opens the Profile Editor only on a click. The editor's lists start at the codec choices the
+    // window has before its settings load, as when it was made first.
+    const TMainOptions editorChoices = mainForm.GatherMainOptions();
+    std::unique_ptr<TProfileForm> profileEditor;
     std::unique_ptr<TSettingsForm> settings;
     std::unique_ptr<TEffectForm> filters;
     // The Settings window's font list comes from a child process: read while the window first paints,
@@ -110,6 +109,8 @@ int main(int argc, char* argv[])
     QMetaObject::invokeMethod(
         &mainForm,
         [&] {
+            profileEditor = std::make_unique<TProfileForm>(mainForm.Folders(), programFolder, &mainForm);
+            TAdvancedOptionsForm::CopyItemsTo(profileEditor.get(), editorChoices);
             TSettingsFormEnvironment settingsEnv;
             settingsEnv.InfoFile = mainForm.InfoFile();
             settingsEnv.AppDataFolder = mainForm.FAppDataFolder;
@@ -136,6 +137,7 @@ int main(int argc, char* argv[])
             mainForm.SetAboutForm(about.get());
             mainForm.SetLogForm(logs.get());
             new TMediaTools(mainForm); // owned by the main window
+            StartupMark("main: other windows made");
         },
         Qt::QueuedConnection);
 

@@ -36,7 +36,15 @@ QComboBox* Combo(const char* name, const QStringList& items, int index)
         c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         c->setMinimumContentsLength(10);
     } else {
-        c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        // Setting this policy builds the popup list at once (about as costly as the rest of the box);
+        // until the event loop turns, the default policy measures the same items when first shown.
+        QMetaObject::invokeMethod(
+            c,
+            [c] {
+                if (c->sizeAdjustPolicy() == QComboBox::AdjustToContentsOnFirstShow)
+                    c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+            },
+            Qt::QueuedConnection);
     }
     return c;
 }

@@ -509,13 +509,22 @@ void TMainForm::FormCreate()
         else
             ShowMessage(nullptr, kErrorCaption, problem.Text, QMessageBox::Critical);
     }
-    if (checks.MediaInfoFound) {
-        TMediaInfoLibrary::Preload(FPaths.MediaInfoPath);
+    // Loading it holds the dynamic loader while some 40 libraries come in, and creating the window's
+    // native window waits for that: it starts once the window is up (at the first turn of the event
+    // loop, before any input), or earlier when files are added before then.
+    FMediaInfoFound = checks.MediaInfoFound;
+    if (FMediaInfoFound) {
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (!FTerminationRequested && !TMediaInfoLibrary::Load(FPaths.MediaInfoPath))
-                    Fatal(QStringLiteral("Cannot load MediaInfo.dll!"));
+                PreloadMediaInfo();
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        if (!FTerminationRequested && !TMediaInfoLibrary::Load(FPaths.MediaInfoPath))
+                            Fatal(QStringLiteral("Cannot load MediaInfo.dll!"));
+                    },
+                    Qt::QueuedConnection);
             },
             Qt::QueuedConnection);
     }
@@ -544,6 +553,12 @@ void TMainForm::FormCreate()
 
     // 12. Once the event loop runs: the optional updater.
     QMetaObject::invokeMethod(this, [this] { GoUpMessage(); }, Qt::QueuedConnection);
+}
+
+void TMainForm::PreloadMediaInfo()
+{
+    if (FMediaInfoFound)
+        TMediaInfoLibrary::Preload(FPaths.MediaInfoPath);
 }
 
 void TMainForm::GoUpMessage()

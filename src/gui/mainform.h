@@ -231,6 +231,8 @@ private:
     void Fatal(const QString& text);
     void RequestTermination();
     void GoUpMessage();
+    // Starts loading the media-information library unless it is missing or already loading.
+    void PreloadMediaInfo();
     void UpdateFileListHint();
     void StopMainPlayer();
     void LoadProfilesAndSettings();
@@ -242,6 +244,7 @@ private:
     TStartArguments FStartArguments;
     QString FPlacementFile;
     bool FTerminationRequested = false;
+    bool FMediaInfoFound = false;
     bool FShown = false;
     bool FClosed = false;
 

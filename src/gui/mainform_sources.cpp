@@ -203,6 +203,8 @@ void TMainForm::AddFolderTreeClick()
 
 void TMainForm::AddFiles(const QStringList& paths)
 {
+    // Files added before the event loop turns (a list file at start) are probed with the library.
+    PreloadMediaInfo();
     if (paths.isEmpty()) {
         if (!FAdding)
             emit AddingFinished(false);

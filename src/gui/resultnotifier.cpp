@@ -53,10 +53,11 @@ TResultNotifier::TResultNotifier(QSystemTrayIcon* tray, QStatusBar* statusBar, Q
     FLineText->setObjectName(QStringLiteral("ResultLineText"));
     FLineText->setTextFormat(Qt::PlainText);
     FLineText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* close = new QToolButton;
+    auto* close = FLineClose = new QToolButton;
     close->setObjectName(QStringLiteral("ResultLineClose"));
     close->setAutoRaise(true);
-    close->setIcon(close->style()->standardIcon(QStyle::SP_DialogCloseButton));
+    // Its icon comes with the first result shown here: a style icon is looked up in the desktop's
+    // icon theme, which costs more at start-up than building the whole window.
     close->setToolTip(QStringLiteral("Dismiss"));
     connect(close, &QToolButton::clicked, FLine, &QWidget::hide);
     layout->addWidget(FLineIcon);
@@ -112,6 +113,8 @@ void TResultNotifier::ShowInWindow(const QString& title, const QString& text, QS
 {
     if (!FLine)
         return;
+    if (FLineClose->icon().isNull())
+        FLineClose->setIcon(FLineClose->style()->standardIcon(QStyle::SP_DialogCloseButton));
     const int size = FLine->style()->pixelMetric(QStyle::PM_SmallIconSize);
     FLineIcon->setPixmap(FLine->style()->standardIcon(KindOf(icon).Line).pixmap(size, size));
     FLineText->setText(text);

@@ -12,6 +12,7 @@
 
 class QLabel;
 class QStatusBar;
+class QToolButton;
 
 namespace durivo {
 
@@ -54,6 +55,7 @@ private:
     QPointer<QFrame> FLine; // owned by the status bar
     QLabel* FLineIcon = nullptr;
     QLabel* FLineText = nullptr;
+    QToolButton* FLineClose = nullptr;
     quint64 FSerial = 0; // an answer for an older result must not show it after a newer one
 };
 

@@ -279,7 +279,9 @@ void TestResultNotifier::windowLineWithoutTrayOrService()
     QVERIFY(!line->findChild<QLabel*>("ResultLineIcon")->pixmap().isNull());
     QVERIFY(line->geometry().width() > 0 && FWindow->statusBar()->rect().contains(line->geometry()));
     // It stays until dismissed.
-    line->findChild<QToolButton*>("ResultLineClose")->click();
+    auto* close = line->findChild<QToolButton*>("ResultLineClose");
+    QVERIFY(!close->icon().isNull());
+    close->click();
     QVERIFY(line->isHidden());
 }
 
