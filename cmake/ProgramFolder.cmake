@@ -36,7 +36,7 @@ if(NOT TARGET youtube-dl)
     add_custom_command(TARGET program_folder POST_BUILD
         COMMAND ${CMAKE_COMMAND} -E copy ${R}/placeholders/youtube-dl/youtube-dl ${P}/youtube-dl/youtube-dl VERBATIM)
 endif()
-foreach(t durivo durivo-cli renametool dvdrenametool MP4Box youtube-dl)
+foreach(t durivo durivo-ondemand durivo-cli renametool dvdrenametool MP4Box youtube-dl)
     if(TARGET ${t})
         add_dependencies(program_folder ${t})
     endif()

@@ -7,6 +7,7 @@
 #include "core/dvd/dvdripprocess.h"
 #include "core/engine/myprocess.h"
 #include "gui/messages.h"
+#include "gui/ondemandmodule.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -460,7 +461,7 @@ void TLogForm::GenerateLogs(QWidget* mainWindow, const std::function<void()>& sa
         // one is complete.
         if (!MakePrivateFolder(FFolders.TempFolder, &error))
             return false;
-        return WriteDiagnosticsBundle(zipPath, bundle, FFolders.TempFolder, &error);
+        return WriteDiagnosticsBundleOnDemand(FProgramFolder, zipPath, bundle, FFolders.TempFolder, &error);
     };
 
     bool packed = false;

@@ -67,6 +67,8 @@ public:
     // The title that names the archive; the application name until set.
     void SetApplicationTitle(const QString& title) { FTitle = title; }
     QString ApplicationTitle() const;
+    // The folder of the on-demand module that writes the archive.
+    void SetProgramFolder(const QString& folder) { FProgramFolder = folder; }
 
     // Asks for the file "Save" writes to, given the proposed name; empty means cancelled.
     // The default is the save dialog.
@@ -110,6 +112,7 @@ private:
     QList<TDownloadProcess*> FDownloads;
     TDVDRipProcess* FDVD;
     QString FTitle;
+    QString FProgramFolder;
     TSaveFileChooser FSaveFileChooser;
     bool FDownloadLogsFailing = false;
     std::array<TLogFileMirror, kDownloadCount> FDownloadLogFiles;

@@ -768,8 +768,10 @@ void TMainForm::SetAddForm(TAddForm* form)
 void TMainForm::SetLogForm(TLogForm* form)
 {
     FLogForm = form;
-    if (form)
+    if (form) {
         form->SetApplicationTitle(Title());
+        form->SetProgramFolder(FPaths.ProgramFolder);
+    }
 }
 
 void TMainForm::SetVideoAddingForm(TVideoAddingForm* form)

@@ -64,7 +64,7 @@ class TProbeQueue;
 class TSettingsForm;
 class TSourceListModel;
 class TTaskbarProgress;
-class TUpdateChecker;
+class TUpdateCheckerBase;
 class TVideoAddingForm;
 
 // What the main window is started with: where the program lives, its identity and the command line.
@@ -472,16 +472,17 @@ private:
     // ---- update check
 public:
     // Asks the web server of the branding's home page whether a newer version exists; a newer one brings
-    // the "New Version" question. False when a check runs already or the home page is no web address.
+    // the "New Version" question. False when a check runs already, the home page is no web address or the
+    // on-demand module that holds the checker cannot be loaded (a main log line says why).
     bool StartUpdateCheck();
-    TUpdateChecker* UpdateChecker() const { return FUpdateChecker; }
+    TUpdateCheckerBase* UpdateChecker() const { return FUpdateChecker; }
 
 private:
     void NewVersionAvailable();
     // The window closes: a running check ends without a result.
     void StopUpdateCheck();
 
-    TUpdateChecker* FUpdateChecker = nullptr;
+    TUpdateCheckerBase* FUpdateChecker = nullptr;
     // ---- end update check
 
     // ---- convert

@@ -2,21 +2,31 @@
 #include "mainform.h"
 
 #include "messages.h"
+#include "ondemandmodule.h"
 
 #include "core/app/log.h"
-#include "core/app/updatecheck.h"
+#include "core/app/updatecheckbase.h"
 
 namespace durivo {
 
 bool TMainForm::StartUpdateCheck()
 {
+    // A home page that is no web address (a local help page) has no version file to ask for, and then the
+    // module with the checker is not even loaded.
+    const QUrl address(VersionFileAddress(FEnv.Branding.HelpHomePageLink, Title()));
+    if (!IsVersionFileAddress(address))
+        return false;
     if (!FUpdateChecker) {
-        FUpdateChecker = new TUpdateChecker(this);
+        QString error;
+        FUpdateChecker = NewUpdateChecker(FPaths.ProgramFolder, this, &error);
+        if (!FUpdateChecker) {
+            AddToLog(liMain, QStringLiteral("The update check cannot run: ") + error);
+            return false;
+        }
         FUpdateChecker->SetUserAgent((Title() + u'/' + FEnv.Branding.Version).toUtf8());
-        connect(FUpdateChecker, &TUpdateChecker::NewVersionAvailable, this, [this] { NewVersionAvailable(); });
+        connect(FUpdateChecker, &TUpdateCheckerBase::NewVersionAvailable, this, [this] { NewVersionAvailable(); });
     }
-    // A home page that is no web address (a local help page) has no version file to ask for.
-    return FUpdateChecker->Start(QUrl(VersionFileAddress(FEnv.Branding.HelpHomePageLink, Title())));
+    return FUpdateChecker->Start(address);
 }
 
 void TMainForm::NewVersionAvailable()

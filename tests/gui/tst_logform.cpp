@@ -7,6 +7,7 @@
 #include "core/engine/myprocess.h"
 #include "gui/logform.h"
 #include "gui/messages.h"
+#include "ondemand/ondemand.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -70,6 +71,7 @@ private slots:
     void generateLogs();
     void generateLogsFailure_data();
     void generateLogsFailure();
+    void generateLogsWithoutModule();
 
 private:
     std::unique_ptr<TLogForm> MakeForm();
@@ -138,6 +140,7 @@ std::unique_ptr<TLogForm> TestLogForm::MakeForm()
 {
     auto form = std::make_unique<TLogForm>(FSink.get(), FFolders, FEncoders, FDownloads, FDVD.get());
     form->SetApplicationTitle(QStringLiteral("Durivo"));
+    form->SetProgramFolder(QStringLiteral(DURIVO_PROGRAM_DIR));
     return form;
 }
 
@@ -469,4 +472,26 @@ void TestLogForm::generateLogsFailure()
 }
 
 QTEST_MAIN(TestLogForm)
+
+void TestLogForm::generateLogsWithoutModule()
+{
+    // The archive is written by the program folder's on-demand module; without it the bundle fails like any
+    // other failed write, and the earlier archive stays.
+    QVERIFY(QDir().mkpath(FFolders.DesktopFolder));
+    WriteFile(FFolders.DesktopFolder + QStringLiteral("Durivo_log.zip"), "an archive of an earlier run");
+    auto form = MakeForm();
+    form->SetProgramFolder(FRoot->path());
+    QWidget mainWindow;
+    mainWindow.resize(100, 50);
+    form->GenerateLogs(&mainWindow, [] {});
+    QCOMPARE(FMessages.size(), 1);
+    QCOMPARE(FMessages[0].Caption, QStringLiteral("Error"));
+    QCOMPARE(FMessages[0].Text, QStringLiteral("Cannot create error log. Please, errrr, report that to the author."));
+    const QString line = form->MainLog()->Lines().last();
+    QVERIFY2(line.contains(QStringLiteral("Cannot create error log: ")) && line.contains(kOnDemandModuleName),
+             qPrintable(line));
+    QCOMPARE(ReadFile(FFolders.DesktopFolder + QStringLiteral("Durivo_log.zip")), QByteArray("an archive of an earlier run"));
+    QCOMPARE(TempEntries(), QStringList());
+}
+
 #include "tst_logform.moc"

@@ -5,6 +5,7 @@
 #include "core/app/log.h"
 #include "core/media/sourcelistmodel.h"
 #include "gui/addform.h"
+#include "gui/logform.h"
 #include "gui/mainform.h"
 #include "gui/pages/downloadpage.h"
 #include "gui/pages/dvdpage.h"
@@ -17,6 +18,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -328,6 +330,21 @@ private slots:
         QVERIFY(FForm->FStopAddingLink);
         adding.close();
         QVERIFY(FForm->isEnabled());
+    }
+
+    void generateLogsMenuWritesBundle()
+    {
+        // The menu reaches the log window, which writes the archive through the program folder's module.
+        TLogForm logs(FForm->LogSink(), FForm->Folders(), FForm->FEncoders, FForm->FVideoDownloadProcesses,
+                      FForm->FDVDRipperProcess, FForm.get());
+        FForm->SetLogForm(&logs);
+        const auto detach = qScopeGuard([this] { FForm->SetLogForm(nullptr); });
+        FBoxes.clear();
+        FForm->findChild<QAction*>(QStringLiteral("GenerateLogsMenu"))->trigger();
+        QCOMPARE(FBoxes.size(), 1);
+        QCOMPARE(FBoxes[0].Text, QStringLiteral("\"Durivo_log.zip\" is created at your desktop."));
+        QVERIFY(QFileInfo(FForm->Folders().DesktopFolder + QStringLiteral("Durivo_log.zip")).size() > 0);
+        FBoxes.clear();
     }
 
     void nestedBusyCursor()

@@ -2,9 +2,11 @@
 // "New Version" question, "Yes" opening the download page, the setting off, and closing mid-check.
 #include "core/app/branding.h"
 #include "core/app/inifile.h"
-#include "core/app/updatecheck.h"
+#include "core/app/log.h"
+#include "core/app/updatecheckbase.h"
 #include "gui/mainform.h"
 #include "gui/messages.h"
+#include "ondemand/ondemand.h"
 #include "privatehome.h"
 
 #include "../fixtures/versionserver.h"
@@ -43,10 +45,11 @@ class TestUpdateCheck : public QObject {
     QMessageBox::StandardButton FAnswer = QMessageBox::Yes;
 
     // The main window with the loopback server as its home page; update checks on or off in info.dat.
-    std::unique_ptr<TMainForm> Window(const QString& homePage, bool checkUpdates)
+    std::unique_ptr<TMainForm> Window(const QString& homePage, bool checkUpdates,
+                                      const QString& programFolder = QStringLiteral(DURIVO_PROGRAM_DIR))
     {
         TMainFormEnvironment env;
-        env.ProgramFolder = QStringLiteral(DURIVO_PROGRAM_DIR);
+        env.ProgramFolder = programFolder;
         QString error;
         if (!LoadBranding(BrandingFilePath(env.ProgramFolder), &env.Branding, &error))
             qFatal("%s", qPrintable(error));
@@ -99,7 +102,7 @@ private slots:
         auto form = Window(FServer.Link(QString::fromLatin1(folder)), true);
         form->show();
         QVERIFY(form->UpdateChecker());
-        QSignalSpy finished(form->UpdateChecker(), &TUpdateChecker::Finished);
+        QSignalSpy finished(form->UpdateChecker(), &TUpdateCheckerBase::Finished);
         QVERIFY(finished.wait(kLimit));
         QCOMPARE(FServer.Requests().count(folder + "/Durivo_Version.txt"), 1);
         QCOMPARE(FBoxes.size(), 1);
@@ -117,7 +120,7 @@ private slots:
         FServer.Serve("/same/Durivo_Version.txt", "1");
         auto form = Window(FServer.Link("/same/"), true);
         form->show();
-        QSignalSpy finished(form->UpdateChecker(), &TUpdateChecker::Finished);
+        QSignalSpy finished(form->UpdateChecker(), &TUpdateCheckerBase::Finished);
         QVERIFY(finished.wait(kLimit));
         QCOMPARE(finished.first().first().toBool(), false);
         QCOMPARE(FServer.Requests().count("/same/Durivo_Version.txt"), 1);
@@ -139,11 +142,12 @@ private slots:
 
     void localHomePageSendsNothing()
     {
-        // The shipped branding's home page is a page of the program folder: no web server to ask.
+        // The shipped branding's home page is a page of the program folder: no web server to ask, and no
+        // checker made (its module is not loaded).
         const int before = FServer.Connections();
         auto form = Window(QStringLiteral("doc/index.html"), true);
         form->show();
-        QVERIFY(!form->UpdateChecker()->IsRunning());
+        QVERIFY(!form->UpdateChecker());
         QCoreApplication::processEvents();
         QCOMPARE(FServer.Connections(), before);
     }
@@ -153,16 +157,40 @@ private slots:
         FServer.Hang("/silent/Durivo_Version.txt");
         auto form = Window(FServer.Link("/silent"), true);
         form->show();
-        TUpdateChecker* checker = form->UpdateChecker();
+        TUpdateCheckerBase* checker = form->UpdateChecker();
         QVERIFY(checker->IsRunning());
         // A second start while one runs is refused.
         QVERIFY(!form->StartUpdateCheck());
         QTRY_COMPARE_WITH_TIMEOUT(FServer.Requests().count("/silent/Durivo_Version.txt"), 1, kLimit);
-        QSignalSpy finished(checker, &TUpdateChecker::Finished);
+        QSignalSpy finished(checker, &TUpdateCheckerBase::Finished);
         QVERIFY(form->close());
         QCOMPARE(finished.size(), 1);
         QVERIFY(!checker->IsRunning());
         QVERIFY(FBoxes.isEmpty());
+    }
+
+    void missingModuleEndsSilently()
+    {
+        // The program folder as built, its on-demand module left out.
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QDir built(QStringLiteral(DURIVO_PROGRAM_DIR));
+        for (const QString& name : built.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+            if (name != QLatin1String(kOnDemandModuleName))
+                QVERIFY(QFile::link(built.filePath(name), folder.filePath(name)));
+        FServer.Serve("/nomodule/Durivo_Version.txt", "2");
+        const int before = FServer.Connections();
+        auto form = Window(FServer.Link("/nomodule"), true, folder.path());
+        form->LogSink()->TakeBacklog(liMain);
+        form->show();
+        QVERIFY(!form->UpdateChecker());
+        const QStringList log = form->LogSink()->TakeBacklog(liMain);
+        QVERIFY2(log.filter(QStringLiteral("] The update check cannot run: ")).filter(kOnDemandModuleName).size() == 1,
+                 qPrintable(log.join(u'\n')));
+        QCoreApplication::processEvents();
+        QCOMPARE(FServer.Connections(), before);
+        QVERIFY(FBoxes.isEmpty());
+        form->close();
     }
 };
 

@@ -10,14 +10,6 @@
 
 namespace durivo {
 
-QString VersionFileAddress(const QString& baseAddress, const QString& title)
-{
-    QString address = baseAddress.trimmed();
-    if (!address.endsWith(u'/'))
-        address += u'/';
-    return address + title + QStringLiteral("_Version.txt");
-}
-
 bool AnnouncesNewerVersion(const QByteArray& body)
 {
     QByteArray line = body;
@@ -55,7 +47,7 @@ bool IsLoopbackHost(const QString& host)
 } // namespace
 
 TUpdateChecker::TUpdateChecker(QObject* parent)
-    : QObject(parent)
+    : TUpdateCheckerBase(parent)
     , FManager(new QNetworkAccessManager(this))
     , FDeadline(new QTimer(this))
 {
@@ -79,9 +71,7 @@ void TUpdateChecker::SetSslConfiguration(const QSslConfiguration& configuration)
 
 bool TUpdateChecker::Start(const QUrl& address)
 {
-    const QString scheme = address.scheme().toLower();
-    if (IsRunning() || !address.isValid() || address.host().isEmpty()
-        || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+    if (IsRunning() || !IsVersionFileAddress(address))
         return false;
     FBody.clear();
     FTooLong = false;
