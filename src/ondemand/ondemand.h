@@ -8,7 +8,9 @@ namespace durivo {
 
 inline constexpr char kOnDemandModuleName[] = "libdurivo-ondemand.so";
 
-// Its entry points: a new update checker (owned by parent), and WriteDiagnosticsBundle.
+// Its entry points: a new update checker (owned by parent), and WriteDiagnosticsBundle. The module holds its own
+// copy of TUpdateCheckerBase's meta-object: connect to the checker by member-function pointer (the signal indices
+// agree) and never qobject_cast it across the boundary.
 inline constexpr char kNewUpdateCheckerEntry[] = "DurivoNewUpdateChecker";
 using TNewUpdateCheckerEntry = TUpdateCheckerBase* (*)(QObject* parent);
 inline constexpr char kWriteDiagnosticsBundleEntry[] = "DurivoWriteDiagnosticsBundle";
