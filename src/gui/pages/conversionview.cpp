@@ -8,13 +8,17 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -54,6 +58,127 @@ private:
     mutable QIcon FIcons[5];
 };
 
+// The progress list repaints what changed. The base view repaints every row for a range of cells
+// and after every layout; here a range (a finished row, the progress of the running rows) goes out
+// cell by cell, and rows added at the end of the list paint only themselves.
+class TProgressTreeView : public QTreeView {
+public:
+    void reset() override
+    {
+        FOnlyAppended = false;
+        QTreeView::reset();
+    }
+
+    void doItemsLayout() override
+    {
+        QScrollBar* vertical = verticalScrollBar();
+        QScrollBar* horizontal = horizontalScrollBar();
+        const int first = FLaidOut;
+        const QSize size = viewport()->size();
+        const int top = vertical->value(), left = horizontal->value(), length = header()->length();
+        QWidget* headerArea = header()->viewport();
+        const bool partial = FOnlyAppended && !viewport()->testAttribute(Qt::WA_UpdatesDisabled)
+                             && !headerArea->testAttribute(Qt::WA_UpdatesDisabled);
+        if (partial) {
+            viewport()->setAttribute(Qt::WA_UpdatesDisabled, true);
+            headerArea->setAttribute(Qt::WA_UpdatesDisabled, true);
+        }
+        QTreeView::doItemsLayout();
+        FLaidOut = model() ? model()->rowCount(rootIndex()) : 0;
+        FOnlyAppended = true;
+        if (!partial)
+            return;
+        viewport()->setAttribute(Qt::WA_UpdatesDisabled, false);
+        headerArea->setAttribute(Qt::WA_UpdatesDisabled, false);
+        if (viewport()->size() != size || vertical->value() != top || horizontal->value() != left
+            || header()->length() != length) {
+            viewport()->update(); // the rows moved or the columns changed
+            headerArea->update();
+            return;
+        }
+        for (int row = first; row < FLaidOut; ++row) {
+            const QRect cell = visualRect(model()->index(row, 0, rootIndex()));
+            if (cell.isValid())
+                viewport()->update(0, cell.top(), viewport()->width(), cell.height());
+        }
+    }
+
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) override
+    {
+        // A change during a pending layout would otherwise wait for that layout's full repaint.
+        executeDelayedItemsLayout();
+        if (topLeft == bottomRight || !topLeft.isValid() || topLeft.parent() != bottomRight.parent()) {
+            QTreeView::dataChanged(topLeft, bottomRight, roles);
+            return;
+        }
+        for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+            for (int column = topLeft.column(); column <= bottomRight.column(); ++column) {
+                const QModelIndex cell = model()->index(row, column, topLeft.parent());
+                QTreeView::dataChanged(cell, cell, roles);
+            }
+    }
+
+protected:
+    void rowsInserted(const QModelIndex& parent, int start, int end) override
+    {
+        if (parent != rootIndex() || end + 1 != model()->rowCount(parent))
+            FOnlyAppended = false;
+        QTreeView::rowsInserted(parent, start, end);
+    }
+
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override
+    {
+        FOnlyAppended = false;
+        QTreeView::rowsAboutToBeRemoved(parent, start, end);
+    }
+
+private:
+    int FLaidOut = 0;            // rows of the last layout
+    bool FOnlyAppended = false;  // since then rows were only added at the end
+};
+
+// Measures a cell once for its text, image and font: the view measures its first row again for every
+// layout, that is for every added row.
+class TProgressDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QString key = option.font.key() + QChar(0) + QString::number(index.column()) + QChar(0)
+                            + QString::number(index.data(TProgressListModel::StateImageRole).toInt()) + QChar(0)
+                            + index.data().toString();
+        const auto known = FSizes.constFind(key);
+        if (known != FSizes.cend())
+            return *known;
+        if (FSizes.size() >= 64)
+            FSizes.clear();
+        return *FSizes.insert(key, QStyledItemDelegate::sizeHint(option, index));
+    }
+
+private:
+    mutable QHash<QString, QSize> FSizes;
+};
+
+// Sets a figure (digits and separators) on a label that keeps one size while its texts keep their
+// length, sized for the widest digits: changing its text then costs no new layout of the window.
+void SetFigure(QLabel* label, const QString& text)
+{
+    if (label->minimumSize() != label->maximumSize() || label->text().size() != text.size()) {
+        const QFontMetrics metrics(label->font());
+        QChar widest = u'0';
+        for (char16_t digit = u'1'; digit <= u'9'; ++digit)
+            if (metrics.horizontalAdvance(QChar(digit)) > metrics.horizontalAdvance(widest))
+                widest = QChar(digit);
+        QString sample = text;
+        for (QChar& c : sample)
+            if (c.isDigit())
+                c = widest;
+        label->setText(sample);
+        label->setFixedSize(label->sizeHint());
+    }
+    label->setText(text);
+}
+
 void FillTree(QTreeWidget* tree, const std::vector<TSummaryNode>& nodes)
 {
     tree->clear();
@@ -73,8 +198,9 @@ TConversionView::TConversionView(TProgressListModel* rows, QWidget* parent)
     setObjectName(QStringLiteral("ConvertingPanel"));
     auto* icons = new TProgressIconModel(this);
     icons->setSourceModel(rows);
-    FProgressList = Named(new QTreeView, "ProgressList");
+    FProgressList = Named(new TProgressTreeView, "ProgressList");
     FProgressList->setModel(icons);
+    FProgressList->setItemDelegate(new TProgressDelegate(FProgressList));
     FProgressList->setRootIsDecorated(false);
     FProgressList->setUniformRowHeights(true);
     FProgressList->setAllColumnsShowFocus(true);
@@ -140,14 +266,17 @@ void TConversionView::Begin(int totalJobs)
 {
     FTotal = totalJobs;
     FTotalProgress->setRange(0, qMax(0, totalJobs));
-    FProgressLabel->setText(QStringLiteral("0/%1").arg(totalJobs));
+    SetFigure(FProgressLabel, QStringLiteral("0/%1").arg(totalJobs));
     SetElapsed(0);
 }
 
 void TConversionView::SetDone(int done)
 {
+    // The bar would repaint itself at once, a paint pass of its own; it joins the window's next one.
+    FTotalProgress->setUpdatesEnabled(false);
     FTotalProgress->setValue(qMin(done, FTotalProgress->maximum()));
-    FProgressLabel->setText(QStringLiteral("%1/%2").arg(FTotalProgress->value()).arg(FTotal));
+    FTotalProgress->setUpdatesEnabled(true);
+    SetFigure(FProgressLabel, QStringLiteral("%1/%2").arg(FTotalProgress->value()).arg(FTotal));
 }
 
 int TConversionView::Done() const
@@ -162,13 +291,13 @@ int TConversionView::Total() const
 
 void TConversionView::SetElapsed(int seconds)
 {
-    FTimeLabel->setText(IntegerToTime(seconds));
+    SetFigure(FTimeLabel, IntegerToTime(seconds));
 }
 
 void TConversionView::Reset()
 {
     FTotalProgress->setValue(0);
-    FProgressLabel->setText(QStringLiteral("0/0"));
+    SetFigure(FProgressLabel, QStringLiteral("0/0"));
 }
 
 int TConversionView::PostEncodeAction() const
