@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -227,6 +228,15 @@ TConversionView::TConversionView(TProgressListModel* rows, QWidget* parent)
     FTotalProgress = Named(new QProgressBar, "TotalProgress");
     FTotalProgress->setRange(0, 100);
     FTotalProgress->setValue(0);
+    FFiguresTimer = new QTimer(this);
+    FFiguresTimer->setSingleShot(true);
+    FFiguresTimer->setInterval(FiguresIntervalMs);
+    connect(FFiguresTimer, &QTimer::timeout, this, [this] {
+        if (FTotalProgress->value() != FDone) {
+            ShowFigures();
+            FFiguresTimer->start();
+        }
+    });
     FProgressLabel = Named(new QLabel(QStringLiteral("0/0")), "ProgressLabel");
     FTimeLabel = Named(new QLabel(QStringLiteral("00:00:00")), "TimeLabel");
     auto* progressRow = new QHBoxLayout;
@@ -265,23 +275,39 @@ void TConversionView::SetSummary(const std::vector<TSummaryNode>& summary)
 void TConversionView::Begin(int totalJobs)
 {
     FTotal = totalJobs;
+    FDone = 0;
+    FFiguresTimer->stop();
     FTotalProgress->setRange(0, qMax(0, totalJobs));
-    SetFigure(FProgressLabel, QStringLiteral("0/%1").arg(totalJobs));
+    ShowFigures();
     SetElapsed(0);
 }
 
 void TConversionView::SetDone(int done)
 {
+    const int value = qMin(done, FTotalProgress->maximum());
+    if (value < FTotalProgress->minimum() || value == FDone)
+        return;
+    FDone = value;
+    // The first change shows at once, later ones at most once an interval (jobs of short files end
+    // several times a second), the last at once.
+    if (FDone == FTotalProgress->maximum() || !FFiguresTimer->isActive()) {
+        ShowFigures();
+        FFiguresTimer->start();
+    }
+}
+
+void TConversionView::ShowFigures()
+{
     // The bar would repaint itself at once, a paint pass of its own; it joins the window's next one.
     FTotalProgress->setUpdatesEnabled(false);
-    FTotalProgress->setValue(qMin(done, FTotalProgress->maximum()));
+    FTotalProgress->setValue(FDone);
     FTotalProgress->setUpdatesEnabled(true);
-    SetFigure(FProgressLabel, QStringLiteral("%1/%2").arg(FTotalProgress->value()).arg(FTotal));
+    SetFigure(FProgressLabel, QStringLiteral("%1/%2").arg(FDone).arg(FTotal));
 }
 
 int TConversionView::Done() const
 {
-    return FTotalProgress->value();
+    return FDone;
 }
 
 int TConversionView::Total() const
@@ -296,6 +322,8 @@ void TConversionView::SetElapsed(int seconds)
 
 void TConversionView::Reset()
 {
+    FFiguresTimer->stop();
+    FDone = 0;
     FTotalProgress->setValue(0);
     SetFigure(FProgressLabel, QStringLiteral("0/0"));
 }
