@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -59,55 +58,12 @@ private:
     mutable QIcon FIcons[5];
 };
 
-// The progress list repaints what changed. The base view repaints every row for a range of cells
-// and after every layout; here a range (a finished row, the progress of the running rows) goes out
-// cell by cell, and rows added at the end of the list paint only themselves.
+// The progress list repaints the cells that changed: the base view repaints every row for a range
+// of cells (a finished row, the progress of the running rows).
 class TProgressTreeView : public QTreeView {
 public:
-    void reset() override
-    {
-        FOnlyAppended = false;
-        QTreeView::reset();
-    }
-
-    void doItemsLayout() override
-    {
-        QScrollBar* vertical = verticalScrollBar();
-        QScrollBar* horizontal = horizontalScrollBar();
-        const int first = FLaidOut;
-        const QSize size = viewport()->size();
-        const int top = vertical->value(), left = horizontal->value(), length = header()->length();
-        QWidget* headerArea = header()->viewport();
-        const bool partial = FOnlyAppended && !viewport()->testAttribute(Qt::WA_UpdatesDisabled)
-                             && !headerArea->testAttribute(Qt::WA_UpdatesDisabled);
-        if (partial) {
-            viewport()->setAttribute(Qt::WA_UpdatesDisabled, true);
-            headerArea->setAttribute(Qt::WA_UpdatesDisabled, true);
-        }
-        QTreeView::doItemsLayout();
-        FLaidOut = model() ? model()->rowCount(rootIndex()) : 0;
-        FOnlyAppended = true;
-        if (!partial)
-            return;
-        viewport()->setAttribute(Qt::WA_UpdatesDisabled, false);
-        headerArea->setAttribute(Qt::WA_UpdatesDisabled, false);
-        if (viewport()->size() != size || vertical->value() != top || horizontal->value() != left
-            || header()->length() != length) {
-            viewport()->update(); // the rows moved or the columns changed
-            headerArea->update();
-            return;
-        }
-        for (int row = first; row < FLaidOut; ++row) {
-            const QRect cell = visualRect(model()->index(row, 0, rootIndex()));
-            if (cell.isValid())
-                viewport()->update(0, cell.top(), viewport()->width(), cell.height());
-        }
-    }
-
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) override
     {
-        // A change during a pending layout would otherwise wait for that layout's full repaint.
-        executeDelayedItemsLayout();
         if (topLeft == bottomRight || !topLeft.isValid() || topLeft.parent() != bottomRight.parent()) {
             QTreeView::dataChanged(topLeft, bottomRight, roles);
             return;
@@ -118,24 +74,6 @@ public:
                 QTreeView::dataChanged(cell, cell, roles);
             }
     }
-
-protected:
-    void rowsInserted(const QModelIndex& parent, int start, int end) override
-    {
-        if (parent != rootIndex() || end + 1 != model()->rowCount(parent))
-            FOnlyAppended = false;
-        QTreeView::rowsInserted(parent, start, end);
-    }
-
-    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override
-    {
-        FOnlyAppended = false;
-        QTreeView::rowsAboutToBeRemoved(parent, start, end);
-    }
-
-private:
-    int FLaidOut = 0;            // rows of the last layout
-    bool FOnlyAppended = false;  // since then rows were only added at the end
 };
 
 // Measures a cell once for its text, image and font: the view measures its first row again for every
