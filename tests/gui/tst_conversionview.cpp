@@ -74,11 +74,11 @@ void TestConversionView::figuresFitTheirLabel()
     view.resize(900, 500);
     view.show();
     view.Begin(total);
-    for (int done : { 1, 9, 10, 99, 100, total / 2, total }) {
+    for (int done : {1, 9, 10, 99, 100, total / 2, total}) {
         view.SetDone(done);
         view.SetElapsed(elapsed + done);
         QTRY_COMPARE(view.TotalProgress()->value(), qMin(done, total));
-        for (QLabel* label : { view.ProgressLabel(), view.TimeLabel() }) {
+        for (QLabel* label : {view.ProgressLabel(), view.TimeLabel()}) {
             const int needed = QFontMetrics(label->font()).horizontalAdvance(label->text());
             QVERIFY2(label->contentsRect().width() >= needed, qPrintable(label->text()));
         }
@@ -118,8 +118,8 @@ void TestConversionView::screenShowsEveryChange()
         if (job >= 2) {
             const bool failed = job % 7 == 0;
             rows.SetRow(row - 2, failed ? QStringLiteral("Failed") : QStringLiteral("Done"),
-                        failed ? QStringLiteral("40") : QStringLiteral("100"),
-                        failed ? TProgressListModel::siFailed : TProgressListModel::siDone);
+                failed ? QStringLiteral("40") : QStringLiteral("100"),
+                failed ? TProgressListModel::siFailed : TProgressListModel::siDone);
         }
         if (job >= 1)
             rows.SetProgress(row - 1, QString::number(30 + job));

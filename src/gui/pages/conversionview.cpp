@@ -84,8 +84,8 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const QString key = option.font.key() + QChar(0) + QString::number(index.column()) + QChar(0)
-                            + QString::number(index.data(TProgressListModel::StateImageRole).toInt()) + QChar(0)
-                            + index.data().toString();
+            + QString::number(index.data(TProgressListModel::StateImageRole).toInt()) + QChar(0)
+            + index.data().toString();
         const auto known = FSizes.constFind(key);
         if (known != FSizes.cend())
             return *known;
