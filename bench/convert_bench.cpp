@@ -4,8 +4,9 @@
 //
 // Adds the files of LIST_FILE, converts them with FFmpeg (Mpeg 4 + Mp3 in AVI) on two processes with
 // "Export to script" on and the post-encode action "Close", and prints
-// "files=N failed=F wall_ms=W self_cpu_ms=S children_cpu_ms=C script=PATH" for the batch alone (from
-// Start to the end of the finishing steps): the processor time of this process and of the tools.
+// "files=N failed=F wall_ms=W self_cpu_ms=S self_system_ms=K children_cpu_ms=C script=PATH" for the batch alone (from
+// Start to the end of the finishing steps): the processor time of this process (K of it in the kernel)
+// and of the tools.
 // Exit code 0 when every file converted.
 #include "core/app/branding.h"
 #include "core/app/inifile.h"
@@ -14,7 +15,6 @@
 #include "gui/mainform.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 
@@ -26,12 +26,17 @@ using namespace durivo;
 
 namespace {
 
-long long CpuMs(int who)
+long long Ms(const timeval& t)
+{
+    return t.tv_sec * 1000LL + t.tv_usec / 1000;
+}
+
+// Processor time of who, ms: user + system, or one of them.
+long long CpuMs(int who, bool user = true, bool system = true)
 {
     rusage usage {};
     getrusage(who, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000LL
-           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+    return (user ? Ms(usage.ru_utime) : 0) + (system ? Ms(usage.ru_stime) : 0);
 }
 
 } // namespace
@@ -76,15 +81,16 @@ int main(int argc, char** argv)
     o.ExportScript = true;
     o.OutputFolder = output;
     form.ApplyMainOptions(o);
-    form.findChild<QComboBox*>(QStringLiteral("PostEncodeList"))->setCurrentIndex(paClose);
+    form.SetPostEncodeActionIndex(paClose);
 
     QElapsedTimer clock;
-    long long self0 = 0, children0 = 0;
+    long long self0 = 0, children0 = 0, system0 = 0;
     int failed = -1;
     QObject::connect(&form, &TMainForm::ConversionFinished, &form, [&failed](int f) { failed = f; });
     QObject::connect(&form, &TMainForm::AddingFinished, &form, [&] {
         self0 = CpuMs(RUSAGE_SELF);
         children0 = CpuMs(RUSAGE_CHILDREN);
+        system0 = CpuMs(RUSAGE_SELF, false, true);
         clock.start();
         form.StartBtnClick();
         if (!form.IsConverting())
@@ -95,9 +101,9 @@ int main(int argc, char** argv)
     const long long wall = clock.elapsed();
     const QFileInfoList scripts =
         QDir(form.FAppDataFolder + QStringLiteral("Script")).entryInfoList({QStringLiteral("*.sh")}, QDir::Files, QDir::Time);
-    std::printf("files=%d failed=%d wall_ms=%lld self_cpu_ms=%lld children_cpu_ms=%lld script=%s\n",
+    std::printf("files=%d failed=%d wall_ms=%lld self_cpu_ms=%lld self_system_ms=%lld children_cpu_ms=%lld script=%s\n",
                 form.SourceList()->Count(), failed, wall, CpuMs(RUSAGE_SELF) - self0,
-                CpuMs(RUSAGE_CHILDREN) - children0, scripts.isEmpty() ? "" : qPrintable(scripts.first().filePath()));
+                CpuMs(RUSAGE_SELF, false, true) - system0, CpuMs(RUSAGE_CHILDREN) - children0, scripts.isEmpty() ? "" : qPrintable(scripts.first().filePath()));
     form.SetAddForm(nullptr);
     return code;
 }

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
@@ -15,6 +17,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -54,6 +58,66 @@ private:
     mutable QIcon FIcons[5];
 };
 
+// The progress list repaints the cells that changed: the base view repaints every row for a range
+// of cells (a finished row, the progress of the running rows).
+class TProgressTreeView : public QTreeView {
+public:
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) override
+    {
+        if (topLeft == bottomRight || !topLeft.isValid() || topLeft.parent() != bottomRight.parent()) {
+            QTreeView::dataChanged(topLeft, bottomRight, roles);
+            return;
+        }
+        for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+            for (int column = topLeft.column(); column <= bottomRight.column(); ++column) {
+                const QModelIndex cell = model()->index(row, column, topLeft.parent());
+                QTreeView::dataChanged(cell, cell, roles);
+            }
+    }
+};
+
+// Measures a cell once for its text, image and font: the view measures its first row again for every
+// layout, that is for every added row.
+class TProgressDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QString key = option.font.key() + QChar(0) + QString::number(index.column()) + QChar(0)
+            + QString::number(index.data(TProgressListModel::StateImageRole).toInt()) + QChar(0)
+            + index.data().toString();
+        const auto known = FSizes.constFind(key);
+        if (known != FSizes.cend())
+            return *known;
+        if (FSizes.size() >= 64)
+            FSizes.clear();
+        return *FSizes.insert(key, QStyledItemDelegate::sizeHint(option, index));
+    }
+
+private:
+    mutable QHash<QString, QSize> FSizes;
+};
+
+// Sets a figure (digits and separators) on a label that keeps one size while its texts keep their
+// length, sized for the widest digits: changing its text then costs no new layout of the window.
+void SetFigure(QLabel* label, const QString& text)
+{
+    if (label->minimumSize() != label->maximumSize() || label->text().size() != text.size()) {
+        const QFontMetrics metrics(label->font());
+        QChar widest = u'0';
+        for (char16_t digit = u'1'; digit <= u'9'; ++digit)
+            if (metrics.horizontalAdvance(QChar(digit)) > metrics.horizontalAdvance(widest))
+                widest = QChar(digit);
+        QString sample = text;
+        for (QChar& c : sample)
+            if (c.isDigit())
+                c = widest;
+        label->setText(sample);
+        label->setFixedSize(label->sizeHint());
+    }
+    label->setText(text);
+}
+
 void FillTree(QTreeWidget* tree, const std::vector<TSummaryNode>& nodes)
 {
     tree->clear();
@@ -73,8 +137,9 @@ TConversionView::TConversionView(TProgressListModel* rows, QWidget* parent)
     setObjectName(QStringLiteral("ConvertingPanel"));
     auto* icons = new TProgressIconModel(this);
     icons->setSourceModel(rows);
-    FProgressList = Named(new QTreeView, "ProgressList");
+    FProgressList = Named(new TProgressTreeView, "ProgressList");
     FProgressList->setModel(icons);
+    FProgressList->setItemDelegate(new TProgressDelegate(FProgressList));
     FProgressList->setRootIsDecorated(false);
     FProgressList->setUniformRowHeights(true);
     FProgressList->setAllColumnsShowFocus(true);
@@ -101,6 +166,15 @@ TConversionView::TConversionView(TProgressListModel* rows, QWidget* parent)
     FTotalProgress = Named(new QProgressBar, "TotalProgress");
     FTotalProgress->setRange(0, 100);
     FTotalProgress->setValue(0);
+    FFiguresTimer = new QTimer(this);
+    FFiguresTimer->setSingleShot(true);
+    FFiguresTimer->setInterval(FiguresIntervalMs);
+    connect(FFiguresTimer, &QTimer::timeout, this, [this] {
+        if (FTotalProgress->value() != FDone) {
+            ShowFigures();
+            FFiguresTimer->start();
+        }
+    });
     FProgressLabel = Named(new QLabel(QStringLiteral("0/0")), "ProgressLabel");
     FTimeLabel = Named(new QLabel(QStringLiteral("00:00:00")), "TimeLabel");
     auto* progressRow = new QHBoxLayout;
@@ -139,20 +213,39 @@ void TConversionView::SetSummary(const std::vector<TSummaryNode>& summary)
 void TConversionView::Begin(int totalJobs)
 {
     FTotal = totalJobs;
+    FDone = 0;
+    FFiguresTimer->stop();
     FTotalProgress->setRange(0, qMax(0, totalJobs));
-    FProgressLabel->setText(QStringLiteral("0/%1").arg(totalJobs));
+    ShowFigures();
     SetElapsed(0);
 }
 
 void TConversionView::SetDone(int done)
 {
-    FTotalProgress->setValue(qMin(done, FTotalProgress->maximum()));
-    FProgressLabel->setText(QStringLiteral("%1/%2").arg(FTotalProgress->value()).arg(FTotal));
+    const int value = qMin(done, FTotalProgress->maximum());
+    if (value < FTotalProgress->minimum() || value == FDone)
+        return;
+    FDone = value;
+    // The first change shows at once, later ones at most once an interval (jobs of short files end
+    // several times a second), the last at once.
+    if (FDone == FTotalProgress->maximum() || !FFiguresTimer->isActive()) {
+        ShowFigures();
+        FFiguresTimer->start();
+    }
+}
+
+void TConversionView::ShowFigures()
+{
+    // The bar would repaint itself at once, a paint pass of its own; it joins the window's next one.
+    FTotalProgress->setUpdatesEnabled(false);
+    FTotalProgress->setValue(FDone);
+    FTotalProgress->setUpdatesEnabled(true);
+    SetFigure(FProgressLabel, QStringLiteral("%1/%2").arg(FDone).arg(FTotal));
 }
 
 int TConversionView::Done() const
 {
-    return FTotalProgress->value();
+    return FDone;
 }
 
 int TConversionView::Total() const
@@ -162,13 +255,15 @@ int TConversionView::Total() const
 
 void TConversionView::SetElapsed(int seconds)
 {
-    FTimeLabel->setText(IntegerToTime(seconds));
+    SetFigure(FTimeLabel, IntegerToTime(seconds));
 }
 
 void TConversionView::Reset()
 {
+    FFiguresTimer->stop();
+    FDone = 0;
     FTotalProgress->setValue(0);
-    FProgressLabel->setText(QStringLiteral("0/0"));
+    SetFigure(FProgressLabel, QStringLiteral("0/0"));
 }
 
 int TConversionView::PostEncodeAction() const

@@ -9,6 +9,7 @@ class QComboBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 class QTreeView;
 class QTreeWidget;
 
@@ -29,9 +30,11 @@ public:
     void SetSummary(const std::vector<TSummaryNode>& summary);
     // The batch's jobs run: nothing done yet, no time passed.
     void Begin(int totalJobs);
-    // Jobs done so far (capped at the total).
+    // Jobs done so far (capped at the total). Done() answers at once; the bar and the "done/total"
+    // figure show the first change at once, later ones at most every FiguresIntervalMs, the total at once.
     void SetDone(int done);
     int Done() const;
+    static constexpr int FiguresIntervalMs = 1000;
     int Total() const;
     void SetElapsed(int seconds);
     // The batch ended: overall progress back to nothing.
@@ -57,6 +60,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void ShowFigures();
+
     QTreeView* FProgressList = nullptr;
     QTreeWidget* FSummaryView = nullptr;
     QProgressBar* FTotalProgress = nullptr;
@@ -64,7 +69,9 @@ private:
     QLabel* FTimeLabel = nullptr;
     QComboBox* FPostEncodeList = nullptr;
     QPushButton* FStopBtn = nullptr;
+    QTimer* FFiguresTimer = nullptr;
     int FTotal = 0;
+    int FDone = 0;
 };
 
 } // namespace durivo

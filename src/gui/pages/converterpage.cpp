@@ -46,6 +46,8 @@ QList<TTaskRunner*> TConverterPage::Runners() const
 
 void TConverterPage::ReportProgress(int percent)
 {
+    if (percent == FProgress)
+        return; // the monitor asks twice a second; the tray and the taskbar hear of changes
     FProgress = percent;
     emit ProgressChanged(percent);
 }

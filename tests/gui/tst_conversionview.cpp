@@ -1,0 +1,142 @@
+// The conversion view repaints only what changed: what the screen shows of the progress list must be
+// what a full paint of it shows, and the overall figures must reach the true count.
+
+#include "core/engine/progresslist.h"
+#include "gui/pages/conversionview.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScreen>
+#include <QTreeView>
+#include <QtTest>
+
+using namespace durivo;
+
+class TestConversionView : public QObject {
+    Q_OBJECT
+private slots:
+    void overallFiguresCoalesced();
+    void figuresFitTheirLabel_data();
+    void figuresFitTheirLabel();
+    void screenShowsEveryChange();
+};
+
+void TestConversionView::overallFiguresCoalesced()
+{
+    TProgressListModel rows;
+    TConversionView view(&rows);
+    view.show();
+    view.Begin(5);
+    QProgressBar* bar = view.TotalProgress();
+
+    view.SetDone(1); // the first change shows at once
+    QCOMPARE(bar->value(), 1);
+    QCOMPARE(view.ProgressLabel()->text(), QStringLiteral("1/5"));
+    view.SetDone(2);
+    view.SetDone(3);
+    QCOMPARE(view.Done(), 3); // the count answers at once
+    QCOMPARE(bar->value(), 1); // the figures wait for the interval
+    QTRY_COMPARE(bar->value(), 3);
+    QCOMPARE(view.ProgressLabel()->text(), QStringLiteral("3/5"));
+
+    view.SetDone(4);
+    view.SetDone(9); // the last shows at once, capped at the total
+    QCOMPARE(bar->value(), 5);
+    QCOMPARE(view.ProgressLabel()->text(), QStringLiteral("5/5"));
+    QCOMPARE(view.Done(), 5);
+
+    view.Reset();
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(view.Done(), 0);
+    QCOMPARE(view.ProgressLabel()->text(), QStringLiteral("0/0"));
+    view.Begin(2);
+    view.SetDone(1); // a new batch shows its first change at once again
+    QCOMPARE(bar->value(), 1);
+}
+
+void TestConversionView::figuresFitTheirLabel_data()
+{
+    QTest::addColumn<int>("total");
+    QTest::addColumn<int>("elapsed");
+    QTest::newRow("small") << 3 << 0;
+    QTest::newRow("growing digits") << 1234 << 3599;
+    QTest::newRow("over a hundred hours") << 100000 << 400 * 3600;
+}
+
+void TestConversionView::figuresFitTheirLabel()
+{
+    QFETCH(int, total);
+    QFETCH(int, elapsed);
+    TProgressListModel rows;
+    TConversionView view(&rows);
+    view.resize(900, 500);
+    view.show();
+    view.Begin(total);
+    for (int done : {1, 9, 10, 99, 100, total / 2, total}) {
+        view.SetDone(done);
+        view.SetElapsed(elapsed + done);
+        QTRY_COMPARE(view.TotalProgress()->value(), qMin(done, total));
+        for (QLabel* label : {view.ProgressLabel(), view.TimeLabel()}) {
+            const int needed = QFontMetrics(label->font()).horizontalAdvance(label->text());
+            QVERIFY2(label->contentsRect().width() >= needed, qPrintable(label->text()));
+        }
+    }
+}
+
+void TestConversionView::screenShowsEveryChange()
+{
+    TProgressListModel rows;
+    TConversionView view(&rows);
+    view.resize(900, 420);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.Begin(60);
+    QTreeView* list = view.ProgressList();
+    QWidget* area = list->viewport();
+    const auto onScreen = [&] {
+        // Pending updates, the view's zero timers and the list's progress signal.
+        QTest::qWait(TProgressListModel::ProgressSignalIntervalMs + 50);
+        const QPoint at = area->mapTo(&view, QPoint(0, 0));
+        return view.screen()
+            ->grabWindow(view.winId(), at.x(), at.y(), area->width(), area->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    // What the screen shows equals the same area painted in full.
+    const auto ShowsFullPaint = [&] {
+        const QImage shown = onScreen();
+        area->repaint();
+        return shown == onScreen();
+    };
+
+    // Rows added, finished and advanced the way two processes do it, past the height of the list.
+    for (int job = 0; job < 40; ++job) {
+        const int row = rows.AddRow(QStringLiteral("clip%1.mkv").arg(job), QStringLiteral("Encoding"));
+        rows.SetProgress(row, QStringLiteral("12"));
+        if (job >= 2) {
+            const bool failed = job % 7 == 0;
+            rows.SetRow(row - 2, failed ? QStringLiteral("Failed") : QStringLiteral("Done"),
+                failed ? QStringLiteral("40") : QStringLiteral("100"),
+                failed ? TProgressListModel::siFailed : TProgressListModel::siDone);
+        }
+        if (job >= 1)
+            rows.SetProgress(row - 1, QString::number(30 + job));
+        if (job % 5 == 0)
+            QTest::qWait(TProgressListModel::ProgressSignalIntervalMs + 50);
+        QApplication::processEvents();
+        if (job % 10 == 9)
+            QVERIFY(ShowsFullPaint());
+    }
+    // Scrolled back, a column widened: the whole list shows again.
+    list->scrollToTop();
+    list->setColumnWidth(1, 180);
+    QVERIFY(ShowsFullPaint());
+    rows.Clear();
+    rows.AddRow(QStringLiteral("again.mkv"), QStringLiteral("Encoding"));
+    QVERIFY(ShowsFullPaint());
+}
+
+QTEST_MAIN(TestConversionView)
+#include "tst_conversionview.moc"
