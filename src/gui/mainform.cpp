@@ -94,6 +94,9 @@ TMainForm::TMainForm(TMainFormEnvironment environment, QWidget* parent)
     commands.TrimBtn = FConverterPage->TrimButton();
     commands.TrimAction = FMenu.Trim;
     FPlayerPanel->ConnectCommands(commands);
+    // The media tools put their entries into both Tools menus when made.
+    for (QMenu* tools : {FMenu.Tools, FConverterPage->ToolsMenu()})
+        connect(tools, &QMenu::aboutToShow, this, [this] { EnsureLateWindows(); });
 }
 
 TMainForm::~TMainForm() = default;
@@ -523,6 +526,7 @@ void TMainForm::FormCreate()
                     [this] {
                         if (!FTerminationRequested && !TMediaInfoLibrary::Load(FPaths.MediaInfoPath))
                             Fatal(QStringLiteral("Cannot load MediaInfo.dll!"));
+                        StartupMark("main window: media information library loaded");
                     },
                     Qt::QueuedConnection);
             },
@@ -576,6 +580,23 @@ void TMainForm::showEvent(QShowEvent* event)
         FShown = true;
         FormShow();
     }
+}
+
+void TMainForm::paintEvent(QPaintEvent* event)
+{
+    QMainWindow::paintEvent(event);
+    if (FPainted)
+        return;
+    FPainted = true;
+    StartupMark("main window: first paint");
+    // Posted: it runs once this frame has been flushed to the screen.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            StartupMark("main window: first frame out");
+            EnsureLateWindows();
+        },
+        Qt::QueuedConnection);
 }
 
 void TMainForm::LoadProfilesAndSettings()
@@ -717,6 +738,7 @@ void TMainForm::RestoreFromTray()
 
 void TMainForm::ExitClick()
 {
+    EnsureLateWindows(); // Settings saves its values at the program's end
     FClosed = true;  // the close handlers must not run on the way out
     FEnv.Quit(0);
 }
@@ -737,23 +759,50 @@ void TMainForm::OpenHelpLink(const QString& link)
 
 void TMainForm::LogsClick()
 {
-    if (FLogForm)
-        FLogForm->ShowLogs();
+    if (TLogForm* logs = LogForm())
+        logs->ShowLogs();
 }
 
 void TMainForm::GenerateLogsClick()
 {
-    if (FLogForm)
-        FLogForm->GenerateLogs(this, [this] { SaveSettings(); });
+    if (TLogForm* logs = LogForm())
+        logs->GenerateLogs(this, [this] { SaveSettings(); });
 }
 
 void TMainForm::AboutClick()
 {
-    if (FAboutForm)
-        FAboutForm->exec();
+    if (TAboutForm* about = AboutForm())
+        about->exec();
 }
 
 // ---------------------------------------------------------------- other windows
+
+void TMainForm::SetLateWindowMaker(std::function<void()> make)
+{
+    FMakeLateWindows = std::move(make);
+}
+
+void TMainForm::EnsureLateWindows()
+{
+    if (!FMakeLateWindows)
+        return;
+    // Cleared first: the maker hands the windows over through calls that may come back here.
+    const std::function<void()> make = std::move(FMakeLateWindows);
+    FMakeLateWindows = nullptr;
+    make();
+}
+
+TAboutForm* TMainForm::AboutForm()
+{
+    EnsureLateWindows();
+    return FAboutForm;
+}
+
+TLogForm* TMainForm::LogForm()
+{
+    EnsureLateWindows();
+    return FLogForm;
+}
 
 void TMainForm::SetAddForm(TAddForm* form)
 {
@@ -804,14 +853,14 @@ void TMainForm::AppendMainLogRaw(const QString& line)
 
 void TMainForm::SaveEncoderLogs()
 {
-    if (FLogForm)
-        FLogForm->SaveEncoderLogs();
+    if (TLogForm* logs = LogForm())
+        logs->SaveEncoderLogs();
 }
 
 void TMainForm::SaveDownloadLogs()
 {
-    if (FLogForm)
-        FLogForm->SaveDownloadLogs();
+    if (TLogForm* logs = LogForm())
+        logs->SaveDownloadLogs();
 }
 
 int TMainForm::TimeToInt(const QString& text)
@@ -844,6 +893,8 @@ void TMainForm::SaveSettings()
 
 bool TMainForm::FormCloseQuery()
 {
+    // What the late windows save and the logs they hold go out with the close as ever.
+    EnsureLateWindows();
     for (TPageController* page : std::as_const(FPages))
         if (!page->CloseQuery())
             return false;
