@@ -5,6 +5,7 @@
 #include "core/app/branding.h"
 #include "core/app/folders.h"
 #include "core/app/inifile.h"
+#include "core/engine/conversionbatch.h"
 #include "core/options/optionitems.h"
 #include "gui/effectform.h"
 #include "gui/latewindows.h"
@@ -59,6 +60,12 @@ bool LayOutProgramFolder(const QString& target, const QStringList& removed, bool
     }
     return true;
 }
+
+// Holds back a widget's paint events: a window whose first paint has not come yet.
+class TNoPaint : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Paint; }
+};
 
 } // namespace
 
@@ -295,7 +302,7 @@ private slots:
     }
 
     // The late windows come after the first paint; whatever needs one of them before makes them all
-    // first. The window is kept off the screen, so that no paint makes them.
+    // first. The window is kept off the screen and its paint events held back, so that no paint makes them.
     void lateWindowsOnDemand_data()
     {
         QTest::addColumn<QString>("path");
@@ -338,6 +345,13 @@ private slots:
         TMainForm form(std::move(env));
         TLateWindows late(form, LateSetup());
         QSignalSpy finished(&form, &TMainForm::ConversionFinished);
+        std::optional<bool> madeWhenRunning; // at the batch's first settled job
+        QObject::connect(form.Batch(), &TConversionBatch::JobDone, &form, [&] {
+            if (!madeWhenRunning)
+                madeWhenRunning = late.Made();
+        });
+        TNoPaint noPaint;
+        form.installEventFilter(&noPaint);
         form.setAttribute(Qt::WA_DontShowOnScreen);
         form.show();
         QCoreApplication::processEvents();
@@ -365,7 +379,7 @@ private slots:
             m.Tools->close();
         } else if (path == u"runasap") {
             QVERIFY(finished.wait(300000));
-            QVERIFY(late.Made());
+            QCOMPARE(madeWhenRunning, std::optional<bool>(true));
             QCOMPARE(finished.first().at(0).toInt(), 0);
             QCOMPARE(form.OutputsToCheck().size(), 1);
             QVERIFY(QFileInfo(form.OutputsToCheck().first().Path).size() > 0);
