@@ -56,6 +56,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <utility>
 
 namespace durivo {
 
@@ -512,26 +513,20 @@ void TMainForm::FormCreate()
         else
             ShowMessage(nullptr, kErrorCaption, problem.Text, QMessageBox::Critical);
     }
-    // Loading it holds the dynamic loader while some 40 libraries come in, and creating the window's
-    // native window waits for that: it starts once the window is up (at the first turn of the event
-    // loop, before any input), or earlier when files are added before then.
+    // Loading it holds the dynamic loader while some 40 libraries come in, and the window's map and
+    // first paint wait for that: it starts once the window's first frame is out (at the first turn of
+    // the event loop when the window is not shown), or earlier when files are added before then.
     FMediaInfoFound = checks.MediaInfoFound;
-    if (FMediaInfoFound) {
+    if (FMediaInfoFound)
         QMetaObject::invokeMethod(
             this,
             [this] {
-                PreloadMediaInfo();
-                QMetaObject::invokeMethod(
-                    this,
-                    [this] {
-                        if (!FTerminationRequested && !TMediaInfoLibrary::Load(FPaths.MediaInfoPath))
-                            Fatal(QStringLiteral("Cannot load MediaInfo.dll!"));
-                        StartupMark("main window: media information library loaded");
-                    },
-                    Qt::QueuedConnection);
+                if (FShown && !FPainted)
+                    FMediaInfoAfterPaint = true;
+                else
+                    StartMediaInfoCheck();
             },
             Qt::QueuedConnection);
-    }
 
     // 10. Workers and lists.
     FFileAddingStoppedByUser = false;
@@ -557,6 +552,19 @@ void TMainForm::FormCreate()
 
     // 12. Once the event loop runs: the optional updater.
     QMetaObject::invokeMethod(this, [this] { GoUpMessage(); }, Qt::QueuedConnection);
+}
+
+void TMainForm::StartMediaInfoCheck()
+{
+    PreloadMediaInfo();
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!FTerminationRequested && !TMediaInfoLibrary::Load(FPaths.MediaInfoPath))
+                Fatal(QStringLiteral("Cannot load MediaInfo.dll!"));
+            StartupMark("main window: media information library loaded");
+        },
+        Qt::QueuedConnection);
 }
 
 void TMainForm::PreloadMediaInfo()
@@ -594,6 +602,8 @@ void TMainForm::paintEvent(QPaintEvent* event)
         this,
         [this] {
             StartupMark("main window: first frame out");
+            if (std::exchange(FMediaInfoAfterPaint, false))
+                StartMediaInfoCheck(); // loads on its thread while the late windows are made
             EnsureLateWindows();
         },
         Qt::QueuedConnection);

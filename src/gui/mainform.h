@@ -123,7 +123,7 @@ public:
     // Makes the late windows now unless they are made. Every path that uses one of them comes here first
     // (the accessors below, the Tools menus, a batch start, closing and File > Exit).
     void EnsureLateWindows();
-    bool LateWindowsPending() const { return static_cast<bool>(FMakeLateWindows); }
+    // About and the log window make the late windows first, as do InfoForm and the option windows' accessors.
     TAboutForm* AboutForm();
     TAddForm* AddForm() const { return FAddForm; }
     TLogForm* LogForm();
@@ -242,6 +242,8 @@ private:
     void GoUpMessage();
     // Starts loading the media-information library unless it is missing or already loading.
     void PreloadMediaInfo();
+    // Starts loading it, and checks at the next turn of the event loop that it loaded (else fatal).
+    void StartMediaInfoCheck();
     void UpdateFileListHint();
     void StopMainPlayer();
     void LoadProfilesAndSettings();
@@ -256,6 +258,7 @@ private:
     bool FMediaInfoFound = false;
     bool FShown = false;
     bool FPainted = false;
+    bool FMediaInfoAfterPaint = false;
     bool FClosed = false;
     std::function<void()> FMakeLateWindows;
 
