@@ -1,17 +1,10 @@
 #include "core/app/branding.h"
 #include "core/app/startuptrace.h"
-#include "gui/aboutform.h"
 #include "gui/addform.h"
-#include "gui/infoform.h"
-#include "gui/advancedoptionsform.h"
-#include "gui/effectform.h"
 #include "gui/fontlist.h"
-#include "gui/logform.h"
+#include "gui/latewindows.h"
 #include "gui/mainform.h"
 #include "gui/messages.h"
-#include "gui/profileform.h"
-#include "gui/settingsform.h"
-#include "gui/tools/mediatools.h"
 #include "gui/videoaddingform.h"
 
 #include <QApplication>
@@ -85,14 +78,6 @@ int main(int argc, char* argv[])
     // Declared after the main window, so they go before it.
     StartupMark("main: main window made");
     auto add = std::make_unique<TAddForm>(&mainForm);
-    // The option windows come after the first show: the main window reads Settings and Filters from
-    // info.dat until they exist, holds the Codec Options values and builds that window on first use, and
-    // opens the Profile Editor only on a click. The editor's lists start at the codec choices the
-    // window has before its settings load, as when it was made first.
-    const TMainOptions editorChoices = mainForm.GatherMainOptions();
-    std::unique_ptr<TProfileForm> profileEditor;
-    std::unique_ptr<TSettingsForm> settings;
-    std::unique_ptr<TEffectForm> filters;
     // The Settings window's font list comes from a child process: read while the window first paints,
     // handed to the window when there (it waits for it only when shown or at a conversion start before).
     auto fontInfos = std::make_shared<QList<TFontInfoPair>>();
@@ -101,58 +86,28 @@ int main(int argc, char* argv[])
     mainForm.SetAddForm(add.get());
     mainForm.SetVideoAddingForm(videoAdding.get());
 
-    // These windows are made while the main window paints for the first time; nothing can ask for
-    // them before the event loop runs, and log lines wait in the sink until then.
-    std::unique_ptr<TAboutForm> about;
-    std::unique_ptr<TInfoForm> info;
-    std::unique_ptr<TLogForm> logs;
-    QMetaObject::invokeMethod(
-        &mainForm,
-        [&] {
-            profileEditor = std::make_unique<TProfileForm>(mainForm.Folders(), programFolder, &mainForm);
-            TAdvancedOptionsForm::CopyItemsTo(profileEditor.get(), editorChoices);
-            TSettingsFormEnvironment settingsEnv;
-            settingsEnv.InfoFile = mainForm.InfoFile();
-            settingsEnv.AppDataFolder = mainForm.FAppDataFolder;
-            settingsEnv.Title = mainForm.Title();
-            QThread* reader = fontReader.get();
-            settingsEnv.FontsLater = true;
-            settingsEnv.Fonts = [reader, fontInfos] {
-                reader->wait();
-                return *fontInfos;
-            };
-            settings = std::make_unique<TSettingsForm>(std::move(settingsEnv), &mainForm);
-            TSettingsForm* form = settings.get();
-            QObject::connect(reader, &QThread::finished, form, [form, fontInfos] { form->SetFonts(*fontInfos); });
-            if (reader->isFinished())
-                form->SetFonts(*fontInfos);
-            filters = std::make_unique<TEffectForm>(mainForm.InfoFile(), &mainForm);
-            mainForm.SetOptionWindows(profileEditor.get(), settings.get(), filters.get(), nullptr);
-            about = std::make_unique<TAboutForm>(branding, icon, programFolder, &mainForm);
-            info = std::make_unique<TInfoForm>(&mainForm);
-            mainForm.SetInfoForm(info.get());
-            logs = std::make_unique<TLogForm>(mainForm.LogSink(), mainForm.Folders(), mainForm.FEncoders,
-                                              mainForm.FVideoDownloadProcesses, mainForm.FDVDRipperProcess,
-                                              &mainForm);
-            mainForm.SetAboutForm(about.get());
-            mainForm.SetLogForm(logs.get());
-            new TMediaTools(mainForm); // owned by the main window
-            StartupMark("main: other windows made");
-        },
-        Qt::QueuedConnection);
+    // The option windows, About, the info and log windows and the media tools come after the first
+    // paint (or when something needs one of them sooner): until then the main window reads Settings and
+    // Filters from info.dat, and log lines wait in the sink.
+    TLateWindowsSetup late;
+    late.Icon = icon;
+    QThread* reader = fontReader.get();
+    late.Fonts = [reader, fontInfos] {
+        if (!reader->isRunning() && !reader->isFinished())
+            reader->start(); // asked for before the event loop
+        reader->wait();
+        return *fontInfos;
+    };
+    late.FontReader = reader;
+    TLateWindows lateWindows(mainForm, std::move(late));
 
     StartupMark("main: windows made");
     mainForm.show();
     StartupMark("main: shown");
     QMetaObject::invokeMethod(&mainForm, [] { StartupMark("main: event loop runs"); }, Qt::QueuedConnection);
-    fontReader->start();
+    if (!fontReader->isRunning() && !fontReader->isFinished())
+        fontReader->start();
     const int code = app.exec();
     fontReader->wait();
-    // The windows go before the main window they point to.
-    logs.reset();
-    info.reset();
-    about.reset();
-    filters.reset();
-    settings.reset();
     return code;
 }

@@ -56,6 +56,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <utility>
 
 namespace durivo {
 
@@ -94,6 +95,9 @@ TMainForm::TMainForm(TMainFormEnvironment environment, QWidget* parent)
     commands.TrimBtn = FConverterPage->TrimButton();
     commands.TrimAction = FMenu.Trim;
     FPlayerPanel->ConnectCommands(commands);
+    // The media tools put their entries into both Tools menus when made.
+    for (QMenu* tools : {FMenu.Tools, FConverterPage->ToolsMenu()})
+        connect(tools, &QMenu::aboutToShow, this, [this] { EnsureLateWindows(); });
 }
 
 TMainForm::~TMainForm() = default;
@@ -509,25 +513,20 @@ void TMainForm::FormCreate()
         else
             ShowMessage(nullptr, kErrorCaption, problem.Text, QMessageBox::Critical);
     }
-    // Loading it holds the dynamic loader while some 40 libraries come in, and creating the window's
-    // native window waits for that: it starts once the window is up (at the first turn of the event
-    // loop, before any input), or earlier when files are added before then.
+    // Loading it holds the dynamic loader while some 40 libraries come in, and the window's map and
+    // first paint wait for that: it starts once the window's first frame is out (at the first turn of
+    // the event loop when the window is not shown), or earlier when files are added before then.
     FMediaInfoFound = checks.MediaInfoFound;
-    if (FMediaInfoFound) {
+    if (FMediaInfoFound)
         QMetaObject::invokeMethod(
             this,
             [this] {
-                PreloadMediaInfo();
-                QMetaObject::invokeMethod(
-                    this,
-                    [this] {
-                        if (!FTerminationRequested && !TMediaInfoLibrary::Load(FPaths.MediaInfoPath))
-                            Fatal(QStringLiteral("Cannot load MediaInfo.dll!"));
-                    },
-                    Qt::QueuedConnection);
+                if (FShown && !FPainted)
+                    FMediaInfoAfterPaint = true;
+                else
+                    StartMediaInfoCheck();
             },
             Qt::QueuedConnection);
-    }
 
     // 10. Workers and lists.
     FFileAddingStoppedByUser = false;
@@ -555,6 +554,19 @@ void TMainForm::FormCreate()
     QMetaObject::invokeMethod(this, [this] { GoUpMessage(); }, Qt::QueuedConnection);
 }
 
+void TMainForm::StartMediaInfoCheck()
+{
+    PreloadMediaInfo();
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!FTerminationRequested && !TMediaInfoLibrary::Load(FPaths.MediaInfoPath))
+                Fatal(QStringLiteral("Cannot load MediaInfo.dll!"));
+            StartupMark("main window: media information library loaded");
+        },
+        Qt::QueuedConnection);
+}
+
 void TMainForm::PreloadMediaInfo()
 {
     if (FMediaInfoFound)
@@ -576,6 +588,25 @@ void TMainForm::showEvent(QShowEvent* event)
         FShown = true;
         FormShow();
     }
+}
+
+void TMainForm::paintEvent(QPaintEvent* event)
+{
+    QMainWindow::paintEvent(event);
+    if (FPainted)
+        return;
+    FPainted = true;
+    StartupMark("main window: first paint");
+    // Posted: it runs once this frame has been flushed to the screen.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            StartupMark("main window: first frame out");
+            if (std::exchange(FMediaInfoAfterPaint, false))
+                StartMediaInfoCheck(); // loads on its thread while the late windows are made
+            EnsureLateWindows();
+        },
+        Qt::QueuedConnection);
 }
 
 void TMainForm::LoadProfilesAndSettings()
@@ -717,6 +748,7 @@ void TMainForm::RestoreFromTray()
 
 void TMainForm::ExitClick()
 {
+    EnsureLateWindows(); // Settings saves its values at the program's end
     FClosed = true;  // the close handlers must not run on the way out
     FEnv.Quit(0);
 }
@@ -737,23 +769,50 @@ void TMainForm::OpenHelpLink(const QString& link)
 
 void TMainForm::LogsClick()
 {
-    if (FLogForm)
-        FLogForm->ShowLogs();
+    if (TLogForm* logs = LogForm())
+        logs->ShowLogs();
 }
 
 void TMainForm::GenerateLogsClick()
 {
-    if (FLogForm)
-        FLogForm->GenerateLogs(this, [this] { SaveSettings(); });
+    if (TLogForm* logs = LogForm())
+        logs->GenerateLogs(this, [this] { SaveSettings(); });
 }
 
 void TMainForm::AboutClick()
 {
-    if (FAboutForm)
-        FAboutForm->exec();
+    if (TAboutForm* about = AboutForm())
+        about->exec();
 }
 
 // ---------------------------------------------------------------- other windows
+
+void TMainForm::SetLateWindowMaker(std::function<void()> make)
+{
+    FMakeLateWindows = std::move(make);
+}
+
+void TMainForm::EnsureLateWindows()
+{
+    if (!FMakeLateWindows)
+        return;
+    // Cleared first: the maker hands the windows over through calls that may come back here.
+    const std::function<void()> make = std::move(FMakeLateWindows);
+    FMakeLateWindows = nullptr;
+    make();
+}
+
+TAboutForm* TMainForm::AboutForm()
+{
+    EnsureLateWindows();
+    return FAboutForm;
+}
+
+TLogForm* TMainForm::LogForm()
+{
+    EnsureLateWindows();
+    return FLogForm;
+}
 
 void TMainForm::SetAddForm(TAddForm* form)
 {
@@ -806,14 +865,14 @@ void TMainForm::AppendMainLogRaw(const QString& line)
 
 void TMainForm::SaveEncoderLogs()
 {
-    if (FLogForm)
-        FLogForm->SaveEncoderLogs();
+    if (TLogForm* logs = LogForm())
+        logs->SaveEncoderLogs();
 }
 
 void TMainForm::SaveDownloadLogs()
 {
-    if (FLogForm)
-        FLogForm->SaveDownloadLogs();
+    if (TLogForm* logs = LogForm())
+        logs->SaveDownloadLogs();
 }
 
 int TMainForm::TimeToInt(const QString& text)
@@ -846,6 +905,8 @@ void TMainForm::SaveSettings()
 
 bool TMainForm::FormCloseQuery()
 {
+    // What the late windows save and the logs they hold go out with the close as ever.
+    EnsureLateWindows();
     for (TPageController* page : std::as_const(FPages))
         if (!page->CloseQuery())
             return false;

@@ -116,9 +116,17 @@ public:
     void SetAddForm(TAddForm* form);
     void SetLogForm(TLogForm* form);
     void SetVideoAddingForm(TVideoAddingForm* form);
-    TAboutForm* AboutForm() const { return FAboutForm; }
+    // The late windows (Profile Editor, Settings, Filters, About, info, log, media tools): `make` makes
+    // them and hands them over through the setters. It runs once, posted from the first paint, or at the
+    // first EnsureLateWindows before that. Empty: none to make.
+    void SetLateWindowMaker(std::function<void()> make);
+    // Makes the late windows now unless they are made. Every path that uses one of them comes here first
+    // (the accessors below, the Tools menus, a batch start, closing and File > Exit).
+    void EnsureLateWindows();
+    // About and the log window make the late windows first, as do InfoForm and the option windows' accessors.
+    TAboutForm* AboutForm();
     TAddForm* AddForm() const { return FAddForm; }
-    TLogForm* LogForm() const { return FLogForm; }
+    TLogForm* LogForm();
     TVideoAddingForm* VideoAddingForm() const { return FVideoAddingForm; }
 
     // Start-up asked the application to end (a fatal message was shown).
@@ -212,6 +220,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -233,6 +242,8 @@ private:
     void GoUpMessage();
     // Starts loading the media-information library unless it is missing or already loading.
     void PreloadMediaInfo();
+    // Starts loading it, and checks at the next turn of the event loop that it loaded (else fatal).
+    void StartMediaInfoCheck();
     void UpdateFileListHint();
     void StopMainPlayer();
     void LoadProfilesAndSettings();
@@ -246,7 +257,10 @@ private:
     bool FTerminationRequested = false;
     bool FMediaInfoFound = false;
     bool FShown = false;
+    bool FPainted = false;
+    bool FMediaInfoAfterPaint = false;
     bool FClosed = false;
+    std::function<void()> FMakeLateWindows;
 
     TLogSink* FLogSink = nullptr;
     std::unique_ptr<TTaskbarProgress> FTaskbar;
@@ -300,7 +314,7 @@ public:
     TSourceListModel* SourceList() const { return FSourceList; }
     const TFileInfoList& FMasterFileInfoList() const;
     void SetInfoForm(TInfoForm* form) { FInfoForm = form; }
-    TInfoForm* InfoForm() const { return FInfoForm; }
+    TInfoForm* InfoForm();
 
     // Ways into the list. The three commands ask for the paths; the others add what they are given.
     // Adding runs while the event loop does: the "Please wait" window shows the file being probed, its
@@ -376,15 +390,16 @@ private:
 
     // ---- options
 public:
-    // The option windows, made by the program entry in the order Profile Editor, Settings, Filters.
+    // The option windows, made with the late windows in the order Profile Editor, Settings, Filters.
     // Without Settings or Filters, their values are read from info.dat. Without a Codec Options window
     // the main window holds its values (read from info.dat when first needed) and builds the window on
     // first use (CodecOptionsWindow); one given here is the source from then on.
     void SetOptionWindows(TProfileForm* profileForm, TSettingsForm* settingsForm, TEffectForm* effectForm,
                           TAdvancedOptionsForm* advancedOptionsForm);
-    TProfileForm* ProfileForm() const { return FProfileForm; }
-    TSettingsForm* SettingsForm() const { return FSettingsForm; }
-    TEffectForm* EffectForm() const { return FEffectForm; }
+    // These three make the late windows first (EnsureLateWindows).
+    TProfileForm* ProfileForm();
+    TSettingsForm* SettingsForm();
+    TEffectForm* EffectForm();
     // Null until built or given.
     TAdvancedOptionsForm* AdvancedOptionsForm() const { return FAdvancedOptionsForm; }
     // The Codec Options window, built with the held values and enabling when not there yet.

@@ -159,6 +159,7 @@ void TMainForm::StartBtnClick()
 {
     if (IsConverting() || FBuildingBatch || FClosed || FBatch->IsChecking())
         return;
+    EnsureLateWindows(); // the batch reads Settings and Filters and logs to the log window
     // 1-3, 5, 9: the compatibility checks.
     if (!RunCompatibilityChecks())
         return;

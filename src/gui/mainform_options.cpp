@@ -157,6 +157,24 @@ void TMainForm::SetOptionWindows(TProfileForm* profileForm, TSettingsForm* setti
     }
 }
 
+TProfileForm* TMainForm::ProfileForm()
+{
+    EnsureLateWindows();
+    return FProfileForm;
+}
+
+TSettingsForm* TMainForm::SettingsForm()
+{
+    EnsureLateWindows();
+    return FSettingsForm;
+}
+
+TEffectForm* TMainForm::EffectForm()
+{
+    EnsureLateWindows();
+    return FEffectForm;
+}
+
 TAdvancedOptionsForm* TMainForm::CodecOptionsWindow()
 {
     if (FAdvancedOptionsForm)
@@ -470,13 +488,13 @@ void TMainForm::CustomOptionsClick()
 
 void TMainForm::NewProfileBtnClick()
 {
-    if (FProfileForm)
-        FProfileForm->ShowEditor(FProfileList->currentIndex());
+    if (TProfileForm* editor = ProfileForm())
+        editor->ShowEditor(FProfileList->currentIndex());
 }
 
 void TMainForm::EffectsBtnClick()
 {
-    if (!FEffectForm)
+    if (!EffectForm())
         return;
     QStringList names;
     if (const QAbstractItemModel* model = FileList()->model())
@@ -487,7 +505,7 @@ void TMainForm::EffectsBtnClick()
 
 void TMainForm::SettingsBtnClick()
 {
-    if (!FSettingsForm)
+    if (!SettingsForm())
         return;
     FSettingsForm->SetPostEncodeAction(PostEncodeActionIndex());
     FSettingsForm->show();

@@ -427,11 +427,17 @@ void TMainForm::OpenDirectoryClick()
     });
 }
 
+TInfoForm* TMainForm::InfoForm()
+{
+    EnsureLateWindows();
+    return FInfoForm;
+}
+
 void TMainForm::PropertiesClick()
 {
     const TFileInfoItem* item = FSourceList->Item(SelectedFileIndex());
-    if (item && FInfoForm)
-        FInfoForm->ShowInfo(item->FilePath);
+    if (TInfoForm* info = item ? InfoForm() : nullptr)
+        info->ShowInfo(item->FilePath);
 }
 
 // ---------------------------------------------------------------- track pickers

@@ -1,13 +1,21 @@
 // Start-up and shut-down of the main window against real program folders: the tool checks,
 // the working folders, the player volume in info.dat, and the program entry's refusals.
 #include "privatehome.h"
+#include "../integration/mediagen.h"
 #include "core/app/branding.h"
 #include "core/app/folders.h"
 #include "core/app/inifile.h"
+#include "core/engine/conversionbatch.h"
+#include "core/options/optionitems.h"
+#include "gui/effectform.h"
+#include "gui/latewindows.h"
+#include "gui/logform.h"
 #include "gui/mainform.h"
 #include "gui/messages.h"
+#include "gui/settingsform.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -53,6 +61,12 @@ bool LayOutProgramFolder(const QString& target, const QStringList& removed, bool
     return true;
 }
 
+// Holds back a widget's paint events: a window whose first paint has not come yet.
+class TNoPaint : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Paint; }
+};
+
 } // namespace
 
 class TStartupTest : public QObject {
@@ -84,6 +98,21 @@ private:
     }
     QString AppDataFolder() const { return TWorkingFolders::ForTitle(QStringLiteral("Durivo")).AppDataFolder; }
     QString InfoFile() const { return AppDataFolder() + QStringLiteral("info.dat"); }
+    // The late windows as the program makes them, with a fixed font list.
+    static TLateWindowsSetup LateSetup()
+    {
+        TLateWindowsSetup setup;
+        setup.Fonts = [] {
+            return QList<TFontInfoPair>{{QStringLiteral("Alpha Sans"), QStringLiteral("/fonts/alpha.ttf")},
+                                        {QStringLiteral("Beta Serif"), QStringLiteral("/fonts/beta.ttf")}};
+        };
+        return setup;
+    }
+    static QByteArray ReadAll(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
 
 private slots:
     void initTestCase()
@@ -270,6 +299,136 @@ private slots:
         QVERIFY(QFileInfo::exists(keep));
         QVERIFY2(!QFileInfo::exists(form.FTempFolder), "the emptied temp folder is removed");
         QFile::remove(keep);
+    }
+
+    // The late windows come after the first paint; whatever needs one of them before makes them all
+    // first. The window is kept off the screen and its paint events held back, so that no paint makes them.
+    void lateWindowsOnDemand_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("Edit > Settings") << QStringLiteral("settings");
+        QTest::newRow("Tools > Video-Audio Effects") << QStringLiteral("filters");
+        QTest::newRow("Help > Logs") << QStringLiteral("logs");
+        QTest::newRow("Tools menu opened") << QStringLiteral("tools");
+        QTest::newRow("list file with runasap") << QStringLiteral("runasap");
+        QTest::newRow("close the window") << QStringLiteral("close");
+    }
+    void lateWindowsOnDemand()
+    {
+        QFETCH(QString, path);
+        TMainFormEnvironment env = Environment(kProgramDir);
+        QString out;
+        if (path == u"runasap") {
+            const QString clip = FHome.filePath(QStringLiteral("clip.mkv"));
+            QString error;
+            QVERIFY2(mediagen::MakeVideo(clip, 1, QStringLiteral("mpeg4"), QStringLiteral("aac"), &error),
+                     qPrintable(error));
+            const QString list = FHome.filePath(QStringLiteral("list.txt"));
+            QVERIFY(mediagen::WriteFile(list, clip.toUtf8() + '\n'));
+            out = FHome.filePath(QStringLiteral("out"));
+            QVERIFY(QDir().mkpath(out));
+            {
+                TMainForm setup(Environment(kProgramDir));
+                TMainOptions o = setup.GatherMainOptions();
+                o.VideoCodec = vcMpeg4;
+                o.AudioCodec = acMp3;
+                o.Container = ctAVI;
+                o.Encoder = enFFmpeg;
+                o.SameAsSource = false;
+                o.OutputFolder = out;
+                setup.ApplyMainOptions(o);
+                setup.SaveSettings();
+            }
+            QVERIFY(TIniFile(InfoFile()).WriteBool(QStringLiteral("options"), QStringLiteral("playsound"), false));
+            env.Arguments << list << QStringLiteral("runasap");
+        }
+        TMainForm form(std::move(env));
+        TLateWindows late(form, LateSetup());
+        QSignalSpy finished(&form, &TMainForm::ConversionFinished);
+        std::optional<bool> madeWhenRunning; // at the batch's first settled job
+        QObject::connect(form.Batch(), &TConversionBatch::JobDone, &form, [&] {
+            if (!madeWhenRunning)
+                madeWhenRunning = late.Made();
+        });
+        TNoPaint noPaint;
+        form.installEventFilter(&noPaint);
+        form.setAttribute(Qt::WA_DontShowOnScreen);
+        form.show();
+        QCoreApplication::processEvents();
+        QVERIFY(!late.Made());
+        const TMainMenuActions& m = form.MenuActions();
+        if (path == u"settings") {
+            m.Settings->trigger();
+            QVERIFY(late.Made());
+            QVERIFY(form.SettingsForm()->isVisible());
+            form.SettingsForm()->close();
+        } else if (path == u"filters") {
+            m.Effects->trigger();
+            QVERIFY(late.Made());
+            QVERIFY(form.EffectForm()->isVisible());
+            form.EffectForm()->close();
+        } else if (path == u"logs") {
+            form.findChild<QAction*>(QStringLiteral("LogsMenu"))->trigger();
+            QVERIFY(late.Made());
+            QVERIFY(form.LogForm()->isVisible());
+            form.LogForm()->close();
+        } else if (path == u"tools") {
+            m.Tools->popup(QPoint(0, 0));
+            QVERIFY(late.Made());
+            QVERIFY(m.Tools->findChild<QAction*>(QStringLiteral("VideoToGIFMenu")));
+            m.Tools->close();
+        } else if (path == u"runasap") {
+            QVERIFY(finished.wait(300000));
+            QCOMPARE(madeWhenRunning, std::optional<bool>(true));
+            QCOMPARE(finished.first().at(0).toInt(), 0);
+            QCOMPARE(form.OutputsToCheck().size(), 1);
+            QVERIFY(QFileInfo(form.OutputsToCheck().first().Path).size() > 0);
+            QVERIFY(form.OutputsToCheck().first().Path.startsWith(out));
+            // The batch's lines went to the log window.
+            QVERIFY(!form.LogForm()->MainLog()->Lines().isEmpty());
+        }
+        QVERIFY(form.close());
+        QVERIFY(late.Made());
+        QCOMPARE(FQuitCodes, QList<int>{0});
+    }
+
+    // Closing (or File > Exit) before the late windows exist saves the settings file byte for byte as
+    // closing after they were made at the first paint.
+    void closeBeforeLateWindowsSavesTheSame_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("close the window") << QStringLiteral("close");
+        QTest::newRow("File > Exit") << QStringLiteral("exit");
+    }
+    void closeBeforeLateWindowsSavesTheSame()
+    {
+        QFETCH(QString, how);
+        // Values off their defaults in each window's keys.
+        const QByteArray before = "[Options]\nPlayer=35\nProcessNumber=2\nFontIndex=1\nSubPos=77\n"
+                                  "[options]\ntrim=true\ndefaud=fin\n";
+        QByteArray saved[2];
+        for (const bool painted : {true, false}) {
+            QVERIFY(QDir().mkpath(AppDataFolder()));
+            QVERIFY(mediagen::WriteFile(InfoFile(), before));
+            {
+                TMainForm form(Environment(kProgramDir));
+                TLateWindows late(form, LateSetup());
+                form.show();
+                if (painted)
+                    QTRY_VERIFY(late.Made());
+                else
+                    QVERIFY(!late.Made());
+                if (how == u"exit")
+                    form.ExitAction()->trigger();
+                else
+                    QVERIFY(form.close());
+                QVERIFY(late.Made());
+            }
+            saved[painted ? 0 : 1] = ReadAll(InfoFile());
+        }
+        QVERIFY(!saved[0].isEmpty());
+        QVERIFY(saved[0] != before);
+        QCOMPARE(saved[1], saved[0]);
     }
 
     // The program itself, started from a copied program folder: each refusal ends it with exit code 1

@@ -435,6 +435,7 @@ void TDownloadPage::StartDownloadBtnClick()
         return;
     }
     TMainForm* frame = Frame();
+    frame->EnsureLateWindows(); // the options come from the Settings window
     const TOptionsSnapshot snapshot = frame->GatherOptions();
     TDownloadRunOptions options;
     options.OutputFolder = snapshot.Main.OutputFolder.trimmed();

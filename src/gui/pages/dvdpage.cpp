@@ -355,6 +355,7 @@ void TDVDPage::StepTitle(int delta)
 
 void TDVDPage::DVDAddtoBatchBtnClick()
 {
+    Frame()->EnsureLateWindows(); // the options come from the Settings and Filters windows
     TOptionsSnapshot options = Frame()->GatherOptions();
     TDVDRipChoices c;
     c.DVDFolder = FDVDFolderEdit->text().trimmed();
