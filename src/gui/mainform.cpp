@@ -797,8 +797,7 @@ void TMainForm::EnsureLateWindows()
     if (!FMakeLateWindows)
         return;
     // Cleared first: the maker hands the windows over through calls that may come back here.
-    const std::function<void()> make = std::move(FMakeLateWindows);
-    FMakeLateWindows = nullptr;
+    const std::function<void()> make = std::exchange(FMakeLateWindows, nullptr);
     make();
 }
 
