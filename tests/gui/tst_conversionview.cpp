@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScreen>
@@ -94,7 +95,7 @@ void TestConversionView::screenShowsEveryChange()
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     view.Begin(60);
     QTreeView* list = view.ProgressList();
-    QWidget* area = list->viewport();
+    QWidget* area = list; // rows and header
     const auto onScreen = [&] {
         // Pending updates, the view's zero timers and the list's progress signal.
         QTest::qWait(TProgressListModel::ProgressSignalIntervalMs + 50);
@@ -107,7 +108,8 @@ void TestConversionView::screenShowsEveryChange()
     // What the screen shows equals the same area painted in full.
     const auto ShowsFullPaint = [&] {
         const QImage shown = onScreen();
-        area->repaint();
+        list->viewport()->repaint();
+        list->header()->viewport()->repaint();
         return shown == onScreen();
     };
 
@@ -126,8 +128,9 @@ void TestConversionView::screenShowsEveryChange()
         if (job % 5 == 0)
             QTest::qWait(TProgressListModel::ProgressSignalIntervalMs + 50);
         QApplication::processEvents();
-        if (job % 10 == 9)
-            QVERIFY(ShowsFullPaint());
+        // The first finished rows show the first paints of their images.
+        if (job < 4 || job % 10 == 9)
+            QVERIFY2(ShowsFullPaint(), qPrintable(QStringLiteral("after job %1").arg(job)));
     }
     // Scrolled back, a column widened: the whole list shows again.
     list->scrollToTop();

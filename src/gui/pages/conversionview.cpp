@@ -43,15 +43,18 @@ public:
     }
 
 private:
-    // Made once: a style icon is read from its image files each time it is asked for.
+    // Made once, as images of the list's icon size: a style icon is read from its image files each
+    // time it is asked for, and is drawn a little differently the first times it is painted.
     const QIcon* Icons() const
     {
         if (FIcons[0].isNull()) {
             QStyle* style = QApplication::style();
-            FIcons[TProgressListModel::siRunning] = style->standardIcon(QStyle::SP_MediaPlay);
-            FIcons[TProgressListModel::siDone] = style->standardIcon(QStyle::SP_DialogApplyButton);
-            FIcons[TProgressListModel::siStopped] = style->standardIcon(QStyle::SP_MediaStop);
-            FIcons[TProgressListModel::siFailed] = style->standardIcon(QStyle::SP_MessageBoxCritical);
+            const int extent = style->pixelMetric(QStyle::PM_SmallIconSize);
+            const auto image = [&](QStyle::StandardPixmap kind) { return QIcon(style->standardIcon(kind).pixmap(extent)); };
+            FIcons[TProgressListModel::siRunning] = image(QStyle::SP_MediaPlay);
+            FIcons[TProgressListModel::siDone] = image(QStyle::SP_DialogApplyButton);
+            FIcons[TProgressListModel::siStopped] = image(QStyle::SP_MediaStop);
+            FIcons[TProgressListModel::siFailed] = image(QStyle::SP_MessageBoxCritical);
         }
         return FIcons;
     }
@@ -59,9 +62,47 @@ private:
 };
 
 // The progress list repaints the cells that changed: the base view repaints every row for a range
-// of cells (a finished row, the progress of the running rows).
+// of cells (a finished row, the progress of the running rows), and every row and the header for an
+// added row.
 class TProgressTreeView : public QTreeView {
 public:
+    void rowsInserted(const QModelIndex& parent, int start, int end) override
+    {
+        // A layout asked for before repaints as it would.
+        executeDelayedItemsLayout();
+        const bool appended = isVisible() && !parent.isValid() && start > 0 && end == model()->rowCount() - 1;
+        const QSize area = viewport()->size();
+        const QRect first = appended ? visualRect(model()->index(0, 0)) : QRect();
+        QTreeView::rowsInserted(parent, start, end);
+        if (!appended)
+            return;
+        FQuietLayout = true;
+        executeDelayedItemsLayout();
+        FQuietLayout = false;
+        if (viewport()->size() != area || visualRect(model()->index(0, 0)) != first) {
+            viewport()->update();
+            return;
+        }
+        const QRect added = visualRect(model()->index(start, 0)).united(visualRect(model()->index(end, 0)));
+        viewport()->update(QRect(0, added.top(), viewport()->width(), added.height()));
+    }
+
+    void doItemsLayout() override
+    {
+        if (!FQuietLayout) {
+            QTreeView::doItemsLayout();
+            return;
+        }
+        // Rows added at the end move no other row: the layout's repaint of the list and its header
+        // is left out, the new rows are repainted by the caller.
+        QWidget* const areas[] = {viewport(), header()->viewport()};
+        for (QWidget* w : areas)
+            w->setAttribute(Qt::WA_UpdatesDisabled, true);
+        QTreeView::doItemsLayout();
+        for (QWidget* w : areas)
+            w->setAttribute(Qt::WA_UpdatesDisabled, false);
+    }
+
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) override
     {
         if (topLeft == bottomRight || !topLeft.isValid() || topLeft.parent() != bottomRight.parent()) {
@@ -74,6 +115,9 @@ public:
                 QTreeView::dataChanged(cell, cell, roles);
             }
     }
+
+private:
+    bool FQuietLayout = false;
 };
 
 // Measures a cell once for its text, image and font: the view measures its first row again for every
