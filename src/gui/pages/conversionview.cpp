@@ -127,19 +127,66 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        const QString key = option.font.key() + QChar(0) + QString::number(index.column()) + QChar(0)
-            + QString::number(index.data(TProgressListModel::StateImageRole).toInt()) + QChar(0)
-            + index.data().toString();
+        if (option.font != FFont || FSizes.size() >= 64) {
+            FSizes.clear();
+            FFont = option.font;
+        }
+        const TKey key {index.column(), index.data(TProgressListModel::StateImageRole).toInt(), index.data().toString()};
         const auto known = FSizes.constFind(key);
         if (known != FSizes.cend())
             return *known;
-        if (FSizes.size() >= 64)
-            FSizes.clear();
         return *FSizes.insert(key, QStyledItemDelegate::sizeHint(option, index));
     }
 
 private:
-    mutable QHash<QString, QSize> FSizes;
+    struct TKey {
+        int Column, Image;
+        QString Text;
+        bool operator==(const TKey&) const = default;
+        friend size_t qHash(const TKey& k, size_t seed = 0) { return qHashMulti(seed, k.Column, k.Image, k.Text); }
+    };
+    mutable QFont FFont;
+    mutable QHash<TKey, QSize> FSizes;
+};
+
+// Measures itself once for its captions, font and style: the list asks for its size at every layout,
+// that is for every added row, and the base header measures every caption again each time.
+class TProgressHeader : public QHeaderView {
+public:
+    TProgressHeader() : QHeaderView(Qt::Horizontal)
+    {
+        // As the tree view's own header.
+        setSectionsMovable(true);
+        setStretchLastSection(true);
+        setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        connect(this, &QHeaderView::sectionCountChanged, this, [this] { FHint = {}; });
+    }
+    void setModel(QAbstractItemModel* model) override
+    {
+        if (QAbstractItemModel* old = this->model())
+            disconnect(old, &QAbstractItemModel::headerDataChanged, this, nullptr);
+        QHeaderView::setModel(model);
+        FHint = {};
+        if (model)
+            connect(model, &QAbstractItemModel::headerDataChanged, this, [this] { FHint = {}; });
+    }
+    QSize sizeHint() const override
+    {
+        if (!FHint.isValid())
+            FHint = QHeaderView::sizeHint();
+        return FHint;
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            FHint = {};
+        QHeaderView::changeEvent(event);
+    }
+
+private:
+    mutable QSize FHint;
 };
 
 // Sets a figure (digits and separators) on a label that keeps one size while its texts keep their
@@ -182,6 +229,7 @@ TConversionView::TConversionView(TProgressListModel* rows, QWidget* parent)
     auto* icons = new TProgressIconModel(this);
     icons->setSourceModel(rows);
     FProgressList = Named(new TProgressTreeView, "ProgressList");
+    FProgressList->setHeader(new TProgressHeader);
     FProgressList->setModel(icons);
     FProgressList->setItemDelegate(new TProgressDelegate(FProgressList));
     FProgressList->setRootIsDecorated(false);
