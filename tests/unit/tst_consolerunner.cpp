@@ -153,6 +153,8 @@ void TestConsoleRunner::deliveries_data()
     QTest::newRow("last line without line feed") << QStringList{ "w:one\\nno end" } << QStringList{ "one", "no end" };
     QTest::newRow("UTF-8") << QStringList{ "w:x\\xC3\\xA9y \\xE2\\x82\\xAC \\xF0\\x9F\\x98\\x80\\n" }
                            << QStringList{ "xéy € 😀" };
+    QTest::newRow("non-BMP characters between others") << QStringList{ "w:\\xF0\\x9F\\x98\\x80x\\xF0\\x9F\\x8E\\xACy\\n" }
+                                                      << QStringList{ "😀x🎬y" };
     QTest::newRow("backspace over a non-BMP character") << QStringList{ "w:a\\xF0\\x9F\\x98\\x80\\bb\\n" }
                                                         << QStringList{ "ab" };
     QTest::newRow("invalid byte") << QStringList{ "w:bad\\xFF!\\n" } << QStringList{ "bad\uFFFD!" };
