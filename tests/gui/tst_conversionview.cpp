@@ -22,6 +22,7 @@ private slots:
     void figuresFitTheirLabel_data();
     void figuresFitTheirLabel();
     void screenShowsEveryChange();
+    void overallBarDrawnAsTheStyleDrawsIt();
 };
 
 void TestConversionView::overallFiguresCoalesced()
@@ -139,6 +140,50 @@ void TestConversionView::screenShowsEveryChange()
     rows.Clear();
     rows.AddRow(QStringLiteral("again.mkv"), QStringLiteral("Encoding"));
     QVERIFY(ShowsFullPaint());
+}
+
+namespace {
+
+// Same size and every colour within two levels: a picture drawn once and laid on the background
+// rounds a corner pixel apart from the same strokes drawn on it.
+bool Alike(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return false;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    for (int row = 0; row < x.height(); ++row)
+        for (int column = 0; column < x.width(); ++column) {
+            const QRgb p = x.pixel(column, row), q = y.pixel(column, row);
+            if (qAbs(qRed(p) - qRed(q)) > 2 || qAbs(qGreen(p) - qGreen(q)) > 2 || qAbs(qBlue(p) - qBlue(q)) > 2)
+                return false;
+        }
+    return true;
+}
+
+} // namespace
+
+void TestConversionView::overallBarDrawnAsTheStyleDrawsIt()
+{
+    TProgressListModel rows;
+    TConversionView view(&rows);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QProgressBar* bar = view.TotalProgress();
+    QProgressBar plain;
+    plain.setRange(0, 24);
+    // The first size twice: the kept groove is used again; then a new size.
+    for (const int width : {903, 903, 300})
+        for (const int value : {0, 1, 12, 23, 24}) {
+            view.Begin(24);
+            view.SetDone(value);
+            bar->setFixedWidth(width);
+            plain.resize(width, bar->height());
+            plain.setValue(value);
+            QApplication::processEvents();
+            QCOMPARE(bar->value(), value);
+            QVERIFY2(Alike(bar->grab().toImage(), plain.grab().toImage()),
+                     qPrintable(QStringLiteral("width %1, value %2").arg(width).arg(value)));
+        }
 }
 
 QTEST_MAIN(TestConversionView)

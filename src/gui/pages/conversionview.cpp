@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QStyleOptionProgressBar>
+#include <QStylePainter>
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -189,6 +191,52 @@ private:
     mutable QSize FHint;
 };
 
+// The overall bar keeps its groove as a picture: the groove does not change with the value, and the
+// style draws its long hairlines a pixel at a time, most of the cost of each repaint.
+class TOverallProgressBar : public QProgressBar {
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStyleOptionProgressBar option;
+        initStyleOption(&option);
+        QStylePainter painter(this);
+        QStyleOptionProgressBar part = option;
+        part.rect = style()->subElementRect(QStyle::SE_ProgressBarGroove, &option, this);
+        const qreal ratio = devicePixelRatioF();
+        const TGrooveKey key {part.rect.size(), ratio, int(option.state), option.palette.cacheKey(), style()};
+        if (!(key == FGrooveKey)) {
+            FGroove = QPixmap((QSizeF(part.rect.size()) * ratio).toSize());
+            FGroove.setDevicePixelRatio(ratio);
+            FGroove.fill(Qt::transparent);
+            QPainter groove(&FGroove);
+            QStyleOptionProgressBar at = part;
+            at.rect.moveTo(0, 0);
+            style()->drawControl(QStyle::CE_ProgressBarGroove, &at, &groove, this);
+            FGrooveKey = key;
+        }
+        painter.drawPixmap(part.rect.topLeft(), FGroove);
+        // The rest as the style draws a whole bar.
+        part.rect = style()->subElementRect(QStyle::SE_ProgressBarContents, &option, this);
+        painter.drawControl(QStyle::CE_ProgressBarContents, part);
+        if (option.textVisible) {
+            part.rect = style()->subElementRect(QStyle::SE_ProgressBarLabel, &option, this);
+            painter.drawControl(QStyle::CE_ProgressBarLabel, part);
+        }
+    }
+
+private:
+    struct TGrooveKey {
+        QSize Size;
+        qreal Ratio = 0;
+        int State = 0;
+        qint64 Palette = 0;
+        const QStyle* Style = nullptr;
+        bool operator==(const TGrooveKey&) const = default;
+    };
+    TGrooveKey FGrooveKey;
+    QPixmap FGroove;
+};
+
 // Sets a figure (digits and separators) on a label that keeps one size while its texts keep their
 // length, sized for the widest digits: changing its text then costs no new layout of the window.
 void SetFigure(QLabel* label, const QString& text)
@@ -255,7 +303,7 @@ TConversionView::TConversionView(TProgressListModel* rows, QWidget* parent)
     top->addWidget(FProgressList, 1);
     top->addWidget(summaryBox);
 
-    FTotalProgress = Named(new QProgressBar, "TotalProgress");
+    FTotalProgress = Named(new TOverallProgressBar, "TotalProgress");
     FTotalProgress->setRange(0, 100);
     FTotalProgress->setValue(0);
     FFiguresTimer = new QTimer(this);
