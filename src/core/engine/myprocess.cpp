@@ -49,6 +49,8 @@ QString FileNameOf(const QString& path)
 TMyProcess::TMyProcess(QObject* parent) : TTaskRunner(parent), FProcess(new TConsoleRunner(this))
 {
     FProcess->SetMergedOutput(true);
+    // Read as often as the progress list shows a change: fewer wake-ups of the window per job.
+    FProcess->SetReadInterval(TProgressListModel::ProgressSignalIntervalMs);
     connect(FProcess, &TConsoleRunner::TextRead, this, &TMyProcess::OnText);
     connect(FProcess, &TConsoleRunner::Terminated, this, &TMyProcess::OnTerminated);
 }

@@ -162,6 +162,9 @@ bool TConsoleRunner::Run()
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0)
         return fail(tr("Unable to create a pipe: %1").arg(QString::fromLocal8Bit(::strerror(errno))));
+    // Room for about a second of a fast tool's status between two reads (the system's limit for a
+    // user's pipe; the default is 64 KiB): a full pipe would hold the tool up.
+    ::fcntl(pipeEnds[0], F_SETPIPE_SZ, 1 << 20);
     // Only the reading end is non-blocking; the tool writes as usual.
     ::fcntl(pipeEnds[1], F_SETFL, ::fcntl(pipeEnds[1], F_GETFL) & ~O_NONBLOCK);
     // The child's standard channels are set up before the writing end is copied onto them: it must
