@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScreen>
@@ -23,6 +24,7 @@ private slots:
     void figuresFitTheirLabel();
     void screenShowsEveryChange();
     void overallBarDrawnAsTheStyleDrawsIt();
+    void rowTextsStartTogether();
 };
 
 void TestConversionView::overallFiguresCoalesced()
@@ -184,6 +186,25 @@ void TestConversionView::overallBarDrawnAsTheStyleDrawsIt()
             QVERIFY2(Alike(bar->grab().toImage(), plain.grab().toImage()),
                      qPrintable(QStringLiteral("width %1, value %2").arg(width).arg(value)));
         }
+}
+
+void TestConversionView::rowTextsStartTogether()
+{
+    // The text of a row starts after its state image: every state's image has the same size (a style
+    // image may be a pixel narrower than the others).
+    TProgressListModel rows;
+    TConversionView view(&rows);
+    for (const int state : {TProgressListModel::siRunning, TProgressListModel::siDone, TProgressListModel::siStopped,
+                            TProgressListModel::siFailed}) {
+        const int row = rows.AddRow(QStringLiteral("clip.mkv"), QStringLiteral("Encoding"));
+        rows.SetRow(row, QStringLiteral("x"), QStringLiteral("0"), state);
+    }
+    const QAbstractItemModel* shown = view.ProgressList()->model();
+    const QSize first = shown->index(0, 0).data(Qt::DecorationRole).value<QIcon>().availableSizes().value(0);
+    QVERIFY(first.isValid());
+    QCOMPARE(first.width(), first.height());
+    for (int row = 1; row < shown->rowCount(); ++row)
+        QCOMPARE(shown->index(row, 0).data(Qt::DecorationRole).value<QIcon>().availableSizes(), QList<QSize> {first});
 }
 
 QTEST_MAIN(TestConversionView)

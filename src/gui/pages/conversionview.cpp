@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
@@ -52,7 +53,17 @@ private:
         if (FIcons[0].isNull()) {
             QStyle* style = QApplication::style();
             const int extent = style->pixelMetric(QStyle::PM_SmallIconSize);
-            const auto image = [&](QStyle::StandardPixmap kind) { return QIcon(style->standardIcon(kind).pixmap(extent)); };
+            // Square, so that every row's text starts at the same place (a style image may be a pixel narrower).
+            const auto image = [&](QStyle::StandardPixmap kind) {
+                const QPixmap source = style->standardIcon(kind).pixmap(extent);
+                const qreal ratio = source.devicePixelRatio();
+                QPixmap square(QSize(extent, extent) * ratio);
+                square.setDevicePixelRatio(ratio);
+                square.fill(Qt::transparent);
+                const QSize size = source.deviceIndependentSize().toSize();
+                QPainter(&square).drawPixmap((extent - size.width()) / 2, (extent - size.height()) / 2, source);
+                return QIcon(square);
+            };
             FIcons[TProgressListModel::siRunning] = image(QStyle::SP_MediaPlay);
             FIcons[TProgressListModel::siDone] = image(QStyle::SP_DialogApplyButton);
             FIcons[TProgressListModel::siStopped] = image(QStyle::SP_MediaStop);
