@@ -144,7 +144,8 @@ public:
             FSizes.clear();
             FFont = option.font;
         }
-        const TKey key {index.column(), index.data(TProgressListModel::StateImageRole).toInt(), index.data().toString()};
+        const TKey key {index.column(), index.data(TProgressListModel::StateImageRole).toInt(),
+                        index.data().toString()};
         const auto known = FSizes.constFind(key);
         if (known != FSizes.cend())
             return *known;
@@ -215,7 +216,7 @@ protected:
         part.rect = style()->subElementRect(QStyle::SE_ProgressBarGroove, &option, this);
         const qreal ratio = devicePixelRatioF();
         const TGrooveKey key {part.rect.size(), ratio, int(option.state), option.palette.cacheKey(), style()};
-        if (!(key == FGrooveKey)) {
+        if (key != FGrooveKey) {
             FGroove = QPixmap((QSizeF(part.rect.size()) * ratio).toSize());
             FGroove.setDevicePixelRatio(ratio);
             FGroove.fill(Qt::transparent);
