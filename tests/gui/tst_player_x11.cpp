@@ -95,7 +95,8 @@ void TestPlayerX11::drawsIntoHostWindow()
     QCOMPARE(player.MplayerStatus(), psPlaying);
     QVERIFY(player.IsRunning());
     const qint64 pid = player.ProcessID();
-    QVERIFY(CommandLineOf(pid).contains(QStringLiteral(" -wid %1 ").arg(host->winId())));
+    // The start is reported when the program is replaced, a moment before the kernel shows its arguments.
+    QTRY_VERIFY_WITH_TIMEOUT(CommandLineOf(pid).contains(QStringLiteral(" -wid %1 ").arg(host->winId())), 5000);
 
     // The picture reaches our window: its middle turns red.
     auto middle = [&] {
@@ -153,7 +154,7 @@ void TestPlayerX11::stopThenStartPlaysAgain()
     QTRY_VERIFY_WITH_TIMEOUT(!Alive(first), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(player.IsRunning() && player.ProcessID() != first, 10000);
     QCOMPARE(player.MplayerStatus(), psPlaying);
-    QVERIFY(CommandLineOf(player.ProcessID()).contains(QStringLiteral("tone.mp3")));
+    QTRY_VERIFY_WITH_TIMEOUT(CommandLineOf(player.ProcessID()).contains(QStringLiteral("tone.mp3")), 5000);
     player.Stop();
     QTRY_VERIFY_WITH_TIMEOUT(!player.IsRunning(), 10000);
 }
