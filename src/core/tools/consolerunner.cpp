@@ -390,19 +390,16 @@ void TConsoleRunner::DeliverLine()
 {
     // Code points to UTF-16 by hand: the general converter costs several times more per line, and a
     // tool writes thousands of lines.
-    QString text(static_cast<qsizetype>(FLine.size()), Qt::Uninitialized);
-    QChar* out = text.data();
-    qsizetype length = 0;
+    QString text;
+    text.reserve(static_cast<qsizetype>(FLine.size()));
     for (char32_t c : FLine) {
         if (c > 0x10FFFF || QChar::isSurrogate(c))
             c = QChar::ReplacementCharacter;
         if (QChar::requiresSurrogates(c)) {
-            text.resize(text.size() + 1);
-            out = text.data();
-            out[length++] = QChar(QChar::highSurrogate(c));
-            out[length++] = QChar(QChar::lowSurrogate(c));
+            text += QChar(QChar::highSurrogate(c));
+            text += QChar(QChar::lowSurrogate(c));
         } else {
-            out[length++] = QChar(static_cast<char16_t>(c));
+            text += QChar(static_cast<char16_t>(c));
         }
     }
     const bool newLine = !FLineListed || FConsoleOutput.isEmpty();
