@@ -34,7 +34,7 @@ public:
     // figure show the first change at once, later ones at most every FiguresIntervalMs, the total at once.
     void SetDone(int done);
     int Done() const;
-    static constexpr int FiguresIntervalMs = 250; // as the progress cells // as the progress cells
+    static constexpr int FiguresIntervalMs = 250; // as the progress cells
     int Total() const;
     void SetElapsed(int seconds);
     // The batch ended: overall progress back to nothing.
