@@ -545,6 +545,7 @@ private:
     void TimerTimer();
     void UpdateProgress(int done);
     void LeaveConvertingView();
+    void JoinShownRepaints();
 
     TProgressListModel* FProgressListModel = nullptr;
     TConversionBatch* FBatch = nullptr;

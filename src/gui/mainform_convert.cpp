@@ -25,6 +25,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -266,6 +267,7 @@ void TMainForm::StartBtnClick()
     FNormalPanel->hide();
     view->show();
     view->raise();
+    JoinShownRepaints();
     MenuState(false);
     resize(width(), height() + 1);
     resize(width(), height() - 1);
@@ -297,6 +299,13 @@ void TMainForm::PositionTimerTimer()
 
 // ---------------------------------------------------------------- finishing
 
+// Widgets just shown ask for their repaint by posted events, which come after a repaint the window had
+// already asked for: the window would be painted twice. Delivered now, they join that one.
+void TMainForm::JoinShownRepaints()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+}
+
 void TMainForm::LeaveConvertingView()
 {
     if (FConversionView) {
@@ -306,6 +315,7 @@ void TMainForm::LeaveConvertingView()
     }
     FNormalPanel->show();
     FNormalPanel->raise();
+    JoinShownRepaints();
     MenuState(true);
     if (FSettingsForm)
         FSettingsForm->SetPostEncodeAction(PostEncodeActionIndex());

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -27,6 +28,17 @@
 
 using namespace durivo;
 using namespace durivo::testing;
+
+// Counts the paints a widget receives.
+struct TPaintCount : QObject {
+    explicit TPaintCount(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        Count += event->type() == QEvent::Paint;
+        return false;
+    }
+    int Count = 0;
+};
 
 class TConversionTest : public TConversionTestBase {
     Q_OBJECT
@@ -59,6 +71,7 @@ private slots:
         w.Form->StartBtnClick();
         QVERIFY(w.Form->IsConverting());
         QVERIFY(w.Form->ConvertingPanel()->isVisibleTo(w.Form.get()));
+        TPaintCount startButtonPaints(w.Form->findChild<QPushButton*>(QStringLiteral("StartBtn")));
 
         const QList<QList<int>> expected = {{0, 3}, {1, 4}, {2}};
         for (int k = 0; k < TMainForm::kEncoderCount; ++k) {
@@ -85,6 +98,9 @@ private slots:
         QVERIFY(!w.Form->IsConverting());
         QVERIFY(w.Form->NormalPanel()->isVisibleTo(w.Form.get()));
         QVERIFY(FBoxes.isEmpty());
+        // The normal view came back in one paint of the window.
+        QTest::qWait(200);
+        QCOMPARE(startButtonPaints.Count, 1);
 
         // The exported script runs the same commands again.
         const QFileInfoList scripts = QDir(w.Form->FAppDataFolder + QStringLiteral("Script")).entryInfoList({QStringLiteral("(FFMpeg)*.sh")});
