@@ -9,7 +9,8 @@ namespace durivo {
 
 TVideoSurface::TVideoSurface(QWidget* parent) : QWidget(parent)
 {
-    setAttribute(Qt::WA_NativeWindow);
+    // Native from the first WindowHandle() on: a native child shown or hidden with its page costs the
+    // window a second repaint and, on some platforms, an activation.
     setAttribute(Qt::WA_DontCreateNativeAncestors);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(64, 48);

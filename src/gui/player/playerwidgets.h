@@ -4,8 +4,8 @@
 
 namespace durivo {
 
-// A native child window MPlayer draws into (its winId is MPlayer's -wid). Black while nothing plays;
-// while a player draws, Qt paints nothing over the picture.
+// A native child window MPlayer draws into (its winId is MPlayer's -wid; made when first asked for).
+// Black while nothing plays; while a player draws, Qt paints nothing over the picture.
 class TVideoSurface : public QWidget
 {
     Q_OBJECT
