@@ -183,10 +183,9 @@ bool TConsoleRunner::Run()
     const bool merged = FMergedOutput;
 
     FProcess = new QProcess(this);
-    FProcess->setProcessChannelMode(QProcess::SeparateChannels);
-    FProcess->setStandardOutputFile(QProcess::nullDevice());
-    if (merged)
-        FProcess->setStandardErrorFile(QProcess::nullDevice());
+    // The channels the pipe replaces in the child are left to it as they are (opening the null device
+    // for them would cost a call per start).
+    FProcess->setProcessChannelMode(merged ? QProcess::ForwardedChannels : QProcess::ForwardedOutputChannel);
     if (FEnvironment)
         FProcess->setProcessEnvironment(*FEnvironment);
     // Runs in the child between fork and exec, after QProcess set up the standard channels:
