@@ -78,6 +78,7 @@ void TestConversionView::figuresFitTheirLabel()
     view.resize(900, 500);
     view.show();
     view.Begin(total);
+    int barWidth = 0;
     for (int done : {1, 9, 10, 99, 100, total / 2, total}) {
         view.SetDone(done);
         view.SetElapsed(elapsed + done);
@@ -86,6 +87,11 @@ void TestConversionView::figuresFitTheirLabel()
             const int needed = QFontMetrics(label->font()).horizontalAdvance(label->text());
             QVERIFY2(label->contentsRect().width() >= needed, qPrintable(label->text()));
         }
+        // The count's label is sized for the total from the start: the bar keeps its width.
+        QApplication::processEvents();
+        if (!barWidth)
+            barWidth = view.TotalProgress()->width();
+        QCOMPARE(view.TotalProgress()->width(), barWidth);
     }
 }
 

@@ -249,22 +249,26 @@ private:
     QPixmap FGroove;
 };
 
-// Sets a figure (digits and separators) on a label that keeps one size while its texts keep their
-// length, sized for the widest digits: changing its text then costs no new layout of the window.
-void SetFigure(QLabel* label, const QString& text)
+// Sets a figure (digits and separators) on a label that keeps one size while the longest text it is
+// to show keeps its length, sized for the widest digits: changing its text then costs no new layout
+// of the window, and the bar beside it keeps its width through the batch.
+void SetFigure(QLabel* label, const QString& text, const QString& longest = {})
 {
-    if (label->minimumSize() != label->maximumSize() || label->text().size() != text.size()) {
+    static const char* const kSizedLength = "durivoFigureLength";
+    const QString& sizing = longest.size() > text.size() ? longest : text;
+    if (label->minimumSize() != label->maximumSize() || label->property(kSizedLength).toInt() != sizing.size()) {
         const QFontMetrics metrics(label->font());
         QChar widest = u'0';
         for (char16_t digit = u'1'; digit <= u'9'; ++digit)
             if (metrics.horizontalAdvance(QChar(digit)) > metrics.horizontalAdvance(widest))
                 widest = QChar(digit);
-        QString sample = text;
+        QString sample = sizing;
         for (QChar& c : sample)
             if (c.isDigit())
                 c = widest;
         label->setText(sample);
         label->setFixedSize(label->sizeHint());
+        label->setProperty(kSizedLength, int(sizing.size()));
     }
     label->setText(text);
 }
@@ -392,7 +396,7 @@ void TConversionView::ShowFigures()
     FTotalProgress->setUpdatesEnabled(false);
     FTotalProgress->setValue(FDone);
     FTotalProgress->setUpdatesEnabled(true);
-    SetFigure(FProgressLabel, QStringLiteral("%1/%2").arg(FDone).arg(FTotal));
+    SetFigure(FProgressLabel, QStringLiteral("%1/%2").arg(FDone).arg(FTotal), QStringLiteral("%1/%1").arg(FTotal));
 }
 
 int TConversionView::Done() const
