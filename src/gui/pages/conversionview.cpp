@@ -26,6 +26,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <iterator>
+#include <type_traits>
+
 namespace durivo {
 
 namespace {
@@ -42,34 +45,35 @@ public:
         if (!image.isValid())
             return {};
         const int i = image.toInt();
-        return i >= 0 && i < int(std::size(FIcons)) ? QVariant(Icons()[i]) : QVariant();
+        const QIcon icon = Icon(i);
+        return icon.isNull() ? QVariant() : QVariant(icon);
     }
 
 private:
-    // Made once, as images of the list's icon size: a style icon is read from its image files each
-    // time it is asked for, and is drawn a little differently the first times it is painted.
-    const QIcon* Icons() const
+    // Made at first use, as images of the list's icon size: a style icon is read from its image files
+    // each time it is asked for, and is drawn a little differently the first times it is painted.
+    QIcon Icon(int state) const
     {
-        if (FIcons[0].isNull()) {
+        static const QStyle::StandardPixmap kinds[] = {QStyle::SP_MediaPlay, QStyle::SP_CustomBase,
+                                                       QStyle::SP_DialogApplyButton, QStyle::SP_MediaStop,
+                                                       QStyle::SP_MessageBoxCritical};
+        static_assert(std::size(kinds) == std::extent_v<decltype(FIcons)>);
+        if (state < 0 || state >= int(std::size(kinds)) || kinds[state] == QStyle::SP_CustomBase)
+            return {};
+        if (FIcons[state].isNull()) {
             QStyle* style = QApplication::style();
             const int extent = style->pixelMetric(QStyle::PM_SmallIconSize);
             // Square, so that every row's text starts at the same place (a style image may be a pixel narrower).
-            const auto image = [&](QStyle::StandardPixmap kind) {
-                const QPixmap source = style->standardIcon(kind).pixmap(extent);
-                const qreal ratio = source.devicePixelRatio();
-                QPixmap square(QSize(extent, extent) * ratio);
-                square.setDevicePixelRatio(ratio);
-                square.fill(Qt::transparent);
-                const QSize size = source.deviceIndependentSize().toSize();
-                QPainter(&square).drawPixmap((extent - size.width()) / 2, (extent - size.height()) / 2, source);
-                return QIcon(square);
-            };
-            FIcons[TProgressListModel::siRunning] = image(QStyle::SP_MediaPlay);
-            FIcons[TProgressListModel::siDone] = image(QStyle::SP_DialogApplyButton);
-            FIcons[TProgressListModel::siStopped] = image(QStyle::SP_MediaStop);
-            FIcons[TProgressListModel::siFailed] = image(QStyle::SP_MessageBoxCritical);
+            const QPixmap source = style->standardIcon(kinds[state]).pixmap(extent);
+            const qreal ratio = source.devicePixelRatio();
+            QPixmap square(QSize(extent, extent) * ratio);
+            square.setDevicePixelRatio(ratio);
+            square.fill(Qt::transparent);
+            const QSize size = source.deviceIndependentSize().toSize();
+            QPainter(&square).drawPixmap((extent - size.width()) / 2, (extent - size.height()) / 2, source);
+            FIcons[state] = QIcon(square);
         }
-        return FIcons;
+        return FIcons[state];
     }
     mutable QIcon FIcons[5];
 };
