@@ -26,9 +26,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <iterator>
-#include <type_traits>
-
 namespace durivo {
 
 namespace {
@@ -54,17 +51,19 @@ private:
     // each time it is asked for, and is drawn a little differently the first times it is painted.
     QIcon Icon(int state) const
     {
-        static const QStyle::StandardPixmap kinds[] = {QStyle::SP_MediaPlay, QStyle::SP_CustomBase,
-                                                       QStyle::SP_DialogApplyButton, QStyle::SP_MediaStop,
-                                                       QStyle::SP_MessageBoxCritical};
-        static_assert(std::size(kinds) == std::extent_v<decltype(FIcons)>);
-        if (state < 0 || state >= int(std::size(kinds)) || kinds[state] == QStyle::SP_CustomBase)
-            return {};
+        QStyle::StandardPixmap kind;
+        switch (state) {
+        case TProgressListModel::siRunning: kind = QStyle::SP_MediaPlay; break;
+        case TProgressListModel::siDone: kind = QStyle::SP_DialogApplyButton; break;
+        case TProgressListModel::siStopped: kind = QStyle::SP_MediaStop; break;
+        case TProgressListModel::siFailed: kind = QStyle::SP_MessageBoxCritical; break;
+        default: return {};
+        }
         if (FIcons[state].isNull()) {
             QStyle* style = QApplication::style();
             const int extent = style->pixelMetric(QStyle::PM_SmallIconSize);
             // Square, so that every row's text starts at the same place (a style image may be a pixel narrower).
-            const QPixmap source = style->standardIcon(kinds[state]).pixmap(extent);
+            const QPixmap source = style->standardIcon(kind).pixmap(extent);
             const qreal ratio = source.devicePixelRatio();
             QPixmap square(QSize(extent, extent) * ratio);
             square.setDevicePixelRatio(ratio);
