@@ -79,7 +79,7 @@ void TestMencoderCommandLine::lines_data()
         o.Main.VideoCodec = vcMpeg4;
         o.Main.TwoPass = true;
     }) << "first" << false << "vcodec=mpeg4:vbitrate=512:vpass=1:turbo:aspect=4/3: -of avi ";
-    QTest::newRow("H264 custom text then x264 extras, no aspect")
+    QTest::newRow("H264 custom text, a colon, then x264 extras, no aspect")
         << TSetup([](TOptionsSnapshot& o, TFileInfoItem&, const QString&) {
                o.Main.VideoCodec = vcH264;
                o.Codec.X264Enabled = true;
@@ -89,7 +89,7 @@ void TestMencoderCommandLine::lines_data()
                o.Codec.MEncoderCustomVideo = true;
                o.Codec.MEncoderCustomVideoText = "subme=5";
            })
-        << "single" << false << " -ovc x264 -x264encopts bitrate=512:subme=5profile=main:preset=slow:level=31 -of avi ";
+        << "single" << false << " -ovc x264 -x264encopts bitrate=512:subme=5:profile=main:preset=slow:level=31 -of avi ";
     QTest::newRow("H264 CRF with a comma") << TSetup([](TOptionsSnapshot& o, TFileInfoItem&, const QString&) {
         o.Main.VideoCodec = vcH264;
         o.Codec.X264Enabled = true;

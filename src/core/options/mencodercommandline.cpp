@@ -139,14 +139,17 @@ QString TMencoderCommandLineCreator::VideoOptions(bool firstHalf) const
     const QString asp = MEncoderAspectOption(c.AspectRatio);
     const QString cv = c.MEncoderCustomVideo ? c.MEncoderCustomVideoText : QString();
     const QString x = codec == vcH264 && c.X264Enabled ? MEncoderX264Options(c) : QString();
-    const QString common = asp + QLatin1Char(':') + cv + x;
+    // The user's own options and the x264 choices are two option lists: a colon between them, or x264 reads one
+    // option such as "subme=5profile=main".
+    const QString cvx = cv.isEmpty() || x.isEmpty() ? cv + x : cv + QLatin1Char(':') + x;
+    const QString common = asp + QLatin1Char(':') + cvx;
 
     switch (codec) {
     case vcMpeg1:
         return firstHalf ? head + QStringLiteral(" -ovc lavc -lavcopts vcodec=mpeg1video:vbitrate=") + vb + th : common;
     case vcMpeg2:
         return firstHalf ? head + QStringLiteral(" -ovc lavc -lavcopts  vcodec=mpeg2video:vbitrate=") + vb + th
-                         : asp + QStringLiteral(":vrc_buf_size=1835:vstrict=0") + QLatin1Char(':') + cv + x;
+                         : asp + QStringLiteral(":vrc_buf_size=1835:vstrict=0") + QLatin1Char(':') + cvx;
     case vcXvid:
         if (firstHalf)
             return head + QStringLiteral(" -ovc xvid -xvidencopts bitrate=") + vb + th;
@@ -155,7 +158,7 @@ QString TMencoderCommandLineCreator::VideoOptions(bool firstHalf) const
         return firstHalf ? head + QStringLiteral(" -ovc lavc -lavcopts  vcodec=mpeg4:vbitrate=") + vb + th : common;
     case vcH264:
         if (!firstHalf)
-            return QLatin1Char(':') + cv + x;
+            return QLatin1Char(':') + cvx;
         if (FOptions.UsesCrf())
             return head + QStringLiteral(" -ovc x264 -x264encopts crf=") + QString(c.X264CrfValue).replace(QLatin1Char(','), QLatin1Char('.'))
                 + th;
