@@ -132,8 +132,7 @@ int main(int argc, char** argv)
                   { Job(ffmpeg, TProcessType::ffmpeg, GifExtractCommand(r), QString()),
                     Job(convert, TProcessType::imagemagick, GifConvertCommand(r), r.Destination) },
                   {}, {} };
-        c.Check.Output = r.Destination;
-        c.Check.MinimumFrames = GifFrameCount(r) / 2;
+        c.Check = GifResultCheck(r);
         cases << c;
     }
     {

@@ -26,11 +26,19 @@ struct TInput {
     QString Name; // "video", "audio", "image"
 };
 
-// The common options: --profile (codecs of the output), --folder (else the window's output folder).
-void AddOutputOptions(TCommandLine& cl, bool codecs)
+// The common options: --output, --folder (else the window's output folder) and --profile (codecs of the output).
+// containerFrom: who picks the container when the name has no extension.
+void AddOutputOptions(TCommandLine& cl, bool codecs, const QString& containerFrom)
 {
     QCommandLineParser& p = cl.Parser();
-    p.addOption({QStringLiteral("output"), QStringLiteral("Output file name (required)."), QStringLiteral("NAME")});
+    p.addOption({QStringLiteral("output"),
+                 QStringLiteral("Output file (required): a bare name, or a path. A name with a folder goes to that "
+                                "folder, a bare one to --folder or the window's output folder. An extension picks "
+                                "the container (")
+                     + ToolContainerExtensions().join(QStringLiteral(" ")) + QStringLiteral(", .mpg); without one ")
+                     + containerFrom
+                     + QStringLiteral(" gives it. An existing file is kept: _1, _2, ... is added to the name."),
+                 QStringLiteral("NAME")});
     p.addOption({QStringLiteral("folder"),
                  QStringLiteral("Folder for an output name without one (else the window's output folder)."),
                  QStringLiteral("DIR")});
@@ -40,20 +48,38 @@ void AddOutputOptions(TCommandLine& cl, bool codecs)
                      QStringLiteral("NAME")});
 }
 
+// --output taken apart; an extension must name a container. A value: exit with it.
+std::optional<int> ReadOutputName(TCommandLine& cl, TOutputName* name)
+{
+    const QString text = cl.Value(QStringLiteral("output"));
+    if (text.trimmed().isEmpty())
+        return cl.UsageError(QStringLiteral("give the output name with --output."));
+    *name = SplitOutputName(text);
+    if (name->Base.trimmed().isEmpty())
+        return cl.UsageError(QStringLiteral("\"%1\" is no valid output name.").arg(text));
+    if (!name->Extension.isEmpty() && ContainerOfExtension(name->Extension) < 0)
+        return cl.UsageError(QStringLiteral("--output \"%1\": cannot make a \"%2\" file; the extension must be one of %3.")
+                                 .arg(text, name->Extension,
+                                      (ToolContainerExtensions() << QStringLiteral(".mpg")).join(QStringLiteral(", "))));
+    return std::nullopt;
+}
+
 // The inputs are files holding what they must, the name is given and the codecs can be written:
-// the tool windows' checks. gateOnly: the streams are copied (no --profile), only a warning refuses.
-// A value: exit with it.
+// the tool windows' checks. gateOnly: the streams are copied (no --profile), only a warning refuses;
+// else the output name's extension picks the options' container. A value: exit with it.
 std::optional<int> CheckInputs(TCommandLine& cl, const QList<TInput>& inputs, bool gateOnly, TCliEnvironment* env,
-                               TOptionsSnapshot* options)
+                               TOptionsSnapshot* options, TOutputName* name)
 {
     for (const TInput& input : inputs)
         if (!QFileInfo(input.Path).isFile())
             return cl.UsageError(QStringLiteral("%1: cannot find the %2 file.").arg(input.Path, input.Name));
-    if (cl.Value(QStringLiteral("output")).trimmed().isEmpty())
-        return cl.UsageError(QStringLiteral("give the output name with --output."));
+    if (const auto exit = ReadOutputName(cl, name))
+        return exit;
     if (const auto exit =
             LoadRun(cl, env, gateOnly ? QString() : cl.Value(QStringLiteral("profile")), QStringLiteral("folder"), options))
         return exit;
+    if (!gateOnly && !name->Extension.isEmpty())
+        options->Main.Container = ContainerOfExtension(name->Extension);
     const TToolRefusal refusal = ToolCodecRefusal(*options);
     const bool warning = refusal.Caption == QLatin1String("Warning");
     if (!refusal.IsEmpty() && (warning || !gateOnly))
@@ -70,11 +96,14 @@ std::optional<int> CheckInputs(TCommandLine& cl, const QList<TInput>& inputs, bo
     return std::nullopt;
 }
 
-// The output file for a name: the window's naming in the output folder, in a folder that takes files.
-std::optional<int> ChooseOutput(TCommandLine& cl, const QString& extension, const TOptionsSnapshot& options,
-                                QString* output)
+// The output file: in the name's own folder, else in the output folder; with the name's extension,
+// else the container's; the window's "_1", "_2", ... while the name is taken. The folder must take files.
+std::optional<int> ChooseOutput(TCommandLine& cl, const TOutputName& name, const QString& extension,
+                                const TOptionsSnapshot& options, QString* output)
 {
-    *output = CreateFileName(cl.Value(QStringLiteral("output")).trimmed(), extension, options.Main.OutputFolder);
+    const QString folder = name.Folder.isEmpty() ? options.Main.OutputFolder : QFileInfo(name.Folder).absoluteFilePath();
+    const QString suffix = name.Extension.isEmpty() ? extension : name.Extension;
+    *output = CreateFileName(name.Base + suffix, suffix, folder);
     if (output->isEmpty())
         return cl.UsageError(QStringLiteral("\"%1\" is no valid output name.").arg(cl.Value(QStringLiteral("output"))));
     const QString refusal = OutputFolderRefusal(QFileInfo(*output).absolutePath());
@@ -150,11 +179,14 @@ int RunWatermark(const QStringList& arguments)
                                    "[--profile NAME] [--json]"),
                     QStringLiteral("Puts the image over the video, encoded with the window's codecs (or a profile's).\n"
                                    "POS: 0 to 9 or one of: ")
-                        + WatermarkPositionItems.join(QStringLiteral(", ")) + QStringLiteral(" (default Top left)."));
-    AddOutputOptions(cl, true);
+                        + WatermarkPositionItems.join(QStringLiteral(", ")) + QStringLiteral(" (default ")
+                        + WatermarkPositionItems.at(WatermarkDefaultPosition) + QStringLiteral(")."));
+    AddOutputOptions(cl, true, QStringLiteral("the profile's or the window's container"));
     cl.Parser().addOption({QStringLiteral("position"), QStringLiteral("Where the image goes."), QStringLiteral("POS")});
-    cl.Parser().addOption({QStringLiteral("x"), QStringLiteral("Left edge for Custom."), QStringLiteral("X")});
-    cl.Parser().addOption({QStringLiteral("y"), QStringLiteral("Top edge for Custom."), QStringLiteral("Y")});
+    cl.Parser().addOption({QStringLiteral("x"), QStringLiteral("Left edge for Custom (default %1).").arg(WatermarkDefaultOffset),
+                           QStringLiteral("X")});
+    cl.Parser().addOption({QStringLiteral("y"), QStringLiteral("Top edge for Custom (default %1).").arg(WatermarkDefaultOffset),
+                           QStringLiteral("Y")});
     cl.Parser().addPositionalArgument(QStringLiteral("VIDEO"), QStringLiteral("The video."));
     cl.Parser().addPositionalArgument(QStringLiteral("IMAGE"), QStringLiteral("The picture."));
     if (const auto exit = cl.Parse(arguments))
@@ -162,7 +194,7 @@ int RunWatermark(const QStringList& arguments)
     QString video, image;
     if (const auto exit = TwoInputs(cl, &video, &image))
         return *exit;
-    int position = 0;
+    int position = WatermarkDefaultPosition;
     if (cl.IsSet(QStringLiteral("position"))) {
         const QString text = cl.Value(QStringLiteral("position")).trimmed();
         bool number = false;
@@ -186,14 +218,16 @@ int RunWatermark(const QStringList& arguments)
     }
     TCliEnvironment env;
     TOptionsSnapshot options;
-    if (const auto exit = CheckInputs(cl, {{video, inVideo, "video"}, {image, inPicture, "image"}}, false, &env, &options))
+    TOutputName name;
+    if (const auto exit =
+            CheckInputs(cl, {{video, inVideo, "video"}, {image, inPicture, "image"}}, false, &env, &options, &name))
         return *exit;
     QString output;
-    if (const auto exit = ChooseOutput(cl, ToolOutputExtension(options, TToolMember::tmWatermark), options, &output))
+    if (const auto exit = ChooseOutput(cl, name, ToolOutputExtension(options, TToolMember::tmWatermark), options, &output))
         return *exit;
     const TToolDuration length = ReadToolDuration(video, env.Paths.FFMpegPath);
-    const QString x = cl.IsSet(QStringLiteral("x")) ? cl.Value(QStringLiteral("x")) : QStringLiteral("0");
-    const QString y = cl.IsSet(QStringLiteral("y")) ? cl.Value(QStringLiteral("y")) : QStringLiteral("0");
+    const QString x = cl.IsSet(QStringLiteral("x")) ? cl.Value(QStringLiteral("x")) : WatermarkDefaultOffset;
+    const QString y = cl.IsSet(QStringLiteral("y")) ? cl.Value(QStringLiteral("y")) : WatermarkDefaultOffset;
     const QString command = WatermarkCommand(video, image, position, x, y, output, options);
     TToolResultCheck check;
     check.Output = output;
@@ -210,9 +244,12 @@ int RunDub(const QStringList& arguments)
                     QStringLiteral("dub VIDEO AUDIO --output NAME [--format CONTAINER] [--folder DIR] [--json]"),
                     QStringLiteral("Replaces the video's sound with the audio file; both streams are copied.\n"
                                    "CONTAINER: ")
-                        + ContainerItems.join(QStringLiteral(", ")) + QStringLiteral(" (default MKV)."));
-    AddOutputOptions(cl, false);
-    cl.Parser().addOption({QStringLiteral("format"), QStringLiteral("The output's container."), QStringLiteral("CONTAINER")});
+                        + ContainerItems.join(QStringLiteral(", ")) + QStringLiteral(" (default ")
+                        + ContainerItems.at(DubContainerDesignIndex) + QStringLiteral(")."));
+    AddOutputOptions(cl, false, QStringLiteral("--format"));
+    cl.Parser().addOption({QStringLiteral("format"),
+                           QStringLiteral("The output's container; an extension of --output must name the same."),
+                           QStringLiteral("CONTAINER")});
     cl.Parser().addPositionalArgument(QStringLiteral("VIDEO"), QStringLiteral("The video."));
     cl.Parser().addPositionalArgument(QStringLiteral("AUDIO"), QStringLiteral("The new sound."));
     if (const auto exit = cl.Parse(arguments))
@@ -221,7 +258,8 @@ int RunDub(const QStringList& arguments)
     if (const auto exit = TwoInputs(cl, &video, &audio))
         return *exit;
     int container = DubContainerDesignIndex;
-    if (cl.IsSet(QStringLiteral("format"))) {
+    const bool formatGiven = cl.IsSet(QStringLiteral("format"));
+    if (formatGiven) {
         container = -1;
         for (int i = 0; i < ContainerItems.size(); ++i)
             if (ContainerItems[i].compare(cl.Value(QStringLiteral("format")).trimmed(), Qt::CaseInsensitive) == 0)
@@ -231,10 +269,20 @@ int RunDub(const QStringList& arguments)
     }
     TCliEnvironment env;
     TOptionsSnapshot options;
-    if (const auto exit = CheckInputs(cl, {{audio, inAudio, "audio"}, {video, inVideo, "video"}}, true, &env, &options))
+    TOutputName name;
+    if (const auto exit =
+            CheckInputs(cl, {{audio, inAudio, "audio"}, {video, inVideo, "video"}}, true, &env, &options, &name))
         return *exit;
+    if (!name.Extension.isEmpty()) {
+        const int picked = ContainerOfExtension(name.Extension);
+        if (formatGiven && picked != container)
+            return cl.UsageError(QStringLiteral("--output \"%1\" names a %2 file where --format asks for %3.")
+                                     .arg(cl.Value(QStringLiteral("output")), ContainerItems.at(picked),
+                                          ContainerItems.at(container)));
+        container = picked;
+    }
     QString output;
-    if (const auto exit = ChooseOutput(cl, DubExtension(container), options, &output))
+    if (const auto exit = ChooseOutput(cl, name, DubExtension(container), options, &output))
         return *exit;
     QTemporaryFile temp(env.RunTempFolder + QStringLiteral("dub-XXXXXX.mkv"));
     temp.setAutoRemove(false);
@@ -263,7 +311,7 @@ int RunStill(const QStringList& arguments)
                     QStringLiteral("still IMAGE AUDIO --output NAME [--folder DIR] [--profile NAME] [--json]"),
                     QStringLiteral("Makes a video of the picture lasting as long as the audio, encoded with the "
                                    "window's codecs (or a profile's)."));
-    AddOutputOptions(cl, true);
+    AddOutputOptions(cl, true, QStringLiteral("the profile's or the window's container"));
     cl.Parser().addPositionalArgument(QStringLiteral("IMAGE"), QStringLiteral("The picture."));
     cl.Parser().addPositionalArgument(QStringLiteral("AUDIO"), QStringLiteral("The sound."));
     if (const auto exit = cl.Parse(arguments))
@@ -273,7 +321,9 @@ int RunStill(const QStringList& arguments)
         return *exit;
     TCliEnvironment env;
     TOptionsSnapshot options;
-    if (const auto exit = CheckInputs(cl, {{audio, inAudio, "audio"}, {image, inPicture, "image"}}, false, &env, &options))
+    TOutputName name;
+    if (const auto exit =
+            CheckInputs(cl, {{audio, inAudio, "audio"}, {image, inPicture, "image"}}, false, &env, &options, &name))
         return *exit;
     const TToolDuration length = ReadToolDuration(audio, env.Paths.FFMpegPath);
     if (!length.Known()) {
@@ -281,7 +331,7 @@ int RunStill(const QStringList& arguments)
         return kExitFailed;
     }
     QString output;
-    if (const auto exit = ChooseOutput(cl, ToolOutputExtension(options, TToolMember::tmImageAudio), options, &output))
+    if (const auto exit = ChooseOutput(cl, name, ToolOutputExtension(options, TToolMember::tmImageAudio), options, &output))
         return *exit;
     const QString command = ImageAudioCommand(image, audio, length.TimeText(), output, options);
     TToolResultCheck check;
@@ -296,6 +346,7 @@ int RunStill(const QStringList& arguments)
 
 int RunGif(const QStringList& arguments)
 {
+    const TGifRequest defaults;
     TCommandLine cl(
         QStringLiteral("gif"),
         QStringLiteral("gif VIDEO [--output FILE] [--start TIME] [--end TIME] [--width W] [--height H] [--keep-aspect] "
@@ -303,21 +354,24 @@ int RunGif(const QStringList& arguments)
         QStringLiteral("Makes a GIF of a stretch of the video (the whole video by default). TIME: seconds or "
                        "[HH:]MM:SS[.mmm]. The output defaults to the video's name with .gif beside it."));
     QCommandLineParser& p = cl.Parser();
-    p.addOption({QStringLiteral("output"), QStringLiteral("The GIF file."), QStringLiteral("FILE")});
+    p.addOption({QStringLiteral("output"),
+                 QStringLiteral("The GIF file; .gif is added to a name without an extension."), QStringLiteral("FILE")});
     p.addOption({QStringLiteral("start"), QStringLiteral("Start of the stretch (default 0)."), QStringLiteral("TIME")});
     p.addOption({QStringLiteral("end"), QStringLiteral("End of the stretch (default the video's end)."),
                  QStringLiteral("TIME")});
-    p.addOption({QStringLiteral("width"), QStringLiteral("Width (default 320)."), QStringLiteral("W"),
-                 QStringLiteral("320")});
-    p.addOption({QStringLiteral("height"), QStringLiteral("Height (default 240)."), QStringLiteral("H"),
-                 QStringLiteral("240")});
+    p.addOption({QStringLiteral("width"), QStringLiteral("Width (default %1).").arg(defaults.Width), QStringLiteral("W"),
+                 defaults.Width});
+    p.addOption({QStringLiteral("height"), QStringLiteral("Height (default %1).").arg(defaults.Height),
+                 QStringLiteral("H"), defaults.Height});
     p.addOption({QStringLiteral("keep-aspect"), QStringLiteral("Height follows the width.")});
-    p.addOption({QStringLiteral("fps"), QStringLiteral("Frames per second taken (default 5)."), QStringLiteral("N"),
-                 QStringLiteral("5")});
-    p.addOption({QStringLiteral("delay"), QStringLiteral("Milliseconds between GIF frames (default 200)."),
-                 QStringLiteral("MS"), QStringLiteral("200")});
-    p.addOption({QStringLiteral("memory"), QStringLiteral("Memory for the frames in MB (default 512)."),
-                 QStringLiteral("MB"), QStringLiteral("512")});
+    p.addOption({QStringLiteral("fps"), QStringLiteral("Frames per second taken (default %1).").arg(defaults.Fps),
+                 QStringLiteral("N"), defaults.Fps});
+    p.addOption({QStringLiteral("delay"),
+                 QStringLiteral("Milliseconds between GIF frames (default %1).").arg(defaults.DelayMs),
+                 QStringLiteral("MS"), defaults.DelayMs});
+    p.addOption({QStringLiteral("memory"),
+                 QStringLiteral("Memory for the frames in MB (default %1).").arg(defaults.MemoryMB),
+                 QStringLiteral("MB"), defaults.MemoryMB});
     p.addPositionalArgument(QStringLiteral("VIDEO"), QStringLiteral("The video."));
     if (const auto exit = cl.Parse(arguments))
         return *exit;
@@ -334,12 +388,20 @@ int RunGif(const QStringList& arguments)
                                                                               cl.Value(QLatin1String(name))));
         (qstrcmp(name, "start") == 0 ? start : end) = ms;
     }
-    QString dest = cl.IsSet(QStringLiteral("output"))
-                       ? QFileInfo(cl.Value(QStringLiteral("output")).trimmed()).absoluteFilePath()
-                       : FreeFileName(QFileInfo(source).absolutePath() + u'/' + QFileInfo(source).completeBaseName()
-                                      + QStringLiteral(".gif"));
-    if (QFileInfo(dest).suffix().isEmpty())
-        dest += QStringLiteral(".gif");
+    QString dest = FreeFileName(QFileInfo(source).absolutePath() + u'/' + QFileInfo(source).completeBaseName()
+                                + QStringLiteral(".gif"));
+    if (cl.IsSet(QStringLiteral("output"))) {
+        const QString text = cl.Value(QStringLiteral("output"));
+        const TOutputName name = SplitOutputName(text);
+        if (name.Base.trimmed().isEmpty())
+            return cl.UsageError(QStringLiteral("\"%1\" is no valid output name.").arg(text));
+        if (!name.Extension.isEmpty() && name.Extension.compare(QLatin1String(".gif"), Qt::CaseInsensitive) != 0)
+            return cl.UsageError(
+                QStringLiteral("--output \"%1\": cannot make a \"%2\" file, only a GIF.").arg(text, name.Extension));
+        const QString folder = name.Folder.isEmpty() ? QStringLiteral(".") : name.Folder;
+        dest = QDir(QFileInfo(folder).absoluteFilePath())
+                   .absoluteFilePath(name.Base + (name.Extension.isEmpty() ? QStringLiteral(".gif") : name.Extension));
+    }
 
     TCliEnvironment env;
     TOptionsSnapshot options;
@@ -384,10 +446,7 @@ int RunGif(const QStringList& arguments)
     gif.CommandLine = GifConvertCommand(request);
     gif.EncodingInformation = QStringLiteral("Image sequence to gif");
     gif.EncodingOutputFilePath = dest;
-    TToolResultCheck check;
-    check.Output = dest;
-    check.MinimumFrames = qMax(1, GifFrameCount(request) / 2);
-    return RunTool(cl, env, options, source, {extract, gif}, check, {});
+    return RunTool(cl, env, options, source, {extract, gif}, GifResultCheck(request), {});
 }
 
 } // namespace durivo::cli

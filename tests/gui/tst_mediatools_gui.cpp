@@ -4,6 +4,7 @@
 #include "../integration/mediagen.h"
 #include "conversionwindow.h"
 
+#include "core/mediatools/toolcommands.h"
 #include "core/mediatools/toolrun.h"
 #include "core/tools/mediainfo.h"
 #include "gui/tools/mediatoolforms.h"
@@ -114,6 +115,18 @@ private slots:
         TVideoToGIFForm w(Context());
         w.show();
         QVERIFY(!FMainEnabled);
+        // With nothing saved, and after "Reset", the window shows the tool's defaults: durivo-cli's too.
+        const TGifRequest defaults;
+        const auto shown = [&] {
+            return QStringList{ w.WidthEdit()->text(), w.HeightEdit()->text(), w.FPSEdit()->text(),
+                                w.findChild<QLineEdit*>(QStringLiteral("DelayEdit"))->text(),
+                                w.findChild<QLineEdit*>(QStringLiteral("MemoryEdit"))->text() };
+        };
+        const QStringList expected{ defaults.Width, defaults.Height, defaults.Fps, defaults.DelayMs, defaults.MemoryMB };
+        QCOMPARE(shown(), expected);
+        w.FPSEdit()->setText(QStringLiteral("9"));
+        w.ResetBtnClick();
+        QCOMPARE(shown(), expected);
         w.KeepAspectBtn()->setChecked(true);
         QVERIFY(!w.HeightEdit()->isEnabled());
         w.KeepAspectBtn()->setChecked(false);

@@ -179,6 +179,19 @@ inline bool MakeColourClip(const QString& path, int seconds, const QString& colo
                        "-c:a", "libmp3lame", path }, errors);
 }
 
+// A video that stands still after its first movingSeconds (mpeg4, 160x120 at 10 fps, with a tone).
+inline bool MakeStillClip(const QString& path, int seconds, int movingSeconds, QString* errors = nullptr)
+{
+    const QString still = QStringLiteral("color=c=0x2050E0:size=160x120:rate=10:duration=%1").arg(seconds - movingSeconds);
+    const QString video = movingSeconds > 0
+        ? QStringLiteral("testsrc=size=160x120:rate=10:duration=%1[a];%2[b];[a][b]concat=n=2:v=1:a=0")
+              .arg(movingSeconds).arg(still)
+        : still;
+    return RunFFmpeg({ "-f", "lavfi", "-i", video, "-f", "lavfi", "-i",
+                       QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), "-c:v", "mpeg4", "-q:v", "2",
+                       "-c:a", "aac", path }, errors);
+}
+
 inline bool MakeVideo(const QString& path, int seconds = 2, const QString& videoCodec = QStringLiteral("mpeg4"),
                       const QString& audioCodec = QStringLiteral("aac"), QString* errors = nullptr)
 {

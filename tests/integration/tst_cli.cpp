@@ -5,6 +5,8 @@
 
 #include "../fixtures/videosite.h"
 
+#include "core/mediatools/toolcommands.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -40,10 +42,12 @@ struct TRun {
     QString Say() const { return QStringLiteral("exit %1\n--- out\n%2--- err\n%3").arg(Exit).arg(Out, Err); }
 };
 
-TRun RunCli(const QStringList& arguments)
+TRun RunCli(const QStringList& arguments, const QString& workingFolder = {})
 {
     QProcess p;
     p.setStandardInputFile(QProcess::nullDevice());
+    if (!workingFolder.isEmpty())
+        p.setWorkingDirectory(workingFolder);
     p.start(Cli, arguments);
     TRun r;
     if (!p.waitForFinished(Timeout))
@@ -154,6 +158,14 @@ private slots:
         QTest::newRow("watermark one file") << QStringList{"watermark", "PLACEHOLDER"} << "exactly two files";
         QTest::newRow("dub bad format") << QStringList{"dub", "a", "b", "--format", "ZIP"} << "no container \"ZIP\"";
         QTest::newRow("still no output") << QStringList{"still", "IMAGE", "PLACEHOLDER"} << "--output";
+        QTest::newRow("dub extension against format")
+            << QStringList{"dub", "PLACEHOLDER", "AUDIO", "--format", "mp4", "--output", "x.mkv"}
+            << "--output \"x.mkv\" names a MKV file where --format asks for MP4.";
+        QTest::newRow("watermark unknown extension")
+            << QStringList{"watermark", "PLACEHOLDER", "IMAGE", "--output", "/tmp/x.v2"} << "cannot make a \".v2\" file";
+        QTest::newRow("still folder only") << QStringList{"still", "IMAGE", "AUDIO", "--output", "/tmp/"}
+                                           << "is no valid output name";
+        QTest::newRow("gif not a gif") << QStringList{"gif", "PLACEHOLDER", "--output", "x.png"} << "only a GIF";
     }
 
     void usageErrors()
@@ -162,6 +174,7 @@ private slots:
         QFETCH(QString, says);
         arguments.replaceInStrings(QStringLiteral("PLACEHOLDER"), FGood1);
         arguments.replaceInStrings(QStringLiteral("IMAGE"), FImage);
+        arguments.replaceInStrings(QStringLiteral("AUDIO"), FMp3);
         const TRun r = RunCli(arguments);
         QVERIFY2(r.Exit == 2, qPrintable(r.Say()));
         QVERIFY2(r.Err.contains(says), qPrintable(r.Say()));
@@ -181,6 +194,14 @@ private slots:
         QCOMPARE(r.Exit, 0);
         QVERIFY2(r.Out.startsWith(QStringLiteral("Usage: durivo-cli ") + command), qPrintable(r.Out));
         QVERIFY(r.Out.contains(QStringLiteral("--json")));
+        if (command == QLatin1String("watermark") || command == QLatin1String("dub") || command == QLatin1String("still"))
+            QVERIFY2(r.Out.simplified().contains(QStringLiteral("A name with a folder goes to that folder")),
+                     qPrintable(r.Out));
+        // The window's defaults, from the one place both read.
+        const durivo::TGifRequest gif;
+        if (command == QLatin1String("gif"))
+            for (const QString& value : QStringList{gif.Width, gif.Height, gif.Fps, gif.DelayMs, gif.MemoryMB})
+                QVERIFY2(r.Out.contains(QStringLiteral("(default %1)").arg(value)), qPrintable(value));
     }
 
     void probe()
@@ -420,6 +441,57 @@ private slots:
         arguments.replaceInStrings(FMp3, FDir.filePath("gone.mkv"));
         const TRun gone = RunCli(arguments);
         QVERIFY2(gone.Exit == 2 && gone.Err.contains(FDir.filePath("gone.mkv")), qPrintable(gone.Say()));
+    }
+
+    // --output with a folder, an extension or both: where the file lands and what it is.
+    void toolOutputs_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("output"); // below the run's folder
+        QTest::addColumn<QString>("format"); // in ffprobe's report of the container
+
+        const QString preview = QStringLiteral("Preview Quick MPEG-4 AVI");
+        QTest::newRow("watermark into a new folder as mkv")
+            << QStringList{"watermark", "VIDEO", "IMAGE", "--output", "OUT/sub dir/-marked \"q\", x\ny.mkv", "--profile",
+                           preview}
+            << "sub dir/-marked \"q\", x\ny.mkv" << "format_name=matroska";
+        QTest::newRow("still, bare name with extension")
+            << QStringList{"still", "IMAGE", "AUDIO", "--output", "-still, 'a'.mp4", "--folder", "OUT", "--profile", preview}
+            << "-still, 'a'.mp4" << "major_brand=isom";
+        QTest::newRow("dub, extension agrees with format")
+            << QStringList{"dub", "VIDEO", "AUDIO", "--format", "MP4", "--output", "OUT/dubbed.mp4"} << "dubbed.mp4"
+            << "major_brand=isom";
+        QTest::newRow("dub, extension picks") << QStringList{"dub", "VIDEO", "AUDIO", "--output", "OUT/dubbed.MOV"}
+                                              << "dubbed.MOV" << "major_brand=qt";
+        QTest::newRow("dub, relative folder") << QStringList{"dub", "VIDEO", "AUDIO", "--output", "rel/dubbed"}
+                                              << "rel/dubbed.mkv" << "format_name=matroska";
+        QTest::newRow("gif, folder and no extension")
+            << QStringList{"gif", "VIDEO", "--output", "OUT/-a, \"b\"\nc", "--end", "1"} << "-a, \"b\"\nc.gif" << "format_name=gif";
+    }
+
+    void toolOutputs()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, output);
+        QFETCH(QString, format);
+        const QString out = Out(QStringLiteral("outputs ") + QTest::currentDataTag());
+        arguments.replaceInStrings(QStringLiteral("VIDEO"), FGood1);
+        arguments.replaceInStrings(QStringLiteral("IMAGE"), FImage);
+        arguments.replaceInStrings(QStringLiteral("AUDIO"), FMp3);
+        arguments.replaceInStrings(QStringLiteral("OUT"), out);
+        const TRun r = RunCli(arguments, out);
+        QVERIFY2(r.Exit == 0, qPrintable(r.Say()));
+        const QString file = out + u'/' + output;
+        QVERIFY2(QFileInfo(file).isFile(), qPrintable(r.Say()));
+        QCOMPARE(FilesIn(out), QStringList{QFileInfo(output).fileName()});
+        QProcess probe;
+        probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "format=format_name:format_tags=major_brand",
+                                                "-of", "default=nw=1", file});
+        probe.waitForFinished(60000);
+        const QString probed = QString::fromUtf8(probe.readAllStandardOutput());
+        QVERIFY2(probed.contains(format), qPrintable(probed));
+        if (!format.endsWith(QLatin1String("gif")))
+            QVERIFY(qAbs(Seconds(file) - 2.0) < 0.5);
     }
 
     void rip()

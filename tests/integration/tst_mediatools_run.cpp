@@ -8,6 +8,7 @@
 #include "core/mediatools/toolcommands.h"
 #include "core/mediatools/toolfragments.h"
 #include "core/mediatools/toolrun.h"
+#include "core/tools/commandline.h"
 #include "core/tools/mediainfo.h"
 
 #include <QSignalSpy>
@@ -87,7 +88,7 @@ QList<int> Pixel(const QString& video, double seconds, int x, int y, int width)
 class TMediaToolsRunTest : public QObject {
     Q_OBJECT
     QTemporaryDir FDir;
-    QString FVideo, FBlack, FSong, FStill, FLogo, FNotPicture, FOut, FTemp;
+    QString FVideo, FBlack, FSong, FStill, FLogo, FNotPicture, FOut, FTemp, FStillClip, FPartStill;
 
     // Runs the jobs to their end; the number of failures.
     int Run(TToolRun& run, const QList<TEncodeJob>& jobs, TToolResultCheck check, const QStringList& temps = {})
@@ -125,35 +126,111 @@ private slots:
         QVERIFY(mediagen::RunFFmpeg({ "-f", "lavfi", "-i", "color=red:size=161x121", "-frames:v", "1", FStill }, &error));
         QVERIFY(mediagen::RunFFmpeg({ "-f", "lavfi", "-i", "color=white:size=20x20", "-frames:v", "1", FLogo }, &error));
         QVERIFY(mediagen::WriteFile(FNotPicture, "just some words\n"));
+        FStillClip = FDir.filePath(QStringLiteral("still clip.mp4"));
+        FPartStill = FDir.filePath(QStringLiteral("part still.mp4"));
+        QVERIFY2(mediagen::MakeStillClip(FStillClip, 3, 0, &error), qPrintable(error));
+        QVERIFY2(mediagen::MakeStillClip(FPartStill, 3, 1, &error), qPrintable(error));
+    }
+
+    // A stretch that stays still becomes a few long frames (convert merges equal ones): the GIF is
+    // judged by its size and by how long it plays.
+    void gif_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<qint64>("start");
+        QTest::addColumn<qint64>("length");
+        QTest::addColumn<bool>("keepAspect");
+        QTest::addColumn<QString>("fps");
+        QTest::addColumn<QString>("delay");
+        QTest::addColumn<bool>("merged"); // fewer frames than extracted
+
+        QTest::newRow("moving") << FVideo << qint64(1000) << qint64(2000) << false << "5" << "200" << false;
+        QTest::newRow("still") << FStillClip << qint64(500) << qint64(2000) << false << "5" << "200" << true;
+        QTest::newRow("still for part") << FPartStill << qint64(0) << qint64(2500) << false << "5" << "200" << true;
+        QTest::newRow("still, aspect kept, fast") << FStillClip << qint64(0) << qint64(1500) << true << "10" << "50"
+                                                  << true;
     }
 
     void gif()
     {
+        QFETCH(QString, source);
+        QFETCH(qint64, start);
+        QFETCH(qint64, length);
+        QFETCH(bool, keepAspect);
+        QFETCH(QString, fps);
+        QFETCH(QString, delay);
+        QFETCH(bool, merged);
         TGifRequest r;
-        r.Source = FVideo;
-        r.Destination = FDir.filePath(QStringLiteral("out \"clip\".gif"));
+        r.Source = source;
+        r.Destination = FDir.filePath(QStringLiteral("out \"%1\".gif").arg(QTest::currentDataTag()));
         r.FramesFolder = FTemp + QStringLiteral("/gif");
         QVERIFY(QDir().mkpath(r.FramesFolder));
+        for (const QString& frame : QDir(r.FramesFolder).entryList(QDir::Files))
+            QFile::remove(r.FramesFolder + u'/' + frame);
         r.Width = QStringLiteral("80");
         r.Height = QStringLiteral("60");
-        r.StartMs = 1000;
-        r.DurationMs = 2000;
+        r.KeepAspect = keepAspect;
+        r.Fps = fps;
+        r.DelayMs = delay;
+        r.StartMs = start;
+        r.DurationMs = length;
         QVERIFY(GifRequestRefusal(r, 3000).isEmpty());
         TToolRun run;
-        TToolResultCheck check;
-        check.Output = r.Destination;
-        check.MinimumFrames = GifFrameCount(r) / 2;
         const int failures = Run(run,
                                  { Job(FFmpeg(), TProcessType::ffmpeg, GifExtractCommand(r), QString()),
                                    Job(Tool("convert", "convert"), TProcessType::imagemagick, GifConvertCommand(r),
                                        r.Destination) },
-                                 check);
+                                 GifResultCheck(r));
         QVERIFY2(failures == 0, qPrintable(run.FailureText()));
-        const QStringList frames = Output(QStringLiteral("identify"), { "-format", "%w %h\n", r.Destination }).split('\n');
-        QCOMPARE(frames.size(), CountGifFrames(r.Destination));
-        QVERIFY2(qAbs(frames.size() - GifFrameCount(r)) <= 1, qPrintable(QString::number(frames.size())));
+        // ImageMagick's own reading: frame delays in hundredths, and the screen size.
+        const QStringList delays = Output(QStringLiteral("identify"), { "-format", "%T\n", r.Destination }).split('\n');
+        qint64 played = 0;
+        for (const QString& d : delays)
+            played += d.toInt();
+        const qint64 frameCs = GifDelayCentiseconds(r);
+        QVERIFY2(qAbs(played - GifFrameCount(r) * frameCs) <= frameCs, qPrintable(delays.join(u' ')));
+        QCOMPARE(delays.size(), CountGifFrames(r.Destination));
+        QCOMPARE(merged, delays.size() < GifFrameCount(r));
         QCOMPARE(Output(QStringLiteral("identify"), { "-format", "%W %H\n", r.Destination + "[0]" }),
                  QStringLiteral("80 60"));
+    }
+
+    // The tool ends well but what it wrote is not the GIF that was asked for.
+    void gifCheckFails_data()
+    {
+        QTest::addColumn<QStringList>("arguments"); // of ffmpeg; WHOLE: a good GIF of 80x60, 1 s at 5 fps
+        QTest::addColumn<QString>("reason");
+
+        QTest::newRow("cut short") << QStringList { "-f", "data", "-i", "subfile,,start,0,end,1500,,:WHOLE", "-map", "0",
+                                                    "-c", "copy", "-f", "data" }
+                                   << "the file is no complete GIF.";
+        QTest::newRow("a PNG") << QStringList { "-f", "lavfi", "-i", "color=red:size=80x60", "-frames:v", "1", "-c:v",
+                                                "png", "-f", "image2" }
+                               << "the file is no complete GIF.";
+        QTest::newRow("wrong size") << QStringList { "-f", "lavfi", "-i", "testsrc=size=64x48:rate=5:duration=1" }
+                                    << "the GIF is 64x48 where 80x60 was asked.";
+        QTest::newRow("too short") << QStringList { "-f", "lavfi", "-i", "testsrc=size=80x60:rate=5:duration=0.4" }
+                                   << "the GIF plays 0.40 s where 1.00 s were expected.";
+    }
+
+    void gifCheckFails()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, reason);
+        const QString whole = FDir.filePath(QStringLiteral("whole.gif"));
+        QVERIFY(mediagen::RunFFmpeg({ "-f", "lavfi", "-i", "testsrc=size=80x60:rate=5:duration=1", whole }));
+        QCOMPARE(CountGifFrames(whole), 5);
+        TGifRequest r;
+        r.Destination = FDir.filePath(QStringLiteral("checked, \"%1\".gif").arg(QTest::currentDataTag()));
+        r.Width = QStringLiteral("80");
+        r.Height = QStringLiteral("60");
+        r.DurationMs = 1000;
+        arguments.replaceInStrings(QStringLiteral("WHOLE"), whole);
+        const QString command = QStringLiteral(" -y ") + JoinCommandLine(arguments) + u' ' + QuotedPath(r.Destination);
+        TToolRun run;
+        QCOMPARE(Run(run, { Job(FFmpeg(), TProcessType::ffmpeg, command, r.Destination) }, GifResultCheck(r)), 1);
+        QCOMPARE(run.FailureText(), QStringLiteral("Could not make %1: %2").arg(r.Destination, reason));
+        QVERIFY(!QFile::exists(r.Destination));
     }
 
     void gifOfNoVideoFails()
@@ -164,13 +241,10 @@ private slots:
         r.FramesFolder = FTemp + QStringLiteral("/gif");
         r.DurationMs = 1000;
         TToolRun run;
-        TToolResultCheck check;
-        check.Output = r.Destination;
-        check.MinimumFrames = 1;
         QCOMPARE(Run(run,
                      { Job(FFmpeg(), TProcessType::ffmpeg, GifExtractCommand(r), QString()),
                        Job(Tool("convert", "convert"), TProcessType::imagemagick, GifConvertCommand(r), r.Destination) },
-                     check),
+                     GifResultCheck(r)),
                  1);
         QVERIFY2(run.FailureText().contains(QStringLiteral("none.gif: FFmpeg ended with exit code")),
                  qPrintable(run.FailureText()));
@@ -326,6 +400,13 @@ private slots:
         const QString gif = dir.filePath(QStringLiteral("three.gif"));
         QVERIFY(mediagen::RunFFmpeg({ "-f", "lavfi", "-i", "testsrc=size=32x24:rate=3:duration=1", gif }));
         QCOMPARE(CountGifFrames(gif), Output(QStringLiteral("identify"), { gif }).split('\n').size());
+        // The delays and the screen as ImageMagick reads them.
+        qint64 delays = 0;
+        for (const QString& d : Output(QStringLiteral("identify"), { "-format", "%T\n", gif }).split('\n'))
+            delays += d.toInt();
+        const TGifFacts facts = ReadGifFacts(gif);
+        QCOMPARE(facts.DelayCs, delays);
+        QCOMPARE(QSize(facts.Width, facts.Height), QSize(32, 24));
         QFile f(gif);
         QVERIFY(f.open(QIODevice::ReadWrite));
         QVERIFY(f.resize(f.size() / 2));

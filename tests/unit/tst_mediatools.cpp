@@ -2,6 +2,7 @@
 
 #include "core/mediatools/toolcommands.h"
 #include "core/mediatools/toolfragments.h"
+#include "core/mediatools/toolrun.h"
 #include "core/tools/commandline.h"
 #include "core/tools/ffmpegadapter.h"
 #include "optionsfixture.h"
@@ -52,6 +53,8 @@ private slots:
     void refusals_data();
     void refusals();
     void fileNames();
+    void outputNames_data();
+    void outputNames();
     void position_data();
     void position();
     void timeText_data();
@@ -59,6 +62,8 @@ private slots:
     void gifCommands();
     void gifRefusals_data();
     void gifRefusals();
+    void gifFacts_data();
+    void gifFacts();
     void overlays_data();
     void overlays();
     void watermarkCommand();
@@ -255,6 +260,45 @@ void TestMediaTools::fileNames()
     QCOMPARE(CreateFileName(QStringLiteral(".mkv"), QStringLiteral(".mkv"), out), QString());
 }
 
+void TestMediaTools::outputNames_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<int>("container"); // of the extension; -1: none
+
+    QTest::newRow("bare") << "clip" << "" << "clip" << "" << -1;
+    QTest::newRow("bare with extension") << "clip.mkv" << "" << "clip" << ".mkv" << int(ctMKV);
+    QTest::newRow("absolute") << "/some/folder/name.mkv" << "/some/folder" << "name" << ".mkv" << int(ctMKV);
+    QTest::newRow("relative, no extension") << "sub dir/name" << "sub dir" << "name" << "" << -1;
+    QTest::newRow("at the root") << "/x.avi" << "/" << "x" << ".avi" << int(ctAVI);
+    QTest::newRow("upper case") << "x.MP4" << "" << "x" << ".MP4" << int(ctMP4);
+    QTest::newRow("mpg is MPEG") << "x.mpg" << "" << "x" << ".mpg" << int(ctMPEG);
+    QTest::newRow("3gp") << "x.3gp" << "" << "x" << ".3gp" << int(ct3GP);
+    QTest::newRow("unknown extension") << "x.v2" << "" << "x" << ".v2" << -1;
+    QTest::newRow("dot in a sentence") << "Mr. Smith" << "" << "Mr. Smith" << "" << -1;
+    QTest::newRow("dots in the name") << "movie.final.avi" << "" << "movie.final" << ".avi" << int(ctAVI);
+    QTest::newRow("awkward characters") << "out/-a \"b\", c\nd.webm" << "out" << "-a \"b\", c\nd" << ".webm"
+                                        << int(ctWEBM);
+    QTest::newRow("only an extension") << ".mkv" << "" << "" << ".mkv" << int(ctMKV);
+    QTest::newRow("only a folder") << "out/" << "out" << "" << "" << -1;
+}
+
+void TestMediaTools::outputNames()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, folder);
+    QFETCH(QString, base);
+    QFETCH(QString, extension);
+    QFETCH(int, container);
+    const TOutputName name = SplitOutputName(text);
+    QCOMPARE(name.Folder, folder);
+    QCOMPARE(name.Base, base);
+    QCOMPARE(name.Extension, extension);
+    QCOMPARE(ContainerOfExtension(extension), container);
+}
+
 void TestMediaTools::position_data()
 {
     QTest::addColumn<QString>("line");
@@ -311,11 +355,20 @@ void TestMediaTools::gifCommands()
     QVERIFY(GifExtractCommand(r).contains(QStringLiteral("-vf scale=320:-1 ")));
     // The delay is typed in milliseconds; convert counts hundredths of a second.
     r.DelayMs = QStringLiteral("120");
-    QCOMPARE(GifConvertCommand(r), QStringLiteral(" -monitor -limit memory 512MB -delay 12 +dither -layers "
+    QCOMPARE(GifConvertCommand(r), QStringLiteral(" -monitor -limit memory 1024MB -delay 12 +dither -layers "
                                                   "optimizeplus -colors 32 \"/tmp/App/gif/*.png\" \"/v/clip.gif\""));
     r.DelayMs = QStringLiteral("4");
     QVERIFY(GifConvertCommand(r).contains(QStringLiteral("-delay 1 ")));
     QCOMPARE(GifFrameCount(r), 13);
+    // The GIF is judged by its size and play time: 13 frames at 200 ms, the height free with the aspect kept.
+    r.DelayMs = QStringLiteral("200");
+    TToolResultCheck check = GifResultCheck(r);
+    QCOMPARE(check.Output, r.Destination);
+    QCOMPARE(QSize(check.Gif.Width, check.Gif.Height), QSize(320, 0));
+    QCOMPARE(check.Gif.PlayCs, qint64(260));
+    QCOMPARE(check.Gif.FrameCs, qint64(20));
+    r.KeepAspect = false;
+    QCOMPARE(GifResultCheck(r).Gif.Height, 240);
 }
 
 void TestMediaTools::gifRefusals_data()
@@ -355,6 +408,64 @@ void TestMediaTools::gifRefusals()
         QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
     else
         QVERIFY2(refusal.startsWith(message), qPrintable(refusal));
+}
+
+namespace {
+
+// A GIF laid out by hand: a 4x3 screen, then each frame as a graphic control extension with its delay
+// and a one-block picture (the picture data is not decoded).
+QByteArray HandMadeGif(const QList<int>& delays)
+{
+    QByteArray gif("GIF89a");
+    gif += QByteArray::fromHex("0400" "0300" "00" "00" "00");
+    gif += QByteArray::fromHex("21FF0B") + "NETSCAPE2.0" + QByteArray::fromHex("03010000" "00");
+    for (int delay : delays) {
+        gif += QByteArray::fromHex("21F904" "04");
+        gif += char(delay & 0xFF);
+        gif += char(delay >> 8);
+        gif += QByteArray::fromHex("00" "00");
+        gif += QByteArray::fromHex("2C" "0000" "0000" "0400" "0300" "00" "02" "02" "4C01" "00");
+    }
+    return gif + ';';
+}
+
+} // namespace
+
+void TestMediaTools::gifFacts_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("complete");
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<int>("delay"); // hundredths of a second in all
+
+    const QByteArray two = HandMadeGif({ 20, 180 });
+    QTest::newRow("two frames") << two << true << 2 << 200;
+    QTest::newRow("long delay") << HandMadeGif({ 300, 300, 300 }) << true << 3 << 900;
+    QTest::newRow("no trailer") << two.chopped(1) << false << 0 << 0;
+    QTest::newRow("cut in a picture") << two.left(two.size() - 4) << false << 0 << 0;
+    QTest::newRow("cut in the header") << two.left(10) << false << 0 << 0;
+    QTest::newRow("a PNG") << QByteArray::fromHex("89504E470D0A1A0A0000000D49484452") << false << 0 << 0;
+}
+
+void TestMediaTools::gifFacts()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(bool, complete);
+    QFETCH(int, frames);
+    QFETCH(int, delay);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.gif"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(data);
+    file.close();
+    const TGifFacts facts = ReadGifFacts(path);
+    QCOMPARE(facts.Complete, complete);
+    QCOMPARE(facts.Frames, frames);
+    QCOMPARE(facts.DelayCs, qint64(delay));
+    if (complete)
+        QCOMPARE(QSize(facts.Width, facts.Height), QSize(4, 3));
+    QCOMPARE(CountGifFrames(path), complete ? frames : -1);
 }
 
 void TestMediaTools::overlays_data()

@@ -60,11 +60,15 @@ QString GifExtractCommand(const TGifRequest& request)
         + MillisecondsToTimeText(request.DurationMs) + QStringLiteral(" ") + QuotedPath(GifFramePattern(request));
 }
 
+int GifDelayCentiseconds(const TGifRequest& request)
+{
+    return int(std::clamp<qint64>((PositiveNumber(request.DelayMs) + 5) / 10, 1, 65535));
+}
+
 QString GifConvertCommand(const TGifRequest& request)
 {
-    const qint64 centiseconds = qMax<qint64>(1, (PositiveNumber(request.DelayMs) + 5) / 10);
     return QStringLiteral(" -monitor -limit memory ") + request.MemoryMB + QStringLiteral("MB -delay ")
-        + QString::number(centiseconds) + QStringLiteral(" +dither -layers optimizeplus -colors 32 ")
+        + QString::number(GifDelayCentiseconds(request)) + QStringLiteral(" +dither -layers optimizeplus -colors 32 ")
         + QuotedPath(request.FramesFolder + QStringLiteral("/*.png")) + QStringLiteral(" ")
         + QuotedPath(request.Destination);
 }

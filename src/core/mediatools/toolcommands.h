@@ -9,6 +9,8 @@ namespace durivo {
 
 // ---- Video to GIF ------------------------------------------------------------------------------
 
+// The member values are the tool's defaults: the window's when its settings hold none (and after
+// "Reset"), and durivo-cli's for an option not given.
 struct TGifRequest {
     QString Source;
     QString Destination;
@@ -19,7 +21,7 @@ struct TGifRequest {
     QString Fps = QStringLiteral("5");
     qint64 StartMs = 0;
     qint64 DurationMs = 0;   // length of the stretch
-    QString MemoryMB = QStringLiteral("512");
+    QString MemoryMB = QStringLiteral("1024");
     QString DelayMs = QStringLiteral("200"); // between GIF frames
 };
 
@@ -32,6 +34,8 @@ QString GifExtractCommand(const TGifRequest& request);
 QString GifConvertCommand(const TGifRequest& request);
 // Frames the extraction gives: the stretch times the frame rate, at least 1.
 int GifFrameCount(const TGifRequest& request);
+// The delay between GIF frames in convert's hundredths of a second (at least 1).
+int GifDelayCentiseconds(const TGifRequest& request);
 // Bytes convert holds for the frames of the request (16-bit RGBA pixels, and one optimised copy).
 qint64 GifWorkingBytes(const TGifRequest& request);
 // The most bytes convert can hold under this system's resource policy (memory 256 MiB, map 512 MiB,
@@ -46,6 +50,9 @@ QString GifRequestRefusal(const TGifRequest& request, qint64 sourceMs);
 // ---- Watermark ---------------------------------------------------------------------------------
 
 inline constexpr int wpCustom = 9;
+// The window's and durivo-cli's defaults: "Top left", and X and Y for "Custom".
+inline constexpr int WatermarkDefaultPosition = 0;
+inline const QString WatermarkDefaultOffset = QStringLiteral("0");
 inline const QStringList WatermarkPositionItems = {
     QStringLiteral("Top left"),     QStringLiteral("Top centre"),    QStringLiteral("Top right"),
     QStringLiteral("Centre left"),  QStringLiteral("Centre"),        QStringLiteral("Centre right"),

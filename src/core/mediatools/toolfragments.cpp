@@ -109,6 +109,47 @@ QString CreateFileName(const QString& fileName, const QString& extension, const 
     return FreeFileName(QDir::cleanPath(folder.absoluteFilePath(name + extension)), taken);
 }
 
+TOutputName SplitOutputName(const QString& text)
+{
+    TOutputName name;
+    const QString trimmed = text.trimmed();
+    const qsizetype slash = trimmed.lastIndexOf(u'/');
+    if (slash >= 0)
+        name.Folder = slash == 0 ? QStringLiteral("/") : trimmed.left(slash);
+    name.Base = trimmed.mid(slash + 1);
+    const qsizetype dot = name.Base.lastIndexOf(u'.');
+    if (dot < 0 || dot == name.Base.size() - 1)
+        return name;
+    const QString suffix = name.Base.mid(dot + 1);
+    const bool plain = std::all_of(suffix.begin(), suffix.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+    });
+    if (plain) {
+        name.Extension = u'.' + suffix;
+        name.Base.truncate(dot);
+    }
+    return name;
+}
+
+QStringList ToolContainerExtensions()
+{
+    QStringList extensions;
+    for (int i = 0; i < ContainerItems.size(); ++i)
+        extensions << FFmpegContainerExtension(i);
+    return extensions;
+}
+
+int ContainerOfExtension(const QString& extension)
+{
+    if (extension.compare(QLatin1String(".mpg"), Qt::CaseInsensitive) == 0)
+        return ctMPEG;
+    const QStringList extensions = ToolContainerExtensions();
+    for (int i = 0; i < extensions.size(); ++i)
+        if (extensions[i].compare(extension, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
 QString FFMpegPosition(const QString& ffmpegOutput, const QString& duration)
 {
     const int b = ffmpegOutput.indexOf(QLatin1String("time="));

@@ -5,6 +5,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 namespace durivo {
 
@@ -41,6 +42,20 @@ QString DownloadConversionCommand(const QString& input, const QString& output, c
 // of that name exists or is in taken. Always absolute; empty when fileName names no file.
 QString CreateFileName(const QString& fileName, const QString& extension, const QString& outputFolder,
                        const QSet<QString>& taken = {});
+
+// An output name as typed for durivo-cli: the folder it names (empty when it is a bare name), the file
+// name without its extension, and the extension with its dot (empty when none). Only letters and
+// digits after the last dot make an extension, so "Mr. Smith" has none.
+struct TOutputName {
+    QString Folder;
+    QString Base;
+    QString Extension;
+};
+TOutputName SplitOutputName(const QString& text);
+// The ContainerList index an extension names (".mpg" is MPEG); -1 when it names none.
+int ContainerOfExtension(const QString& extension);
+// The extensions of the containers, ".avi" to ".3gp", in list order.
+QStringList ToolContainerExtensions();
 
 // Percentage done (decimal text, 0 to 100) from FFmpeg's last status line ("... time=00:01:30.00
 // bitrate=...") and the length in whole seconds as text; "0" when either cannot be read.

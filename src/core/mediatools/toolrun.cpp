@@ -35,15 +35,18 @@ TEncodeJob ToolFFmpegJob(const QString& ffmpegPath, const QString& command, cons
     return job;
 }
 
-int CountGifFrames(const QString& path)
+TGifFacts ReadGifFacts(const QString& path)
 {
+    TGifFacts facts;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return -1;
+        return facts;
     const QByteArray data = file.readAll();
-    const auto byte = [&](qsizetype at) { return at < data.size() ? int(uchar(data[at])) : -1; };
+    const auto byte = [&](qsizetype at) { return at >= 0 && at < data.size() ? int(uchar(data[at])) : -1; };
     if (data.size() < 13 || !(data.startsWith("GIF87a") || data.startsWith("GIF89a")))
-        return -1;
+        return facts;
+    const int width = byte(6) | byte(7) << 8;
+    const int height = byte(8) | byte(9) << 8;
     qsizetype at = 13;
     if (byte(10) & 0x80)
         at += 3 << ((byte(10) & 7) + 1);
@@ -60,29 +63,62 @@ int CountGifFrames(const QString& path)
         }
     };
     int frames = 0;
+    qint64 delays = 0;
+    int pendingDelay = 0; // of the last graphic control extension, for the next picture
     for (;;) {
         const int kind = byte(at);
-        if (kind == 0x3B)
-            return frames;
+        if (kind == 0x3B) {
+            facts.Complete = true;
+            facts.Width = width;
+            facts.Height = height;
+            facts.Frames = frames;
+            facts.DelayCs = delays;
+            return facts;
+        }
         if (kind == 0x21) {
+            if (byte(at + 1) == 0xF9 && byte(at + 2) == 4) {
+                const int low = byte(at + 4), high = byte(at + 5);
+                if (low < 0 || high < 0)
+                    return facts;
+                pendingDelay = low | high << 8;
+            }
             at += 2;
             if (!skipBlocks())
-                return -1;
+                return facts;
         } else if (kind == 0x2C) {
             const int flags = byte(at + 9);
             if (flags < 0)
-                return -1;
+                return facts;
             at += 10;
             if (flags & 0x80)
                 at += 3 << ((flags & 7) + 1);
             ++at; // LZW minimum code size
             if (!skipBlocks())
-                return -1;
+                return facts;
             ++frames;
+            delays += pendingDelay;
+            pendingDelay = 0;
         } else {
-            return -1;
+            return facts;
         }
     }
+}
+
+int CountGifFrames(const QString& path)
+{
+    const TGifFacts facts = ReadGifFacts(path);
+    return facts.Complete ? facts.Frames : -1;
+}
+
+TToolResultCheck GifResultCheck(const TGifRequest& request)
+{
+    TToolResultCheck check;
+    check.Output = request.Destination;
+    check.Gif.Width = request.Width.trimmed().toInt();
+    check.Gif.Height = request.KeepAspect ? 0 : request.Height.trimmed().toInt();
+    check.Gif.FrameCs = GifDelayCentiseconds(request);
+    check.Gif.PlayCs = qint64(GifFrameCount(request)) * check.Gif.FrameCs;
+    return check;
 }
 
 TToolRun::TToolRun(QObject* parent) : TTaskRunner(parent), FProcess(new TMyProcess(this))
@@ -153,12 +189,23 @@ QString TToolRun::CheckResult() const
         return QStringLiteral("the file was not written.");
     if (out.size() == 0)
         return QStringLiteral("the file is empty.");
-    if (FCheck.MinimumFrames > 0) {
-        const int frames = CountGifFrames(FCheck.Output);
-        if (frames < 0)
+    if (FCheck.Gif.IsSet()) {
+        const TGifExpectation& want = FCheck.Gif;
+        const TGifFacts gif = ReadGifFacts(FCheck.Output);
+        if (!gif.Complete || gif.Frames == 0)
             return QStringLiteral("the file is no complete GIF.");
-        if (frames < FCheck.MinimumFrames)
-            return QStringLiteral("the GIF has %1 frames where %2 were expected.").arg(frames).arg(FCheck.MinimumFrames);
+        if (want.Height > 0 && (gif.Width != want.Width || gif.Height != want.Height))
+            return QStringLiteral("the GIF is %1x%2 where %3x%4 was asked.")
+                .arg(gif.Width)
+                .arg(gif.Height)
+                .arg(want.Width)
+                .arg(want.Height);
+        if (want.Width > 0 && gif.Width != want.Width)
+            return QStringLiteral("the GIF is %1 pixels wide where %2 were asked.").arg(gif.Width).arg(want.Width);
+        if (qAbs(gif.DelayCs - want.PlayCs) > want.FrameCs)
+            return QStringLiteral("the GIF plays %1 s where %2 s were expected.")
+                .arg(double(gif.DelayCs) / 100, 0, 'f', 2)
+                .arg(double(want.PlayCs) / 100, 0, 'f', 2);
     }
     if (FCheck.NeedsVideo || FCheck.NeedsAudio) {
         const TInputKinds kinds = ReadInputKinds(FCheck.Output);

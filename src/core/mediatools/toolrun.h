@@ -10,24 +10,47 @@ namespace durivo {
 
 class TMyProcess;
 struct TEncodeJob;
+struct TGifRequest;
 
 // One FFmpeg job of a tool: its command, the information text, the source it reads (and its length in
 // seconds, for the percentage) and the file it writes.
 TEncodeJob ToolFFmpegJob(const QString& ffmpegPath, const QString& command, const QString& info, const QString& source,
                          const QString& output, int seconds = 0);
 
+// What a GIF file's blocks tell, read without decoding its pictures.
+struct TGifFacts {
+    bool Complete = false; // every block is whole and the trailer is there
+    int Width = 0;         // the logical screen
+    int Height = 0;
+    int Frames = 0;
+    qint64 DelayCs = 0;    // the frames' delays added up, in hundredths of a second
+};
+TGifFacts ReadGifFacts(const QString& path);
 // Frames of a GIF file; -1 when the file is no complete GIF.
 int CountGifFrames(const QString& path);
+
+// What a GIF must be. A still stretch becomes few frames (convert merges equal ones and adds their
+// delays up), so the play time is judged, not the number of frames.
+struct TGifExpectation {
+    int Width = 0;       // 0: not judged
+    int Height = 0;      // 0: not judged (the height follows the width)
+    qint64 PlayCs = 0;   // the frames' delays must add up to this, within one frame's delay; 0: no GIF
+    qint64 FrameCs = 0;
+    bool IsSet() const { return PlayCs > 0; }
+};
 
 // What a finished run must have written.
 struct TToolResultCheck {
     QString Output;
     qint64 ExpectedMs = 0;   // the output must last at least half of it; 0: not judged
-    int MinimumFrames = 0;   // a GIF: at least this many frames
+    TGifExpectation Gif;
     bool NeedsVideo = false; // the output must hold these streams (when the media library can tell)
     bool NeedsAudio = false;
     QString FFmpegPath;      // reads lengths the media library cannot
 };
+
+// The check of the GIF a request makes: its size, and the extracted frames at the request's delay.
+TToolResultCheck GifResultCheck(const TGifRequest& request);
 
 class TToolRun : public TTaskRunner {
     Q_OBJECT

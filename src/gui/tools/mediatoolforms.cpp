@@ -50,10 +50,11 @@ TWatermarkForm::TWatermarkForm(TToolContext context, QWidget* parent)
     FPositionList = new QComboBox(this);
     FPositionList->setObjectName(QStringLiteral("PositionList"));
     FPositionList->addItems(WatermarkPositionItems);
+    FPositionList->setCurrentIndex(WatermarkDefaultPosition);
     FXEdit = NamedEdit(this, "XEdit");
     FYEdit = NamedEdit(this, "YEdit");
     for (QLineEdit* e : { FXEdit, FYEdit }) {
-        e->setText(QStringLiteral("0"));
+        e->setText(WatermarkDefaultOffset);
         e->setValidator(new QIntValidator(-100000, 100000, e));
         e->setMaximumWidth(80);
     }

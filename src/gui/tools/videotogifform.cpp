@@ -194,12 +194,13 @@ void TVideoToGIFForm::EndBarChange()
 void TVideoToGIFForm::ResetBtnClick()
 {
     // The whole file and the designed sizes and rates.
-    FWidthEdit->setText(QStringLiteral("320"));
-    FHeightEdit->setText(QStringLiteral("240"));
-    FKeepAspectBtn->setChecked(false);
-    FDelayEdit->setText(QStringLiteral("200"));
-    FMemoryEdit->setText(QStringLiteral("512"));
-    FFPSEdit->setText(QStringLiteral("5"));
+    const TGifRequest defaults;
+    FWidthEdit->setText(defaults.Width);
+    FHeightEdit->setText(defaults.Height);
+    FKeepAspectBtn->setChecked(defaults.KeepAspect);
+    FDelayEdit->setText(defaults.DelayMs);
+    FMemoryEdit->setText(defaults.MemoryMB);
+    FFPSEdit->setText(defaults.Fps);
     const QSignalBlocker a(FStartBar), b(FEndBar);
     FStartBar->setValue(0);
     FEndBar->setValue(FEndBar->maximum());
@@ -267,8 +268,7 @@ bool TVideoToGIFForm::PrepareRun(QList<TEncodeJob>* jobs, TToolResultCheck* chec
     gif.EncodingInformation = QStringLiteral("Image sequence to gif");
     gif.EncodingOutputFilePath = dest;
     *jobs = { extract, gif };
-    check->Output = dest;
-    check->MinimumFrames = qMax(1, GifFrameCount(request) / 2);
+    *check = GifResultCheck(request);
     return true;
 }
 
@@ -311,13 +311,14 @@ void TVideoToGIFForm::DeleteFrames()
 void TVideoToGIFForm::LoadSettings()
 {
     const TIniFile ini(FContext.InfoFile);
-    FWidthEdit->setText(ini.ReadString(kSection, QStringLiteral("width"), QStringLiteral("320")));
-    FHeightEdit->setText(ini.ReadString(kSection, QStringLiteral("height"), QStringLiteral("240")));
-    FKeepAspectBtn->setChecked(ini.ReadBool(kSection, QStringLiteral("AR"), false));
+    const TGifRequest defaults;
+    FWidthEdit->setText(ini.ReadString(kSection, QStringLiteral("width"), defaults.Width));
+    FHeightEdit->setText(ini.ReadString(kSection, QStringLiteral("height"), defaults.Height));
+    FKeepAspectBtn->setChecked(ini.ReadBool(kSection, QStringLiteral("AR"), defaults.KeepAspect));
     FHeightEdit->setEnabled(!FKeepAspectBtn->isChecked());
-    FMemoryEdit->setText(ini.ReadString(kSection, QStringLiteral("mem"), QStringLiteral("1024")));
-    FDelayEdit->setText(ini.ReadString(kSection, QStringLiteral("delay"), QStringLiteral("200")));
-    FFPSEdit->setText(ini.ReadString(kSection, QStringLiteral("fps2"), QStringLiteral("5")));
+    FMemoryEdit->setText(ini.ReadString(kSection, QStringLiteral("mem"), defaults.MemoryMB));
+    FDelayEdit->setText(ini.ReadString(kSection, QStringLiteral("delay"), defaults.DelayMs));
+    FFPSEdit->setText(ini.ReadString(kSection, QStringLiteral("fps2"), defaults.Fps));
 }
 
 void TVideoToGIFForm::SaveSettings()
