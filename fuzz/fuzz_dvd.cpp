@@ -19,6 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(!stream.ID.isEmpty());
     for (const QString& line : lines)
         durivo::ChapterSeconds(line.trimmed());
-    durivo::ChapterDurationsOf(lines);
+    for (const int seconds : durivo::ChapterDurationsOf(lines, title.DurationInt()))
+        FUZZ_CHECK(seconds >= 0);
+    const durivo::TChapterRange all { 1, int(title.Chapters.size()) };
+    FUZZ_CHECK(all.LengthMs(title) >= -1);
     return 0;
 }

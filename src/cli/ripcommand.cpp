@@ -17,13 +17,16 @@ int RunRip(const QStringList& arguments)
 {
     TCommandLine cl(
         QStringLiteral("rip"),
-        QStringLiteral("rip DVD_FOLDER --title N [--title N ...] [--audio N | --no-audio] [--subtitle N | "
-                       "--no-subtitles] [--name NAME] [--output DIR] [--profile NAME] [--json]"),
+        QStringLiteral("rip DVD_FOLDER --title N [--title N ...] [--chapters S-E] [--audio N | --no-audio] "
+                       "[--subtitle N | --no-subtitles] [--name NAME] [--output DIR] [--profile NAME] [--json]"),
         QStringLiteral("Rips titles of a DVD-Video folder with the window's codecs (or a profile's). As on the DVD "
                        "page, the title's first audio and first subtitle track are taken unless told otherwise "
                        "(subtitles are burnt into the picture). Tracks count from 1."));
     QCommandLineParser& p = cl.Parser();
     p.addOption({QStringLiteral("title"), QStringLiteral("Title number (repeat for more titles)."), QStringLiteral("N")});
+    p.addOption({QStringLiteral("chapters"),
+                 QStringLiteral("Chapters S to E of the title (one title only; else the whole title)."),
+                 QStringLiteral("S-E")});
     p.addOption({QStringLiteral("audio"), QStringLiteral("Audio track of the title."), QStringLiteral("N")});
     p.addOption({QStringLiteral("no-audio"), QStringLiteral("No sound.")});
     p.addOption({QStringLiteral("subtitle"), QStringLiteral("Subtitle track to burn in."), QStringLiteral("N")});
@@ -50,6 +53,21 @@ int RunRip(const QStringList& arguments)
         return cl.UsageError(QStringLiteral("give the title with --title N."));
     if (titles.size() > 1 && cl.IsSet(QStringLiteral("name")))
         return cl.UsageError(QStringLiteral("--name names one title's output."));
+    TChapterRange range;
+    if (cl.IsSet(QStringLiteral("chapters"))) {
+        if (titles.size() > 1)
+            return cl.UsageError(QStringLiteral("--chapters picks chapters of one title."));
+        const QString value = cl.Value(QStringLiteral("chapters"));
+        const QStringList parts = value.split(u'-');
+        bool okStart = false, okEnd = false;
+        if (parts.size() == 2) {
+            range.Start = parts[0].toInt(&okStart);
+            range.End = parts[1].toInt(&okEnd);
+        }
+        if (!okStart || !okEnd || range.Start < 1 || range.End < range.Start)
+            return cl.UsageError(
+                QStringLiteral("--chapters takes the first and the last chapter as S-E, not \"%1\".").arg(value));
+    }
     const auto audio = cl.Number(QStringLiteral("audio"), 1, 999, 1);
     const auto subtitle = audio ? cl.Number(QStringLiteral("subtitle"), 1, 999, 1) : std::nullopt;
     if (!audio || !subtitle)
@@ -113,8 +131,16 @@ int RunRip(const QStringList& arguments)
             return cl.UsageError(
                 QStringLiteral("title %1 has %2 subtitle tracks.").arg(number).arg(c.Title.SubtitleStreams.size()));
         const int chapters = int(c.Title.Chapters.size());
-        c.OutputName = cl.IsSet(QStringLiteral("name")) ? cl.Value(QStringLiteral("name"))
-                                                        : DVDOutputName(folder, number, chapters > 0 ? 1 : 0, chapters);
+        if (range.Start > 0) {
+            if (range.End > chapters)
+                return cl.UsageError(QStringLiteral("title %1 has %2 chapters.").arg(number).arg(chapters));
+            c.Chapters = range;
+        } else {
+            c.Chapters = {chapters > 0 ? 1 : 0, chapters};
+        }
+        c.OutputName = cl.IsSet(QStringLiteral("name"))
+            ? cl.Value(QStringLiteral("name"))
+            : DVDOutputName(folder, number, c.Chapters.Start, c.Chapters.End);
         const TDVDRefusal refusal = CheckDVDRip(options, c);
         if (refusal.Refused())
             return cl.UsageError(QStringLiteral("title %1: ").arg(number) + refusal.Message);

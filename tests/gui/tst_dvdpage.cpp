@@ -4,6 +4,9 @@
 #include "conversionwindow.h"
 
 #include "core/dvd/dvdripprocess.h"
+#include "core/engine/outputcheck.h"
+#include "core/engine/progresslist.h"
+#include "gui/pages/conversionview.h"
 #include "gui/pages/dvdpage.h"
 
 #include <QComboBox>
@@ -79,14 +82,20 @@ private slots:
         QCOMPARE(audio->count(), 2);
         QCOMPARE(audio->itemText(1), QStringLiteral("0, MPEG1 (STEREO), DE"));
         QCOMPARE(Control<QComboBox>(w, "DVDSubtitleTracksList")->itemText(0), QStringLiteral("0, EN"));
-        QCOMPARE(Control<QComboBox>(w, "StartChaperList")->count(), 2);
-        QCOMPARE(Control<QComboBox>(w, "EndChapterList")->currentIndex(), 1);
-        QCOMPARE(Control<QLineEdit>(w, "OutputFileNameEdit")->text(), QStringLiteral("DVD_title1_chapters1-2"));
+        // Every chapter, numbered from 1 with its start; the whole title is chosen.
+        auto* startChapter = Control<QComboBox>(w, "StartChaperList");
+        auto* endChapter = Control<QComboBox>(w, "EndChapterList");
+        QCOMPARE(startChapter->count(), 3);
+        QCOMPARE(startChapter->itemText(0), QStringLiteral("1, 00:00:00.000"));
+        QCOMPARE(endChapter->itemText(2), QStringLiteral("3, 00:00:04.000"));
+        QCOMPARE(endChapter->currentIndex(), 2);
+        QCOMPARE(Control<QLineEdit>(w, "OutputFileNameEdit")->text(), QStringLiteral("DVD_title1_chapters1-3"));
         Shot(QStringLiteral("dvd-read.png"));
-        // ">" moves to title 2: one audio stream, no chapters.
+        // ">" moves to title 2: one audio stream, one chapter.
         Control<QPushButton>(w, "DVDNextTitleBtn")->click();
         QCOMPARE(audio->count(), 1);
-        QCOMPARE(Control<QLineEdit>(w, "OutputFileNameEdit")->text(), QStringLiteral("DVD_title2_chapters0-0"));
+        QCOMPARE(startChapter->count(), 1);
+        QCOMPARE(Control<QLineEdit>(w, "OutputFileNameEdit")->text(), QStringLiteral("DVD_title2_chapters1-1"));
 
         // Title 2 twice: two jobs, two files.
         const QString out = FHome.filePath(QStringLiteral("out"));
@@ -98,7 +107,7 @@ private slots:
         auto* jobs = Control<QTreeWidget>(w, "DVDJobList");
         QCOMPARE(jobs->topLevelItemCount(), 2);
         QCOMPARE(jobs->topLevelItem(0)->text(1), QStringLiteral("Waiting"));
-        QVERIFY(jobs->topLevelItem(1)->text(0).endsWith(QStringLiteral("to \"DVD_title2_chapters0-0_1.avi\"")));
+        QVERIFY(jobs->topLevelItem(1)->text(0).endsWith(QStringLiteral("to \"DVD_title2_chapters1-1_1.avi\"")));
 
         QSignalSpy finished(w.Form->FDVDRipperProcess, &TTaskRunner::Finished);
         page->StartButton()->click();
@@ -113,7 +122,7 @@ private slots:
         QCOMPARE(jobs->topLevelItem(0)->text(1), QStringLiteral("100"));
         QCOMPARE(jobs->topLevelItem(1)->text(1), QStringLiteral("100"));
         QCOMPARE(QDir(out).entryList(QDir::Files),
-                 (QStringList{QStringLiteral("DVD_title2_chapters0-0.avi"), QStringLiteral("DVD_title2_chapters0-0_1.avi")}));
+                 (QStringList{QStringLiteral("DVD_title2_chapters1-1.avi"), QStringLiteral("DVD_title2_chapters1-1_1.avi")}));
         QVERIFY(w.LogHas(QStringLiteral("Ripping took ")));
         QVERIFY(w.LogHas(QStringLiteral(" could locate all output files.")));
         QVERIFY(Control<QPushButton>(w, "DVDAddtoBatchBtn")->isEnabled());
@@ -125,6 +134,68 @@ private slots:
         page->StartButton()->click();
         QCOMPARE(FBoxes.size(), 1);
         QCOMPARE(FBoxes[0].Text, QStringLiteral("Please create DVD jobs first."));
+    }
+
+    // Each row shows its job's state image, as the conversion list does: waiting, running, done, failed
+    // and stopped. The chosen chapters are what is ripped.
+    void jobStateImages()
+    {
+        TWindow w;
+        TDVDPage* page = OpenPage(w);
+        QVERIFY(Read(w, FDvd));
+        const QString out = FHome.filePath(QStringLiteral("images"));
+        QDir().mkpath(out);
+        w.Choose(vcXvid, acMp3, ctAVI, enMEncoder, out);
+        auto* add = Control<QPushButton>(w, "DVDAddtoBatchBtn");
+        auto* folder = Control<QLineEdit>(w, "DVDFolderEdit");
+        // Chapter 2 of title 1 only.
+        Control<QComboBox>(w, "StartChaperList")->setCurrentIndex(1);
+        Control<QComboBox>(w, "EndChapterList")->setCurrentIndex(1);
+        Control<QLineEdit>(w, "OutputFileNameEdit")->setText(QStringLiteral("chapter2"));
+        add->click();
+        QVERIFY(page->DVDJobs().at(0).CommandLogLines.at(0).contains(QStringLiteral(" -chapter 2 -endpos 2.000 dvd://1 ")));
+        // A folder gone by the time the job runs: it fails.
+        folder->setText(FHome.filePath(QStringLiteral("gone")));
+        Control<QLineEdit>(w, "OutputFileNameEdit")->setText(QStringLiteral("gone"));
+        add->click();
+        folder->setText(FDvd);
+        Control<QComboBox>(w, "TitlesList")->setCurrentIndex(2);
+        add->click();
+        QVERIFY2(FBoxes.isEmpty(), qPrintable(FBoxes.value(0).Text));
+
+        const TStateIcons icons;
+        auto* jobs = Control<QTreeWidget>(w, "DVDJobList");
+        const auto shows = [jobs, &icons](int row, int image) {
+            const QImage shown = jobs->topLevelItem(row)->icon(0).pixmap(16).toImage();
+            return !shown.isNull() && shown == icons.Icon(image).pixmap(16).toImage();
+        };
+        for (int row = 0; row < 3; ++row)
+            QVERIFY(shows(row, TProgressListModel::siWaiting));
+        // The first job starts at once.
+        QSignalSpy finished(w.Form->FDVDRipperProcess, &TTaskRunner::Finished);
+        page->StartButton()->click();
+        QVERIFY(shows(0, TProgressListModel::siRunning));
+        QVERIFY(shows(1, TProgressListModel::siWaiting));
+        QVERIFY(finished.wait(kLimit));
+        Shot(QStringLiteral("dvd-states.png"));
+        QVERIFY(shows(0, TProgressListModel::siDone));
+        QVERIFY(shows(1, TProgressListModel::siFailed));
+        QVERIFY(shows(2, TProgressListModel::siDone));
+        // Exactly chapter 2: two seconds of the six.
+        const double seconds = ReadMediaDuration(QDir(out).filePath(QStringLiteral("chapter2.avi")), w.Form->FFFMpegPath);
+        QVERIFY2(qAbs(seconds - 2.0) < 0.25, qPrintable(QString::number(seconds)));
+
+        // Stopped in the first job: that row is stopped, the later ones wait again.
+        QSignalSpy stopped(w.Form->FDVDRipperProcess, &TTaskRunner::Finished);
+        page->StartButton()->click();
+        for (int row = 0; row < 3; ++row)
+            QVERIFY(shows(row, row == 0 ? TProgressListModel::siRunning : TProgressListModel::siWaiting));
+        QTRY_VERIFY_WITH_TIMEOUT(w.Form->FDVDRipperProcess->ProcessID() != 0, kLimit);
+        page->StopButton()->click();
+        QVERIFY(stopped.wait(kLimit));
+        QVERIFY(shows(0, TProgressListModel::siStopped));
+        QVERIFY(shows(1, TProgressListModel::siWaiting));
+        QVERIFY(shows(2, TProgressListModel::siWaiting));
     }
 
     void badFolders()

@@ -190,12 +190,12 @@ private slots:
         QCOMPARE(t1.DurationFormatedStr(), QStringLiteral("00:00:06.000"));
         QCOMPARE(t1.AudioStreams, (QList<TAudioStream> { { "AC3 (5.1), EN", "128" }, { "MPEG1 (STEREO), DE", "0" } }));
         QCOMPARE(t1.SubtitleStreams, (QList<TSubtitleStream> { { "EN", "0" } }));
-        QCOMPARE(t1.Chapters, (QStringList { "00:00:02.000", "00:00:04.000" }));
-        QCOMPARE(t1.ChapterDurations, (QList<int> { 2, 2 }));
+        QCOMPARE(t1.Chapters, (QStringList { "00:00:00.000", "00:00:02.000", "00:00:04.000" }));
+        QCOMPARE(t1.ChapterDurations, (QList<int> { 2, 2, 2 }));
         QCOMPARE(titles[1].DurationInt(), dvdgen::TFacts::Title2Seconds);
         QCOMPARE(titles[1].AudioStreams, (QList<TAudioStream> { { "AC3 (STEREO), UNKNOWN", "128" } }));
         QVERIFY(titles[1].SubtitleStreams.isEmpty());
-        QVERIFY(titles[1].Chapters.isEmpty());
+        QCOMPARE(titles[1].Chapters, QStringList { "00:00:00.000" });
         QCOMPARE(titles[2].DurationInt(), dvdgen::TFacts::Title3Seconds);
         if (sub.isEmpty())
             FTitles = titles;
@@ -293,6 +293,66 @@ private slots:
         QVERIFY2(qAbs(measured - tone) < tone / 10, qPrintable(QString::number(measured)));
         const int unlike = PixelsUnlikeSource(file, FSource);
         QVERIFY2(burnt ? unlike > 1500 : (unlike >= 0 && unlike < 1000), qPrintable(QString::number(unlike)));
+    }
+
+    // The chosen chapters and nothing else: the output starts where the first chosen chapter starts in
+    // the source and lasts as long as the chapters, also in two passes and through the MP4 steps.
+    void ripChapters_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<bool>("twoPass");
+        QTest::addColumn<int>("container");
+        QTest::newRow("first") << 1 << 1 << false << int(ctAVI);
+        QTest::newRow("middle") << 2 << 2 << false << int(ctAVI);
+        QTest::newRow("last") << 3 << 3 << false << int(ctAVI);
+        QTest::newRow("first two, two passes") << 1 << 2 << true << int(ctAVI);
+        QTest::newRow("last two into mp4") << 2 << 3 << false << int(ctMP4);
+        QTest::newRow("all") << 1 << 3 << false << int(ctAVI);
+    }
+    void ripChapters()
+    {
+        QFETCH(int, start);
+        QFETCH(int, end);
+        QFETCH(bool, twoPass);
+        QFETCH(int, container);
+        QVERIFY(!FTitles.isEmpty());
+        EmptyOutputFolder();
+        TOptionsSnapshot o;
+        TDVDRipChoices c;
+        Defaults(o, c);
+        o.Main.TwoPass = twoPass;
+        o.Main.Container = container;
+        c.Chapters = { start, end };
+        c.OutputName = DVDOutputName(FDvd, 1, start, end);
+        QVERIFY(!CheckDVDRip(o, c).Refused());
+        const TDVDJob job = BuildDVDJob(o, c, Env(), {}, 1);
+        TDVDRipProcess process;
+        process.SetFFmpegPath(FFmpegPath);
+        QVERIFY(Run(process, { job }));
+        QVERIFY2(process.FailureCount() == 0, qPrintable(process.JobError(0)));
+        QCOMPARE(process.Progress(), 100);
+        const QString file = job.FilesToCheck.first();
+        QCOMPARE(QFileInfo(file).fileName(), QStringLiteral("DVD_title1_chapters%1-%2.%3").arg(start).arg(end).arg(container == ctMP4 ? "mp4" : "avi"));
+
+        const int chapterSeconds = dvdgen::TFacts::Title1Seconds / 3; // chapters at 0, 2 and 4 s
+        const double expected = (end - start + 1) * chapterSeconds;
+        const double seconds = Probe(file).value("format").toObject().value("duration").toString().toDouble();
+        QVERIFY2(qAbs(seconds - expected) < 0.25, qPrintable(QString::number(seconds)));
+        // Half a second in, the picture is the source's half a second after the chapter's start.
+        const double offset = (start - 1) * chapterSeconds + 0.5;
+        const auto frame = [](const QString& path, double at) {
+            return Capture(FFmpegPath, { "-v", "error", "-i", path, "-ss", QString::number(at), "-frames:v", "1", "-vf",
+                                         "scale=352:288,format=gray", "-f", "rawvideo", "-" });
+        };
+        const QByteArray ripped = frame(file, 0.5);
+        const QByteArray source = frame(FSource, offset);
+        QVERIFY(!ripped.isEmpty() && ripped.size() == source.size());
+        int unlike = 0;
+        for (qsizetype i = 0; i < ripped.size(); ++i)
+            if (qAbs(int(quint8(ripped[i])) - int(quint8(source[i]))) > 60)
+                ++unlike;
+        QVERIFY2(unlike < 1000, qPrintable(QString::number(unlike)));
     }
 
     void failures()

@@ -76,6 +76,9 @@ ID_EXIT=EOF)").split(u'\n');
 // dvd://2 of the same folder: one chapter (no CHAPTERS: line), one audio stream without a language.
 const QStringList Title2Run = QStringLiteral(R"(Playing dvd://2.
 ID_DVD_TITLES=3
+ID_DVD_TITLE_1_CHAPTERS=4
+ID_DVD_TITLE_2_CHAPTERS=1
+ID_DVD_TITLE_3_CHAPTERS=1
 ID_DVD_TITLE_1_LENGTH=8.000
 ID_DVD_TITLE_2_LENGTH=5.000
 ID_DVD_TITLE_3_LENGTH=3.000
@@ -203,15 +206,17 @@ private slots:
         QCOMPARE(t1.AudioStreams,
                  (QList<TAudioStream> { { "AC3 (5.1), EN", "128" }, { "MPEG1 (STEREO), DE", "0" } }));
         QCOMPARE(t1.SubtitleStreams, (QList<TSubtitleStream> { { "EN", "0" } }));
-        // Four chapter times give three entries: the first time is dropped.
-        QCOMPARE(t1.Chapters, (QStringList { "00:00:02.000", "00:00:04.000", "00:00:06.000" }));
-        QCOMPARE(t1.ChapterDurations, (QList<int> { 2, 2, 2 }));
+        // Four chapter times: four chapters, each from its start to the next one's (the last to the end).
+        QCOMPARE(t1.Chapters, (QStringList { "00:00:00.000", "00:00:02.000", "00:00:04.000", "00:00:06.000" }));
+        QCOMPARE(t1.ChapterDurations, (QList<int> { 2, 2, 2, 2 }));
 
         const TTitle t2 = ParseTitleInfo(Title2Run, 2);
         QCOMPARE(t2.DurationStr, QStringLiteral("5.000"));
         QCOMPARE(t2.AudioStreams, (QList<TAudioStream> { { "AC3 (STEREO), UNKNOWN", "128" } }));
         QVERIFY(t2.SubtitleStreams.isEmpty());
-        QVERIFY(t2.Chapters.isEmpty());
+        // One chapter: MPlayer prints no chapter line, only the count.
+        QCOMPARE(t2.Chapters, QStringList { "00:00:00.000" });
+        QCOMPARE(t2.ChapterDurations, QList<int> { 5 });
 
         // Every run prints every title's length.
         QCOMPARE(ParseTitleInfo(Title1Run, 3).DurationStr, QStringLiteral("3.000"));
@@ -220,6 +225,7 @@ private slots:
         QCOMPARE(missing.DurationStr, QStringLiteral("0"));
         QCOMPARE(missing.DurationFormatedStr(), QStringLiteral("00:00:00.000"));
         QVERIFY(missing.AudioStreams.isEmpty());
+        QVERIFY(missing.Chapters.isEmpty());
         QCOMPARE(DVDReadError(MissingTitleRun), QStringLiteral("Invalid DVD title number: 4"));
         QVERIFY(DVDReadError(NoFolderRun).startsWith("Couldn't open DVD device: dvdfix/nonexistent"));
         QVERIFY(DVDReadError(Title1Run).isEmpty());
@@ -238,18 +244,21 @@ private slots:
     void chapterDurations_data()
     {
         QTest::addColumn<QStringList>("chapters");
+        QTest::addColumn<int>("titleSeconds");
         QTest::addColumn<QList<int>>("durations");
-        QTest::newRow("minutes") << QStringList { "00:05:00.000", "00:12:30.000", "00:20:00.000" } << QList<int> { 300, 450, 450 };
-        QTest::newRow("hours") << QStringList { "01:00:00.500", "02:00:01.000" } << QList<int> { 3600, 3601 };
-        QTest::newRow("not 12 characters counts as 0 s") << QStringList { "0:05:00.000", "00:06:00.000" } << QList<int> { 0, 360 };
-        QTest::newRow("part no number") << QStringList { "00:aa:10.000" } << QList<int> { 10 };
-        QTest::newRow("six-digit hours, no overflow") << QStringList { "999999::.000" } << QList<int> { 2147483647 };
+        QTest::newRow("minutes") << QStringList { "00:00:00.000", "00:05:00.000", "00:12:30.000" } << 1200 << QList<int> { 300, 450, 450 };
+        QTest::newRow("hours") << QStringList { "00:00:00.000", "01:00:00.500", "02:00:01.000" } << 7300 << QList<int> { 3600, 3601, 99 };
+        QTest::newRow("not 12 characters counts as 0 s") << QStringList { "00:01:00.000", "0:05:00.000" } << 120 << QList<int> { 0, 120 };
+        QTest::newRow("part no number") << QStringList { "00:aa:10.000" } << 30 << QList<int> { 20 };
+        QTest::newRow("title shorter than its last start") << QStringList { "00:00:00.000", "00:00:09.000" } << 8 << QList<int> { 9, 0 };
+        QTest::newRow("six-digit hours, no overflow") << QStringList { "00:00:00.000", "999999::.000" } << 10 << QList<int> { 2147483647, 0 };
     }
     void chapterDurations()
     {
         QFETCH(QStringList, chapters);
+        QFETCH(int, titleSeconds);
         QFETCH(QList<int>, durations);
-        QCOMPARE(ChapterDurationsOf(chapters), durations);
+        QCOMPARE(ChapterDurationsOf(chapters, titleSeconds), durations);
     }
 
     void lengthText_data()
@@ -418,6 +427,55 @@ private slots:
         const QString line = GetDVDCommandLine(o, c, ExampleEnv()).SinglePassCMD;
         QVERIFY2(line.contains(contains), qPrintable(line));
         QVERIFY2(!line.contains(lacks), qPrintable(line));
+    }
+
+    // Title 1 of the captured run: chapters at 0, 2, 4 and 6 s of 8 s.
+    void chapterRanges_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<QString>("source");  // what comes before " -dvd-device" in every pass
+        QTest::addColumn<int>("seconds");     // the length the output check expects
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("none chosen") << 0 << 0 << " dvd://1" << 8 << "";
+        QTest::newRow("every chapter") << 1 << 4 << " dvd://1" << 8 << "";
+        QTest::newRow("up to the last") << 2 << 4 << " -chapter 2-4 dvd://1" << 6 << "";
+        QTest::newRow("only the last") << 4 << 4 << " -chapter 4-4 dvd://1" << 2 << "";
+        // Ended by its length: MEncoder stops reading a chapter about a second before it has encoded it.
+        QTest::newRow("first") << 1 << 1 << " -chapter 1 -endpos 2.000 dvd://1" << 2 << "";
+        QTest::newRow("middle two") << 2 << 3 << " -chapter 2 -endpos 4.000 dvd://1" << 4 << "";
+        QTest::newRow("end before start") << 3 << 2 << "" << 0 << "Please select a valid chapter range.";
+        QTest::newRow("past the last") << 1 << 5 << "" << 0 << "Please select a valid chapter range.";
+        QTest::newRow("start 0") << 0 << 2 << "" << 0 << "Please select a valid chapter range.";
+    }
+    void chapterRanges()
+    {
+        QFETCH(int, start);
+        QFETCH(int, end);
+        QFETCH(QString, source);
+        QFETCH(int, seconds);
+        QFETCH(QString, refusal);
+        TOptionsSnapshot o;
+        TDVDRipChoices c;
+        ExampleSetup(o, c);
+        o.Main.TwoPass = true;
+        c.Chapters = { start, end };
+        QCOMPARE(CheckDVDRip(o, c).Message, refusal);
+        if (!refusal.isEmpty())
+            return;
+        const TCommandLine cl = GetDVDCommandLine(o, c, ExampleEnv());
+        for (const QString& line : { cl.SinglePassCMD, cl.FirstPassCMD, cl.SeconPassCMD }) {
+            QVERIFY2(line.endsWith(source + " -dvd-device \"/rips/MOVIE\""), qPrintable(line));
+            // The numbers stay their own arguments after the split.
+            const QStringList args = SplitCommandLine(line);
+            const qsizetype at = args.indexOf("-chapter");
+            QCOMPARE(at >= 0, source.contains("-chapter"));
+            if (at >= 0)
+                QCOMPARE(args.value(at + 1), source.section(' ', 2, 2));
+        }
+        const TDVDJob job = BuildDVDJob(o, c, ExampleEnv(), {}, 1);
+        QCOMPARE(job.TitleSeconds, seconds);
+        QCOMPARE(job.PartOfTitle, source.contains("-chapter"));
     }
 
     void steps_data()

@@ -170,6 +170,28 @@ bool NoSubtitle(const TDVDRipChoices& choices)
         || streams[choices.SubtitleIndex].ID == QLatin1String("-1");
 }
 
+bool PartOfTitle(const TDVDRipChoices& choices)
+{
+    return !choices.Chapters.IsWholeTitle(choices.Title) && choices.Chapters.IsValid(choices.Title);
+}
+
+// The chosen chapters; nothing for the whole title. MEncoder ends "-chapter S-E" where its reading
+// passes the end of E, which runs about a second ahead of what it has encoded: a range that ends
+// before the title's end is cut by its length instead.
+QString ChapterOptions(const TDVDRipChoices& choices)
+{
+    if (!PartOfTitle(choices))
+        return {};
+    const TChapterRange& r = choices.Chapters;
+    if (r.End == choices.Title.Chapters.size())
+        return QStringLiteral(" -chapter %1-%2").arg(r.Start).arg(r.End);
+    const qint64 ms = r.LengthMs(choices.Title);
+    return QStringLiteral(" -chapter %1 -endpos %2.%3")
+        .arg(r.Start)
+        .arg(ms / 1000)
+        .arg(ms % 1000, 3, 10, QLatin1Char('0'));
+}
+
 TDVDStep Step(const QString& cmd, const QString& info, const QString& program, TDVDProcessType type,
               const QString& source, const QString& output)
 {
@@ -222,6 +244,9 @@ TDVDRefusal CheckDVDRip(const TOptionsSnapshot& options, const TDVDRipChoices& c
         return refuse(QStringLiteral("VP8 video codec works with only OggVorbis as audio codec and Webm as container."));
     if (choices.TitleIndex < 0)
         return refuse(QStringLiteral("Please select a title."));
+    if (!choices.Chapters.IsWholeTitle(choices.Title)
+        && (!choices.Chapters.IsValid(choices.Title) || choices.Chapters.LengthMs(choices.Title) <= 0))
+        return refuse(QStringLiteral("Please select a valid chapter range."));
     const QString name = choices.OutputName.trimmed();
     if (name.isEmpty() || name.contains(u'/') || name == QLatin1String(".") || name == QLatin1String(".."))
         return refuse(QStringLiteral("Please enter a valid output file name."));
@@ -254,7 +279,7 @@ TCommandLine GetDVDCommandLine(const TOptionsSnapshot& options, const TDVDRipCho
     const QString o = NoSubtitle(choices)
         ? QStringLiteral(" -nosub ")
         : QStringLiteral(" -sid ") + choices.Title.SubtitleStreams[choices.SubtitleIndex].ID + u' ';
-    const QString source = QStringLiteral(" dvd://") + QString::number(choices.TitleIndex + 1)
+    const QString source = ChapterOptions(choices) + QStringLiteral(" dvd://") + QString::number(choices.TitleIndex + 1)
         + QStringLiteral(" -dvd-device ") + QuotedPath(choices.DVDFolder);
     const QString log = QuotedPath(env.AppDataFolder + QStringLiteral("dvd.log"));
     const int video = options.Main.VideoCodec;
@@ -283,7 +308,9 @@ TDVDJob BuildDVDJob(const TOptionsSnapshot& options, const TDVDRipChoices& choic
     TDVDJob job;
     job.DVDFolder = folder;
     job.TitleNumber = choices.TitleIndex + 1;
-    job.TitleSeconds = choices.Title.DurationInt();
+    job.PartOfTitle = PartOfTitle(choices);
+    job.TitleSeconds = job.PartOfTitle ? int((choices.Chapters.LengthMs(choices.Title) + 500) / 1000)
+                                       : choices.Title.DurationInt();
     job.OutputFiles << x;
     if (options.Main.TwoPass) {
         job.Steps << Step(cl.FirstPassCMD, QStringLiteral("First pass"), tools.MEncoder, TDVDProcessType::dvdmencoder,

@@ -19,6 +19,7 @@ struct TDVDRipChoices {
     QString DVDFolder;       // DVDFolderEdit
     int TitleIndex = -1;     // TitlesList index; -1: no current title
     TTitle Title;            // the current title
+    TChapterRange Chapters;  // StartChaperList and EndChapterList; {0, 0}: the whole title
     QString TitleText;       // the TitlesList line ("Title 1, Duration: ...")
     int AudioIndex = -1;     // DVDAudioTracksList index
     int SubtitleIndex = -1;  // DVDSubtitleTracksList index

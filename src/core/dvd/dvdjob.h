@@ -33,7 +33,8 @@ struct TDVDJob {
     QString Caption;             // the job list's "Job" text
     QString DVDFolder;
     int TitleNumber = 0;
-    int TitleSeconds = 0;        // length of the title; 0 when unknown
+    int TitleSeconds = 0;        // length of what is ripped (the title or its chosen chapters); 0 when unknown
+    bool PartOfTitle = false;    // only some chapters are ripped: MEncoder's percentage is of the whole title
 };
 
 } // namespace durivo

@@ -4,6 +4,7 @@
 
 #include "core/engine/batchplan.h"
 #include "core/engine/outputcheck.h"
+#include "core/engine/progresslist.h"
 #include "core/engine/progressreaders.h"
 #include "core/tools/commandline.h"
 #include "core/tools/consolerunner.h"
@@ -35,6 +36,18 @@ QString LastLine(const QStringList& lines)
         if (!lines[i].trimmed().isEmpty())
             return lines[i].trimmed();
     return {};
+}
+
+// The seconds of a MEncoder status line ("Pos:   1.2s     30f (59%) ..."); -1 for any other line.
+double MencoderSeconds(const QString& line)
+{
+    if (!line.startsWith(QLatin1String("Pos:")))
+        return -1;
+    const QString rest = line.mid(4).trimmed();
+    const qsizetype s = rest.indexOf(u's');
+    bool ok = false;
+    const double seconds = s > 0 ? rest.left(s).toDouble(&ok) : -1;
+    return ok && seconds >= 0 ? seconds : -1;
 }
 
 } // namespace
@@ -189,7 +202,16 @@ int TDVDRipProcess::CurrentPercentage() const
         return 0;
     QString text;
     switch (step->ProcessType) {
-    case TDVDProcessType::dvdmencoder: text = GetMencoderPosition(FConsoleOutput); break;
+    case TDVDProcessType::dvdmencoder: {
+        const TDVDJob& job = FJobs[FJobIndex];
+        // Reading chapters of a title, MEncoder counts the percentage of the whole title.
+        if (job.PartOfTitle && job.TitleSeconds > 0 && step->FilePath == job.DVDFolder) {
+            const double seconds = MencoderSeconds(FConsoleOutput);
+            return seconds < 0 ? 0 : qBound(0, int(seconds * 100 / job.TitleSeconds), 100);
+        }
+        text = GetMencoderPosition(FConsoleOutput);
+        break;
+    }
     case TDVDProcessType::dvdmp4box: text = GetMp4Progress(FConsoleOutput); break;
     case TDVDProcessType::dvdffmpeg: text = GetFFmpegPosition(FConsoleOutput, FJobs[FJobIndex].TitleSeconds); break;
     case TDVDProcessType::dvdrenametool: return 0;
@@ -234,6 +256,18 @@ QString TDVDRipProcess::JobProgressText(int job) const
     case jsDone: break;
     }
     return QString::number(FJobPercent.value(job));
+}
+
+int TDVDRipProcess::StateImage(TJobState state)
+{
+    switch (state) {
+    case jsWaiting: return TProgressListModel::siWaiting;
+    case jsRunning: return TProgressListModel::siRunning;
+    case jsDone: return TProgressListModel::siDone;
+    case jsFailed: return TProgressListModel::siFailed;
+    case jsStopped: return TProgressListModel::siStopped;
+    }
+    return TProgressListModel::siWaiting;
 }
 
 QString TDVDRipProcess::JobError(int job) const { return FErrors.value(job); }

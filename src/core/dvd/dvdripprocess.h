@@ -60,6 +60,8 @@ public:
     TJobState JobState(int job) const;
     // The job list's "Progress" text: "Waiting...", the job's percentage, "Failed" or "Stopped".
     QString JobProgressText(int job) const;
+    // The job list's state image (TProgressListModel::TStateImage) for a job's state.
+    static int StateImage(TJobState state);
     // Why a job failed; empty for the others.
     QString JobError(int job) const;
 

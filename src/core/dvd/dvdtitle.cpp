@@ -10,7 +10,7 @@ namespace durivo {
 namespace {
 
 // Milliseconds of a length text; -1 when it is no number.
-qint64 LengthMs(const QString& text)
+qint64 TextMs(const QString& text)
 {
     bool ok = false;
     const double seconds = text.trimmed().toDouble(&ok);
@@ -18,6 +18,20 @@ qint64 LengthMs(const QString& text)
         return -1;
     // Far beyond any disc, and still a number of milliseconds a qint64 holds.
     return qint64(std::llround(qMin(seconds, 1e15) * 1000));
+}
+
+// Milliseconds of "HH:MM:SS.mmm"; -1 for any other text.
+qint64 ChapterMs(const QString& time)
+{
+    const QString t = time.trimmed();
+    if (t.size() != 12 || t[2] != u':' || t[5] != u':' || t[8] != u'.')
+        return -1;
+    const QString parts[] = { t.mid(0, 2), t.mid(3, 2), t.mid(6, 2), t.mid(9, 3) };
+    for (const QString& part : parts)
+        if (!IsStringNumeric(part))
+            return -1;
+    return ((parts[0].toLongLong() * 60 + parts[1].toLongLong()) * 60 + parts[2].toLongLong()) * 1000
+        + parts[3].toLongLong();
 }
 
 QString TwoDigits(qint64 value)
@@ -29,7 +43,7 @@ QString TwoDigits(qint64 value)
 
 QString TTitle::DurationFormatedStr() const
 {
-    const qint64 t = LengthMs(DurationStr);
+    const qint64 t = TextMs(DurationStr);
     if (t < 0)
         return QStringLiteral("00:00:00.000");
     const qint64 s = t / 1000;
@@ -39,7 +53,7 @@ QString TTitle::DurationFormatedStr() const
 
 int TTitle::DurationInt() const
 {
-    const qint64 t = LengthMs(DurationStr);
+    const qint64 t = TextMs(DurationStr);
     return t < 0 ? 0 : int(qMin<qint64>(t / 1000, std::numeric_limits<int>::max()));
 }
 
@@ -96,15 +110,22 @@ TTitle ParseTitleInfo(const QStringList& lines, int titleNumber)
             if (IsStringNumeric(stream.ID))
                 title.SubtitleStreams << stream;
         } else if (line.startsWith(QLatin1String("CHAPTERS:"))) {
-            // CHAPTERS: 00:00:00.000,00:00:02.000,00:00:04.000,
-            QStringList parts = line.split(u',');
-            parts.removeFirst();
+            // CHAPTERS: 00:00:00.000,00:00:02.000,00:00:04.000, -- every chapter's start, the first included.
+            const QStringList parts = line.mid(9).split(u',');
             for (const QString& part : parts)
                 if (!part.trimmed().isEmpty())
-                    title.Chapters << part;
+                    title.Chapters << part.trimmed();
         }
     }
-    title.ChapterDurations = ChapterDurationsOf(title.Chapters);
+    // A title of one chapter has no chapter line, only its count.
+    const QString countKey = QStringLiteral("ID_DVD_TITLE_%1_CHAPTERS=").arg(titleNumber);
+    if (title.Chapters.isEmpty())
+        for (const QString& raw : lines)
+            if (raw.trimmed() == countKey + u'1') {
+                title.Chapters << QStringLiteral("00:00:00.000");
+                break;
+            }
+    title.ChapterDurations = ChapterDurationsOf(title.Chapters, title.DurationInt());
     return title;
 }
 
@@ -124,16 +145,33 @@ int ChapterSeconds(const QString& time)
                             std::numeric_limits<int>::max()));
 }
 
-QList<int> ChapterDurationsOf(const QStringList& chapters)
+QList<int> ChapterDurationsOf(const QStringList& chapters, int titleSeconds)
 {
     QList<int> durations;
-    int previous = 0;
-    for (int i = 0; i < chapters.size(); ++i) {
-        const int seconds = ChapterSeconds(chapters[i]);
-        durations << (i == 0 ? seconds : seconds - previous);
-        previous = seconds;
+    for (qsizetype i = 0; i < chapters.size(); ++i) {
+        const int end = i + 1 < chapters.size() ? ChapterSeconds(chapters[i + 1]) : titleSeconds;
+        durations << qMax(0, end - ChapterSeconds(chapters[i]));
     }
     return durations;
+}
+
+bool TChapterRange::IsWholeTitle(const TTitle& title) const
+{
+    return (Start == 0 && End == 0) || (Start == 1 && End == title.Chapters.size());
+}
+
+bool TChapterRange::IsValid(const TTitle& title) const
+{
+    return Start >= 1 && Start <= End && End <= title.Chapters.size();
+}
+
+qint64 TChapterRange::LengthMs(const TTitle& title) const
+{
+    if (!IsValid(title))
+        return -1;
+    const qint64 start = ChapterMs(title.Chapters[Start - 1]);
+    const qint64 end = End < title.Chapters.size() ? ChapterMs(title.Chapters[End]) : TextMs(title.DurationStr);
+    return start < 0 || end < start ? -1 : end - start;
 }
 
 QString DVDReadError(const QStringList& lines)

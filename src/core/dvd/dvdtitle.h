@@ -21,7 +21,7 @@ struct TSubtitleStream {
 struct TTitle {
     QList<TAudioStream> AudioStreams;       // in MPlayer's order
     QList<TSubtitleStream> SubtitleStreams; // in MPlayer's order
-    QStringList Chapters;                   // "HH:MM:SS.mmm", all but the first time of the chapter line
+    QStringList Chapters;                   // start of each chapter, "HH:MM:SS.mmm"; chapter n is entry n - 1
     QList<int> ChapterDurations;            // whole seconds, one per entry of Chapters
     QString DurationStr = QStringLiteral("0"); // the length as printed ("5400.280"); "0" until read
 
@@ -37,8 +37,21 @@ int ParseTitleCount(const QStringList& lines);
 TTitle ParseTitleInfo(const QStringList& lines, int titleNumber);
 // Seconds of "HH:MM:SS.mmm"; 0 for any other text.
 int ChapterSeconds(const QString& time);
-// Length of each chapter entry: the first its own time, each further its time minus the one before.
-QList<int> ChapterDurationsOf(const QStringList& chapters);
+// Length of each chapter: up to the next chapter's start, the last up to the title's end (never below 0).
+QList<int> ChapterDurationsOf(const QStringList& chapters, int titleSeconds);
+
+// Chapters start..end (1-based) of a title. The whole title when both are 0, or when they cover every
+// chapter.
+struct TChapterRange {
+    int Start = 0;
+    int End = 0;
+    bool IsWholeTitle(const TTitle& title) const;
+    // 1 <= Start <= End <= the title's chapter count.
+    bool IsValid(const TTitle& title) const;
+    // Milliseconds from the start of Start to the start of the chapter after End, or to the title's end;
+    // -1 when a time is no number.
+    qint64 LengthMs(const TTitle& title) const;
+};
 // The reason the tools gave for not reading a folder or a title (a "Couldn't open DVD device" or
 // "Invalid DVD title number" line); empty when none is found.
 QString DVDReadError(const QStringList& lines);

@@ -13,8 +13,8 @@ class TProgressListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     // Image indexes: 0 running, 2 done, 3 stopped (also a job skipped after an earlier job of its file
-    // failed), 4 failed. Index 1 is not used by these rows.
-    enum TStateImage { siRunning = 0, siDone = 2, siStopped = 3, siFailed = 4 };
+    // failed), 4 failed. Index 1 (waiting) is not used by these rows; the DVD job list shows it.
+    enum TStateImage { siRunning = 0, siWaiting = 1, siDone = 2, siStopped = 3, siFailed = 4 };
     enum TColumn { colFileName = 0, colState = 1, colProgress = 2 };
     static constexpr int StateImageRole = Qt::UserRole + 1;
 

@@ -41,40 +41,12 @@ public:
         const QVariant image = QIdentityProxyModel::data(index, TProgressListModel::StateImageRole);
         if (!image.isValid())
             return {};
-        const int i = image.toInt();
-        const QIcon icon = Icon(i);
+        const QIcon icon = FIcons.Icon(image.toInt());
         return icon.isNull() ? QVariant() : QVariant(icon);
     }
 
 private:
-    // Made at first use, as images of the list's icon size: a style icon is read from its image files
-    // each time it is asked for, and is drawn a little differently the first times it is painted.
-    QIcon Icon(int state) const
-    {
-        QStyle::StandardPixmap kind;
-        switch (state) {
-        case TProgressListModel::siRunning: kind = QStyle::SP_MediaPlay; break;
-        case TProgressListModel::siDone: kind = QStyle::SP_DialogApplyButton; break;
-        case TProgressListModel::siStopped: kind = QStyle::SP_MediaStop; break;
-        case TProgressListModel::siFailed: kind = QStyle::SP_MessageBoxCritical; break;
-        default: return {};
-        }
-        if (FIcons[state].isNull()) {
-            QStyle* style = QApplication::style();
-            const int extent = style->pixelMetric(QStyle::PM_SmallIconSize);
-            // Square, so that every row's text starts at the same place (a style image may be a pixel narrower).
-            const QPixmap source = style->standardIcon(kind).pixmap(extent);
-            const qreal ratio = source.devicePixelRatio();
-            QPixmap square(QSize(extent, extent) * ratio);
-            square.setDevicePixelRatio(ratio);
-            square.fill(Qt::transparent);
-            const QSize size = source.deviceIndependentSize().toSize();
-            QPainter(&square).drawPixmap((extent - size.width()) / 2, (extent - size.height()) / 2, source);
-            FIcons[state] = QIcon(square);
-        }
-        return FIcons[state];
-    }
-    mutable QIcon FIcons[5];
+    TStateIcons FIcons;
 };
 
 // The progress list repaints the cells that changed: the base view repaints every row for a range
@@ -288,6 +260,35 @@ void FillTree(QTreeWidget* tree, const std::vector<TSummaryNode>& nodes)
 }
 
 } // namespace
+
+// Made at first use, as images of the list's icon size: a style icon is read from its image files
+// each time it is asked for, and is drawn a little differently the first times it is painted.
+QIcon TStateIcons::Icon(int state) const
+{
+    QStyle::StandardPixmap kind;
+    switch (state) {
+    case TProgressListModel::siRunning: kind = QStyle::SP_MediaPlay; break;
+    case TProgressListModel::siWaiting: kind = QStyle::SP_MediaPause; break;
+    case TProgressListModel::siDone: kind = QStyle::SP_DialogApplyButton; break;
+    case TProgressListModel::siStopped: kind = QStyle::SP_MediaStop; break;
+    case TProgressListModel::siFailed: kind = QStyle::SP_MessageBoxCritical; break;
+    default: return {};
+    }
+    if (FIcons[state].isNull()) {
+        QStyle* style = QApplication::style();
+        const int extent = style->pixelMetric(QStyle::PM_SmallIconSize);
+        // Square, so that every row's text starts at the same place (a style image may be a pixel narrower).
+        const QPixmap source = style->standardIcon(kind).pixmap(extent);
+        const qreal ratio = source.devicePixelRatio();
+        QPixmap square(QSize(extent, extent) * ratio);
+        square.setDevicePixelRatio(ratio);
+        square.fill(Qt::transparent);
+        const QSize size = source.deviceIndependentSize().toSize();
+        QPainter(&square).drawPixmap((extent - size.width()) / 2, (extent - size.height()) / 2, source);
+        FIcons[state] = QIcon(square);
+    }
+    return FIcons[state];
+}
 
 TConversionView::TConversionView(TProgressListModel* rows, QWidget* parent)
     : QWidget(parent)

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/options/optionsummary.h"
 
+#include <QIcon>
 #include <QWidget>
 
 #include <vector>
@@ -16,6 +17,16 @@ class QTreeWidget;
 namespace durivo {
 
 class TProgressListModel;
+
+// The state images of the job lists (TProgressListModel::TStateImage), as icons of the lists' size.
+// Each icon is made when it is first asked for.
+class TStateIcons {
+public:
+    QIcon Icon(int stateImage) const;
+
+private:
+    mutable QIcon FIcons[5];
+};
 
 // What the main window shows while a conversion batch runs: a row per job, the options, the overall
 // progress, the elapsed time, the post-encode action and Stop. The frame makes it the first time it

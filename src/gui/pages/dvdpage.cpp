@@ -367,6 +367,8 @@ void TDVDPage::DVDAddtoBatchBtnClick()
     c.SubtitleIndex = FDVDSubtitleTracksList->currentIndex();
     c.DisableAudio = FDisableAudioBtn->isChecked();
     c.DisableSubtitle = FDisableSubBtn->isChecked();
+    if (FStartChaperList->count() > 0 && FEndChapterList->count() > 0)
+        c.Chapters = {FStartChaperList->currentIndex() + 1, FEndChapterList->currentIndex() + 1};
     c.OutputName = FOutputFileNameEdit->text();
     if (AskSinglePassForVP8(options)
         && ShowMessage(Frame(), QStringLiteral("Warning"), VP8TwoPassQuestion, QMessageBox::Question,
@@ -399,6 +401,7 @@ void TDVDPage::DVDAddtoBatchBtnClick()
     FDVDJobs << job;
     auto* row = new QTreeWidgetItem(FDVDJobList, {job.Caption, QStringLiteral("Waiting")});
     row->setToolTip(0, job.Caption);
+    row->setIcon(0, FStateIcons.Icon(TDVDRipProcess::StateImage(TDVDRipProcess::jsWaiting)));
 }
 
 void TDVDPage::DVDBatchStartBtnClick()
@@ -418,6 +421,7 @@ void TDVDPage::DVDBatchStartBtnClick()
     for (int i = 0; i < FDVDJobList->topLevelItemCount(); ++i) {
         FDVDJobList->topLevelItem(i)->setText(1, QStringLiteral("Waiting..."));
         FDVDJobList->topLevelItem(i)->setToolTip(1, QString());
+        FDVDJobList->topLevelItem(i)->setIcon(0, FStateIcons.Icon(TDVDRipProcess::StateImage(TDVDRipProcess::jsWaiting)));
     }
     Frame()->AddToLog(liDVDCommandLines, QString());
     LockDVDControls(true);
@@ -470,6 +474,7 @@ void TDVDPage::JobChanged(int job)
     const TDVDRipProcess* rip = Frame()->FDVDRipperProcess;
     row->setText(1, rip->JobProgressText(job));
     row->setToolTip(1, rip->JobError(job));
+    row->setIcon(0, FStateIcons.Icon(TDVDRipProcess::StateImage(rip->JobState(job))));
     if (rip->JobState(job) == TDVDRipProcess::jsRunning)
         FDVDJobList->scrollToItem(row);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "conversionview.h"
 #include "pagecontroller.h"
 
 #include "core/dvd/dvdjob.h"
@@ -84,6 +85,7 @@ private:
     TDVDRipProcess* FConnectedRip = nullptr;
     QElapsedTimer FElapsed;
     int FTotalShown = 0;
+    TStateIcons FStateIcons;
     QTimer* FDVDPosTimer = nullptr;
     QPushButton* FDVDBatchStartBtn = nullptr;
     QPushButton* FDVDBatchStopBtn = nullptr;
