@@ -59,7 +59,7 @@ inline bool LeaveDeadSocket(const QString& path)
     const sockaddr_un address = InstanceAddress(path, &folderFd);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     const bool ok = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0
-                    && ::listen(fd, 1) == 0;
+        && ::listen(fd, 1) == 0;
     if (folderFd >= 0)
         ::close(folderFd);
     if (fd >= 0)

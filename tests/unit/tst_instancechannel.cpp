@@ -74,15 +74,20 @@ private slots:
 
     void runtimeFolder_data()
     {
-        QTest::addColumn<QString>("runtime");   // "private", "open" (others may enter) or "" (unset)
-        QTest::addColumn<QString>("fallback");  // what is at the fallback's place first: "", "open", "link"
+        QTest::addColumn<QString>("runtime"); // "private", "open" (others may enter) or "" (unset)
+        QTest::addColumn<QString>("fallback"); // what is at the fallback's place first: "", "open", "link"
         QTest::addColumn<bool>("usesRuntime");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("private runtime folder") << "private" << "" << true << false;
-        QTest::newRow("runtime folder others may enter") << "open" << "" << false << false;
-        QTest::newRow("no runtime folder") << "" << "" << false << false;
-        QTest::newRow("fallback left open to others") << "" << "open" << false << false;
-        QTest::newRow("fallback is a link") << "" << "link" << false << true;
+        QTest::newRow("private runtime folder") << "private"
+                                                << "" << true << false;
+        QTest::newRow("runtime folder others may enter") << "open"
+                                                         << "" << false << false;
+        QTest::newRow("no runtime folder") << ""
+                                           << "" << false << false;
+        QTest::newRow("fallback left open to others") << ""
+                                                      << "open" << false << false;
+        QTest::newRow("fallback is a link") << ""
+                                            << "link" << false << true;
     }
     void runtimeFolder()
     {
@@ -93,8 +98,8 @@ private slots:
         if (runtime.isEmpty())
             qunsetenv("XDG_RUNTIME_DIR");
         else if (runtime == u"open")
-            QVERIFY(QFile::setPermissions(FRuntime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                        | QFile::ReadOther | QFile::ExeOther));
+            QVERIFY(QFile::setPermissions(
+                FRuntime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
         const QString expected = FTemp.filePath(QStringLiteral("durivo-%1").arg(::geteuid()));
         QDir(expected).removeRecursively();
         QFile::remove(expected);
@@ -203,8 +208,8 @@ private slots:
         };
         QCOMPARE(ask("GET / HTTP/1.0\r\n\r\n"), QByteArray());
         QCOMPARE(received.size(), 0);
-        QCOMPARE(ask(EncodeOpenRequest({QStringLiteral("relative.mkv"), QStringLiteral("/abs/ä.mkv")})),
-                 QByteArray("OK\n"));
+        QCOMPARE(
+            ask(EncodeOpenRequest({QStringLiteral("relative.mkv"), QStringLiteral("/abs/ä.mkv")})), QByteArray("OK\n"));
         QCOMPARE(received.size(), 1);
         QCOMPARE(received[0][0].toStringList(), QStringList{QStringLiteral("/abs/ä.mkv")});
     }

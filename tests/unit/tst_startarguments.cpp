@@ -34,7 +34,7 @@ private slots:
         QVERIFY(QDir().mkpath(P("folder/inner")));
         QVERIFY(QDir().mkpath(P("empty")));
         for (const char* name : {"list.TXT", "clip.mkv", "b.avs", "folder/a.AVI", "folder/b.mp3", "folder/notes.txt",
-                                 "folder/inner/deep.mp4", "with space.mp4"}) {
+                 "folder/inner/deep.mp4", "with space.mp4"}) {
             QFile f(P(QLatin1String(name)));
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
@@ -42,16 +42,16 @@ private slots:
 
     void parse_data()
     {
-        QTest::addColumn<QStringList>("arguments");     // after the program; "@x" is the test folder's x
+        QTest::addColumn<QStringList>("arguments"); // after the program; "@x" is the test folder's x
         QTest::addColumn<QString>("listFile");
         QTest::addColumn<bool>("runAsap");
         QTest::addColumn<QStringList>("opened");
         QTest::addColumn<bool>("handsOver");
         QTest::newRow("none") << QStringList{} << "" << false << QStringList{} << false;
-        QTest::newRow("list file, capital extension") << QStringList{"@list.TXT"} << "list.TXT" << false
-                                                      << QStringList{} << false;
-        QTest::newRow("list file and runasap") << QStringList{"@list.TXT", "RunAsap"} << "list.TXT" << true
-                                               << QStringList{} << false;
+        QTest::newRow("list file, capital extension")
+            << QStringList{"@list.TXT"} << "list.TXT" << false << QStringList{} << false;
+        QTest::newRow("list file and runasap")
+            << QStringList{"@list.TXT", "RunAsap"} << "list.TXT" << true << QStringList{} << false;
         QTest::newRow("list file, other files after it stay out")
             << QStringList{"@list.TXT", "@clip.mkv"} << "list.TXT" << false << QStringList{} << false;
         QTest::newRow("media files and a folder, in order")
@@ -59,8 +59,8 @@ private slots:
             << QStringList{"folder", "clip.mkv", "with space.mp4"} << true;
         QTest::newRow("missing paths and words are ignored")
             << QStringList{"@missing.mkv", "--flag", "@clip.mkv"} << "" << false << QStringList{"clip.mkv"} << true;
-        QTest::newRow("file URL") << QStringList{"url:with space.mp4"} << "" << false
-                                  << QStringList{"with space.mp4"} << true;
+        QTest::newRow("file URL") << QStringList{"url:with space.mp4"} << "" << false << QStringList{"with space.mp4"}
+                                  << true;
         QTest::newRow("a media file with runasap starts its own batch")
             << QStringList{"@clip.mkv", "runasap"} << "" << true << QStringList{"clip.mkv"} << false;
         QTest::newRow("only missing paths") << QStringList{"@missing.mkv"} << "" << false << QStringList{} << false;
@@ -109,11 +109,10 @@ private slots:
             << QStringList{"clip.mkv", "folder", "with space.mp4"}
             << QStringList{"clip.mkv", "folder/a.AVI", "folder/b.mp3", "with space.mp4"}
             << QStringList{"clip.mkv", "folder/a.AVI", "folder/b.mp3", "with space.mp4"};
-        QTest::newRow("extensions") << QStringList{"b.avs", "folder/notes.txt", "clip.mkv"}
-                                    << QStringList{"clip.mkv"}
+        QTest::newRow("extensions") << QStringList{"b.avs", "folder/notes.txt", "clip.mkv"} << QStringList{"clip.mkv"}
                                     << QStringList{"b.avs", "folder/notes.txt", "clip.mkv"};
-        QTest::newRow("a folder with no media file") << QStringList{"empty", "clip.mkv"} << QStringList{"clip.mkv"}
-                                                     << QStringList{"clip.mkv"};
+        QTest::newRow("a folder with no media file")
+            << QStringList{"empty", "clip.mkv"} << QStringList{"clip.mkv"} << QStringList{"clip.mkv"};
     }
     void pathsToAdd()
     {

@@ -64,8 +64,7 @@ public:
         QByteArray encoded = QFile::encodeName(path);
         if (encoded.size() >= qsizetype(sizeof(FAddress.sun_path))) {
             const qsizetype slash = encoded.lastIndexOf('/');
-            FFolderFd = ::open(encoded.left(qMax<qsizetype>(slash, 1)).constData(),
-                               O_PATH | O_DIRECTORY | O_CLOEXEC);
+            FFolderFd = ::open(encoded.left(qMax<qsizetype>(slash, 1)).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
             if (FFolderFd < 0)
                 return;
             encoded = "/proc/self/fd/" + QByteArray::number(FFolderFd) + encoded.mid(slash);
@@ -294,8 +293,8 @@ bool TInstanceChannel::Listen(const QString& folder, QString* error)
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     ::unlink(pendingName.constData());
     const bool ok = fd >= 0 && ::bind(fd, address.Get(), address.Size()) == 0
-                    && ::chmod(pendingName.constData(), 0600) == 0 && ::listen(fd, 16) == 0
-                    && ::rename(pendingName.constData(), QFile::encodeName(path).constData()) == 0;
+        && ::chmod(pendingName.constData(), 0600) == 0 && ::listen(fd, 16) == 0
+        && ::rename(pendingName.constData(), QFile::encodeName(path).constData()) == 0;
     if (!ok) {
         *error = QStringLiteral("Cannot listen in %1: %2").arg(folder, ErrnoText());
         if (fd >= 0)

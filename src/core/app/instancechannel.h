@@ -23,10 +23,10 @@ class TInstanceChannel : public QObject {
     Q_OBJECT
 public:
     enum TOutcome {
-        ioListening,       // no other instance: this one takes the files of later starts
-        ioHandedOver,      // the running instance took the paths
-        ioOtherRuns,       // another instance runs; nothing was handed over (none asked, or it failed: error)
-        ioUnavailable,     // no private folder or socket: this start runs on its own (error)
+        ioListening, // no other instance: this one takes the files of later starts
+        ioHandedOver, // the running instance took the paths
+        ioOtherRuns, // another instance runs; nothing was handed over (none asked, or it failed: error)
+        ioUnavailable, // no private folder or socket: this start runs on its own (error)
     };
 
     // name: the application title, which also names the per-user folders.
@@ -52,7 +52,7 @@ private:
 
     QString FName;
     QString FFolder;
-    int FAliveFd = -1;   // locked while this process listens
+    int FAliveFd = -1; // locked while this process listens
     int FListenFd = -1;
     QSocketNotifier* FListenNotifier = nullptr;
     std::map<int, std::unique_ptr<TConnection>> FConnections;
