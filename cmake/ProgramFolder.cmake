@@ -42,13 +42,55 @@ foreach(t durivo durivo-ondemand durivo-cli renametool dvdrenametool MP4Box yout
     endif()
 endforeach()
 
-# Install: the same folder under lib/durivo, a launcher link and a desktop entry.
+# Icons for the desktop's icon theme, made from the one picture at the usual sizes.
+set(DURIVO_APP_ID org.durivo.Durivo)
+set(DURIVO_ICON_SIZES 16 22 24 32 48 64 128 256)
+set(DURIVO_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
+set(icons)
+foreach(size ${DURIVO_ICON_SIZES})
+    set(icon ${DURIVO_ICON_DIR}/${size}x${size}/${DURIVO_APP_ID}.png)
+    add_custom_command(OUTPUT ${icon}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${DURIVO_ICON_DIR}/${size}x${size}
+        COMMAND ${DURIVO_CONVERT} ${R}/icon.png -filter Lanczos -resize ${size}x${size} -depth 8 -strip PNG32:${icon}
+        DEPENDS ${R}/icon.png
+        VERBATIM)
+    list(APPEND icons ${icon})
+endforeach()
+add_custom_target(desktop_icons ALL DEPENDS ${icons})
+
+# Install: the same folder under lib/durivo, the two programs in bin (relative links, so any prefix
+# and DESTDIR work), the desktop entry, the software centres' metainfo and the icons.
 include(GNUInstallDirs)
 set(DURIVO_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/durivo)
 install(DIRECTORY ${P}/ DESTINATION ${DURIVO_INSTALL_DIR} USE_SOURCE_PERMISSIONS)
-install(CODE "execute_process(COMMAND ${CMAKE_COMMAND} -E make_directory \$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR})
-execute_process(COMMAND ${CMAKE_COMMAND} -E create_symlink ${CMAKE_INSTALL_PREFIX}/${DURIVO_INSTALL_DIR}/durivo \$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/durivo)
-execute_process(COMMAND ${CMAKE_COMMAND} -E create_symlink ${CMAKE_INSTALL_PREFIX}/${DURIVO_INSTALL_DIR}/durivo-cli \$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/durivo-cli)")
-configure_file(${R}/durivo.desktop.in ${CMAKE_BINARY_DIR}/durivo.desktop @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/durivo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${R}/icon.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps RENAME durivo.png)
+# The links are made here and installed as links; the way from bin to the program folder does not
+# depend on the prefix unless a folder is given as an absolute path.
+set(bindir ${CMAKE_INSTALL_BINDIR})
+set(programdir ${DURIVO_INSTALL_DIR})
+if(IS_ABSOLUTE "${bindir}" OR IS_ABSOLUTE "${programdir}")
+    set(bindir ${CMAKE_INSTALL_FULL_BINDIR})
+    set(programdir ${CMAKE_INSTALL_FULL_LIBDIR}/durivo)
+else()
+    set(bindir /prefix/${bindir})
+    set(programdir /prefix/${programdir})
+endif()
+file(RELATIVE_PATH to_program ${bindir} ${programdir})
+set(links)
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/install-links)
+foreach(program durivo durivo-cli)
+    file(CREATE_LINK ${to_program}/${program} ${CMAKE_BINARY_DIR}/install-links/${program} SYMBOLIC)
+    list(APPEND links ${CMAKE_BINARY_DIR}/install-links/${program})
+endforeach()
+install(FILES ${links} DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The entry runs the program through the prefix the tree is installed under (known only then).
+install(CODE "set(ENTRY_TEMPLATE [[${R}/${DURIVO_APP_ID}.desktop.in]])
+set(ENTRY_NAME ${DURIVO_APP_ID}.desktop)
+set(WORK_DIR [[${CMAKE_BINARY_DIR}/install-entry]])
+set(BIN_DIR [[${CMAKE_INSTALL_BINDIR}]])
+set(DATA_DIR [[${CMAKE_INSTALL_DATADIR}]])")
+install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/DesktopEntry.cmake)
+install(FILES ${R}/${DURIVO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+foreach(size ${DURIVO_ICON_SIZES})
+    install(FILES ${DURIVO_ICON_DIR}/${size}x${size}/${DURIVO_APP_ID}.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()

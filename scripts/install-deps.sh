@@ -9,7 +9,7 @@ libgl-dev libxkbcommon-dev
 libzip-dev libfontconfig-dev libmediainfo0v5
 ffmpeg libavformat-dev libavcodec-dev libavutil-dev
 mplayer mencoder imagemagick yt-dlp dvdauthor
-fontconfig fonts-dejavu-core
+fontconfig fonts-dejavu-core appstream desktop-file-utils
 xvfb xauth x11-utils dbus-daemon openssl"
 
 # Optional groups named as arguments: "fuzz" adds clang's libFuzzer for scripts/fuzz.sh.

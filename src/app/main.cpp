@@ -1,4 +1,6 @@
 #include "core/app/branding.h"
+#include "core/app/instancechannel.h"
+#include "core/app/startarguments.h"
 #include "core/app/startuptrace.h"
 #include "gui/addform.h"
 #include "gui/fontlist.h"
@@ -46,7 +48,7 @@ int main(int argc, char* argv[])
     StartupMark("main: toolkit started");
     // The tray icon keeps the program alive while its window is hidden; closing the main window ends it.
     QApplication::setQuitOnLastWindowClosed(false);
-    QGuiApplication::setDesktopFileName(QStringLiteral("durivo"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.durivo.Durivo"));
     if (NonInteractive())
         SetMessageHandler([](const TMessageRecord& m) {
             PrintMessage(m.Caption, m.Text);
@@ -63,6 +65,18 @@ int main(int argc, char* argv[])
         return 1;
     }
     QCoreApplication::setApplicationName(branding.Name);
+
+    // Files opened from a file manager while the program runs go to its window; this start ends.
+    // Without files, or with a list file, a start opens a window of its own as always.
+    const TStartArguments start = ParseStartArguments(QCoreApplication::arguments());
+    TInstanceChannel instance(branding.Name);
+    QString instanceError;
+    if (instance.Start(HandsOverToRunningInstance(start) ? start.OpenedPaths : QStringList(), &instanceError)
+        == TInstanceChannel::ioHandedOver)
+        return 0;
+    if (!instanceError.isEmpty())
+        PrintMessage(branding.Name, instanceError);
+
     const QIcon icon(programFolder + QStringLiteral("/icon.ico"));
     QApplication::setWindowIcon(icon);
 
@@ -100,6 +114,11 @@ int main(int argc, char* argv[])
     };
     late.FontReader = reader;
     TLateWindows lateWindows(mainForm, std::move(late));
+
+    QObject::connect(&instance, &TInstanceChannel::PathsReceived, &mainForm, [&mainForm](const QStringList& paths) {
+        mainForm.RestoreFromTray();
+        mainForm.AddOpenedPaths(paths);
+    });
 
     StartupMark("main: windows made");
     mainForm.show();

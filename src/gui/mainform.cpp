@@ -544,7 +544,7 @@ void TMainForm::FormCreate()
     FFilesToCheck.clear();
 
     // 11. Taskbar progress. No session bus is an ordinary desktop-less session, not an error.
-    auto taskbar = std::make_unique<TLauncherEntryProgress>(QStringLiteral("durivo.desktop"));
+    auto taskbar = std::make_unique<TLauncherEntryProgress>(QStringLiteral("org.durivo.Durivo.desktop"));
     QString busError;
     if (!taskbar->Init(&busError))
         AddToLog(liMain, QStringLiteral("Taskbar progress is not available (no session bus: %1).").arg(busError));
@@ -626,6 +626,8 @@ void TMainForm::FormShow()
     FStartArguments = ParseStartArguments(FEnv.Arguments);
     if (!FStartArguments.ListFile.isEmpty())
         AddListFile(FStartArguments.ListFile);
+    else if (!FStartArguments.OpenedPaths.isEmpty())
+        AddOpenedPaths(FStartArguments.OpenedPaths);
     // "runasap": Start once the listed files are in.
     if (FStartArguments.RunAsap)
         StartWhenAdded();

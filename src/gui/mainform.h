@@ -326,6 +326,8 @@ public:
     void AddFolder(const QString& folder);
     void AddFolderTree(const QString& folder);
     void AddListFile(const QString& listFile);
+    // Files and folders a file manager hands over (the command line, a later start).
+    void AddOpenedPaths(const QStringList& paths);
     bool IsAddingFiles() const { return FAdding; }
     // Stops the folder search and the probes; the files added so far stay.
     void AbortAdding();

@@ -11,6 +11,7 @@
 
 #include "core/app/inifile.h"
 #include "core/app/log.h"
+#include "core/media/openedpaths.h"
 #include "core/media/probequeue.h"
 #include "core/media/sourcefiles.h"
 #include "core/media/sourcelistmodel.h"
@@ -238,6 +239,11 @@ void TMainForm::AddListFile(const QString& listFile)
     AddFiles(paths);
 }
 
+void TMainForm::AddOpenedPaths(const QStringList& paths)
+{
+    AddFiles(OpenedPathsToAdd(paths));
+}
+
 void TMainForm::dragEnterEvent(QDragEnterEvent* event)
 {
     if (!FAdding && event->mimeData()->hasUrls())
@@ -258,7 +264,7 @@ void TMainForm::dropEvent(QDropEvent* event)
     }
     event->acceptProposedAction();
     FLastOpenedDir = QFileInfo(paths.last()).absolutePath();
-    AddFiles(FilterDroppedPaths(paths));
+    AddFiles(DroppedPathsToAdd(paths));
 }
 
 // ---------------------------------------------------------------- the add itself

@@ -149,6 +149,7 @@ private slots:
     void listFileArgument_data();
     void listFileArgument();
     void dropFiles();
+    void openedPathsArgument();
     void properties();
 };
 
@@ -434,20 +435,38 @@ void TSourceListGuiTest::listFileArgument()
     QVERIFY(w.Form->isEnabled());
 }
 
+// A real drop on the file list: a folder adds its media files as Add Folder does, a file needs an
+// accepted extension; the order is the drop's.
 void TSourceListGuiTest::dropFiles()
 {
     TWindow w;
+    QWidget* list = w.Form->FileList()->viewport();
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(Order(QString())), QUrl::fromLocalFile(Order("b.mkv")),
                   QUrl::fromLocalFile(Order("skip.avs")), QUrl::fromLocalFile(Media("tracks.mkv"))});
-    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(w.Form.get(), &enter);
+    const QPoint at = list->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list, &enter);
     QVERIFY(enter.isAccepted());
-    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(w.Form.get(), &drop);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list, &drop);
+    QVERIFY(drop.isAccepted());
     QVERIFY(w.WaitAdded());
-    QCOMPARE(w.Paths(), (QStringList{Order("b.mkv"), Media("tracks.mkv")}));
+    QCOMPARE(w.Paths(), (QStringList{Order("A.mp3"), Order("b.mkv"), Order("c.AVI"), Order("b.mkv"),
+                                     Media("tracks.mkv")}));
+    VerifyAligned(w);
     QCOMPARE(w.Form->FLastOpenedDir, FMedia.path());
+}
+
+// Files and folders on the command line ("Open with" of a file manager): a folder as Add Folder adds
+// it, a file as Add File takes it, whatever its extension.
+void TSourceListGuiTest::openedPathsArgument()
+{
+    TWindow w({Order(QString()), Media("tracks.mkv"), Order("skip.avs"), Media("missing.mkv")});
+    QVERIFY(w.WaitAdded());
+    QCOMPARE(w.Paths(), (QStringList{Order("A.mp3"), Order("b.mkv"), Order("c.AVI"), Media("tracks.mkv"),
+                                     Order("skip.avs")}));
+    VerifyAligned(w);
 }
 
 void TSourceListGuiTest::properties()

@@ -1,8 +1,10 @@
 // Start-up and shut-down of the main window against real program folders: the tool checks,
 // the working folders, the player volume in info.dat, and the program entry's refusals.
+#include "instancesocket.h"
 #include "privatehome.h"
 #include "../integration/mediagen.h"
 #include "core/app/branding.h"
+#include "core/app/instancechannel.h"
 #include "core/app/folders.h"
 #include "core/app/inifile.h"
 #include "core/engine/conversionbatch.h"
@@ -20,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -107,6 +110,23 @@ private:
                                         {QStringLiteral("Beta Serif"), QStringLiteral("/fonts/beta.ttf")}};
         };
         return setup;
+    }
+    // A runtime folder of this test's own (so the programs it starts meet only each other) and the
+    // environment that starts the program in it.
+    static bool UsePrivateRuntime(const QTemporaryDir& runtime)
+    {
+        if (!runtime.isValid() || !QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner
+                                                                              | QFile::ExeOwner))
+            return false;
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        return true;
+    }
+    static QProcessEnvironment ProgramEnvironment()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("DURIVO_NONINTERACTIVE"), QStringLiteral("1"));
+        return env;
     }
     static QByteArray ReadAll(const QString& path)
     {
@@ -486,6 +506,99 @@ private slots:
         const QString folderPath = QFileInfo(folder.path()).canonicalFilePath();
         const QString want = expected.contains(QStringLiteral("%1")) ? expected.arg(folderPath) : expected;
         QVERIFY2(err.contains(want), qPrintable(err));
+    }
+
+    // "Open with" while a window runs: the program started with files (a relative path and a folder
+    // among them) hands them to the running window, which adds them and comes back from the tray, and
+    // ends with 0. A socket left by a crashed instance does not stand in the way.
+    void secondStartHandsFilesOver_data()
+    {
+        QTest::addColumn<bool>("staleSocket");
+        QTest::newRow("clean runtime folder") << false;
+        QTest::newRow("socket of a crashed instance") << true;
+    }
+    void secondStartHandsFilesOver()
+    {
+        QFETCH(bool, staleSocket);
+        QTemporaryDir runtime;
+        QVERIFY(UsePrivateRuntime(runtime));
+        if (staleSocket)
+            QVERIFY(LeaveDeadSocket(runtime.filePath(QStringLiteral("Durivo.socket"))));
+        QTemporaryDir media;
+        QString error;
+        QVERIFY2(mediagen::MakeVideo(media.filePath(QStringLiteral("clip.mkv")), 1, QStringLiteral("mpeg4"),
+                                     QStringLiteral("aac"), &error),
+                 qPrintable(error));
+        QVERIFY(QDir().mkpath(media.filePath(QStringLiteral("folder"))));
+        QVERIFY2(mediagen::MakeMp3(media.filePath(QStringLiteral("folder/song.mp3")), 1, &error), qPrintable(error));
+
+        TMainForm form(Environment(kProgramDir));
+        QVERIFY(!form.TerminationRequested());
+        // Wired as the program entry wires it.
+        TInstanceChannel channel(form.Title());
+        QCOMPARE(channel.Start({}, &error), TInstanceChannel::ioListening);
+        connect(&channel, &TInstanceChannel::PathsReceived, &form, [&form](const QStringList& paths) {
+            form.RestoreFromTray();
+            form.AddOpenedPaths(paths);
+        });
+        form.show();
+        form.hide(); // sent to the tray
+        QSignalSpy added(&form, &TMainForm::AddingFinished);
+
+        QProcess second;
+        second.setProcessEnvironment(ProgramEnvironment());
+        second.setWorkingDirectory(media.path());
+        second.start(kProgramDir + QStringLiteral("/durivo"),
+                     {QStringLiteral("clip.mkv"), media.filePath(QStringLiteral("folder"))});
+        // The running window answers from this event loop.
+        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 120000);
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(second.exitCode() == 0, second.readAllStandardError().constData());
+        QVERIFY(added.size() == 1 || added.wait(120000));
+        QStringList paths;
+        for (const TFileInfoItem& item : form.FMasterFileInfoList())
+            paths << item.FilePath;
+        QCOMPARE(paths, (QStringList{media.filePath(QStringLiteral("clip.mkv")),
+                                     media.filePath(QStringLiteral("folder/song.mp3"))}));
+        QVERIFY(form.isVisible());
+    }
+
+    // The program itself, where a crashed instance left its socket and lock files: it starts, listens
+    // in their place, and takes the files of the next start.
+    void staleSocketDoesNotStopStartUp()
+    {
+        QTemporaryDir runtime;
+        QVERIFY(UsePrivateRuntime(runtime));
+        const QString socket = runtime.filePath(QStringLiteral("Durivo.socket"));
+        QVERIFY(LeaveDeadSocket(socket));
+        for (const char* name : {"Durivo.lock", "Durivo.alive"}) {
+            QFile f(runtime.filePath(QLatin1String(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QTemporaryDir media;
+        QString error;
+        QVERIFY2(mediagen::MakeMp3(media.filePath(QStringLiteral("song.mp3")), 1, &error), qPrintable(error));
+
+        QProcess first;
+        first.setProcessEnvironment(ProgramEnvironment());
+        first.start(kProgramDir + QStringLiteral("/durivo"), {});
+        QVERIFY(first.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(Listens(socket) || first.state() == QProcess::NotRunning, 120000);
+        QVERIFY2(first.state() == QProcess::Running, first.readAllStandardError().constData());
+
+        QProcess second;
+        second.setProcessEnvironment(ProgramEnvironment());
+        second.start(kProgramDir + QStringLiteral("/durivo"), {media.filePath(QStringLiteral("song.mp3"))});
+        QVERIFY(second.waitForFinished(120000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(second.exitCode() == 0, second.readAllStandardError().constData());
+        QCOMPARE(first.state(), QProcess::Running);
+
+        first.terminate();
+        if (!first.waitForFinished(30000)) {
+            first.kill();
+            first.waitForFinished(30000);
+        }
     }
 };
 
