@@ -337,7 +337,11 @@ private slots:
 
         const int chapterSeconds = dvdgen::TFacts::Title1Seconds / 3; // chapters at 0, 2 and 4 s
         const double expected = (end - start + 1) * chapterSeconds;
-        const double seconds = Probe(file).value("format").toObject().value("duration").toString().toDouble();
+        // The picture's length: MEncoder also takes the sound muxed before the first chapter's first frame.
+        double seconds = -1;
+        for (const QJsonValue& stream : Probe(file).value("streams").toArray())
+            if (stream.toObject().value("codec_type").toString() == "video")
+                seconds = stream.toObject().value("duration").toString().toDouble();
         QVERIFY2(qAbs(seconds - expected) < 0.25, qPrintable(QString::number(seconds)));
         // Half a second in, the picture is the source's half a second after the chapter's start.
         const double offset = (start - 1) * chapterSeconds + 0.5;
