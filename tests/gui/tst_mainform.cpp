@@ -399,18 +399,21 @@ private slots:
             locks = std::make_unique<testing::TLockWatch>(form, working);
             dvd->StartButton()->click();
         }
-        QVERIFY(working->IsBusy());
-        QCOMPARE(locks->Usable(), QString());
-        // Looking at another page changes nothing: it stays locked, and so does everything else.
-        form.FuncPages()->setCurrentIndex(page == TMainForm::fpConverter ? TMainForm::fpDownloader : TMainForm::fpConverter);
-        QCOMPARE(locks->Usable(), QString());
-        form.FuncPages()->setCurrentIndex(page);
+        if (end != enFailed) { // a rip without its DVD folder fails at once
+            QVERIFY(working->IsBusy());
+            QCOMPARE(locks->Usable(), QString());
+            // Looking at another page changes nothing: it stays locked, and so does everything else.
+            form.FuncPages()->setCurrentIndex(page == TMainForm::fpConverter ? TMainForm::fpDownloader
+                                                                              : TMainForm::fpConverter);
+            QCOMPARE(locks->Usable(), QString());
+            form.FuncPages()->setCurrentIndex(page);
+        }
         if (end == enStopped) {
             FBoxes.clear();
             form.findChild<QPushButton*>(QStringLiteral("DVDBatchStopBtn"))->click(); // answered Yes
             QCOMPARE(FBoxes.value(0).Text, QStringLiteral("Do you want to stop DVD ripping?"));
         }
-        QVERIFY(ended->wait(testing::kLimit));
+        QVERIFY(!ended->isEmpty() || ended->wait(testing::kLimit));
         QCOMPARE(ended->at(0).at(0).toInt() > 0, end == enFailed);
         QTRY_VERIFY(!working->IsBusy());
         QCOMPARE(locks->Changed(), QString());

@@ -25,7 +25,10 @@ public:
         const auto add = [this](QWidget* w) {
             FWidgets.append({w, w->isEnabled()});
             for (QWidget* child : w->findChildren<QWidget*>())
-                FWidgets.append({child, child->isEnabled()});
+                if (!child->window()->inherits("QMainWindow")) // pop-ups of lists are windows of their own
+                    continue;
+                else
+                    FWidgets.append({child, child->isEnabled()});
         };
         add(form.findChild<QWidget*>(QStringLiteral("OptionsPanel")));
         add(form.findChild<QWidget*>(QStringLiteral("SettingsBtn")));
@@ -58,8 +61,6 @@ public:
                 return Name(w);
         return {};
     }
-    int Count() const { return int(FActions.size() + FWidgets.size()); }
-
 private:
     static QString Name(const QWidget* w)
     {
