@@ -396,12 +396,22 @@ private slots:
                 QVERIFY(QDir().rename(FDvd, gone));
             }
             ended = std::make_unique<QSignalSpy>(form.FDVDRipperProcess, &TTaskRunner::Finished);
+            { // before the rip, the menu's key reaches its command
+                QSignalSpy settings(form.MenuActions().Settings, &QAction::triggered);
+                QApplication::setActiveWindow(&form);
+                QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+                QCOMPARE(settings.count(), 1);
+            }
             locks = std::make_unique<testing::TLockWatch>(form, working);
             dvd->StartButton()->click();
         }
         if (end != enFailed) { // a rip without its DVD folder fails at once
             QVERIFY(working->IsBusy());
             QCOMPARE(locks->Usable(), QString());
+            // Nor do the menus' keys reach their commands.
+            QSignalSpy settings(form.MenuActions().Settings, &QAction::triggered);
+            QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+            QCOMPARE(settings.count(), 0);
             // Looking at another page changes nothing: it stays locked, and so does everything else.
             form.FuncPages()->setCurrentIndex(page == TMainForm::fpConverter ? TMainForm::fpDownloader
                                                                               : TMainForm::fpConverter);
