@@ -248,8 +248,10 @@ void TMainForm::BuildPages()
     FDownloadPage = new TDownloadPage(this, host("DownloaderPage"));
     FDVDPage = new TDVDPage(this, host("DVDRipperPage"));
     FPages = {FConverterPage, FDownloadPage, FDVDPage};
-    for (TPageController* page : std::as_const(FPages))
+    for (TPageController* page : std::as_const(FPages)) {
         connect(page, &TPageController::ProgressChanged, this, [this](int percent) { ShowTaskProgress(percent); });
+        connect(page, &TPageController::BusyChanged, this, [this] { PagesBusyChanged(); });
+    }
 
     // The converter is the page the window opens on and the source commands act on its list.
     FConverterPage->EnsureBuilt();
@@ -261,11 +263,36 @@ void TMainForm::ShowTaskProgress(int percent)
     if (percent < 0) {
         if (FTaskbar)
             FTaskbar->Clear();
+        FTrayIcon->setToolTip(Title());
         return;
     }
     if (FTaskbar)
         FTaskbar->SetProgress(percent, 100);
     FTrayIcon->setToolTip(QString::number(percent) + u'%');
+}
+
+void TMainForm::ShowTrayIcon()
+{
+    // Shown whether a tray is found or not (where none is, nothing appears).
+    FTrayIcon->show();
+}
+
+void TMainForm::PagesBusyChanged()
+{
+    TPageController* working = nullptr;
+    for (TPageController* page : std::as_const(FPages))
+        if (page->IsBusy())
+            working = page;
+    const bool locked = working != nullptr;
+    MenuState(!locked);
+    // Disabled as a whole, so each control keeps the state its own rules gave it.
+    FOptionsPanel->setEnabled(!locked);
+    FSettingsBtn->setEnabled(!locked);
+    for (TPageController* page : std::as_const(FPages))
+        if (page != working)
+            page->SetLocked(locked);
+    if (!locked)
+        FuncPagesChange();
 }
 
 QWidget* TMainForm::BuildRightColumn()
@@ -291,7 +318,7 @@ QWidget* TMainForm::BuildRightColumn()
 
 QWidget* TMainForm::BuildOptions()
 {
-    auto* box = Named(new QWidget, "OptionsPanel");
+    auto* box = FOptionsPanel = Named(new QWidget, "OptionsPanel");
 
     auto* video = FVideoEncoderList = Combo("VideoEncoderList", VideoEncoderItems, VideoEncoderDesignIndex);
     auto* audio = FAudioEncoderList = Combo("AudioEncoderList", AudioEncoderItems, AudioEncoderDesignIndex);

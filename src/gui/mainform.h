@@ -182,8 +182,10 @@ public:
     TConverterPage* ConverterPage() const { return FConverterPage; }
     TDownloadPage* DownloadPage() const { return FDownloadPage; }
     TDVDPage* DVDPage() const { return FDVDPage; }
-    // A page's work moved on: taskbar and tray show percent (0-100); -1 clears the taskbar.
+    // A page's work moved on: taskbar and tray show percent (0-100); -1 clears the taskbar and the tray's tip.
     void ShowTaskProgress(int percent);
+    // A long job started: the tray icon shows (its tip follows ShowTaskProgress).
+    void ShowTrayIcon();
     // First-column widths of the three lists.
     void FormResize();
     void UseSourceChkBtnClick();
@@ -232,6 +234,8 @@ private:
     QWidget* BuildBottomBar();
     QWidget* BuildRightColumn();
     void BuildTray();
+    // A page's work started or ended: while any page works, what would change it is locked.
+    void PagesBusyChanged();
 
     void FormCreate();
     void FormShow();
@@ -283,6 +287,7 @@ private:
 
     // Controls the shell itself drives.
     QWidget* FNormalPanel = nullptr;
+    QWidget* FOptionsPanel = nullptr;
     QVBoxLayout* FClientLayout = nullptr;
     TConversionView* FConversionView = nullptr;
     QTabWidget* FFuncPages = nullptr;

@@ -256,8 +256,7 @@ void TMainForm::StartBtnClick()
     if (!FLogForm || !FLogForm->MainLog()->Lines().isEmpty())
         AddToLog(liMain, QString());
     FBatch->Start();
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        FTrayIcon->show();
+    ShowTrayIcon();
 
     // 18. The conversion view.
     closeWait();
@@ -268,7 +267,6 @@ void TMainForm::StartBtnClick()
     view->show();
     view->raise();
     JoinShownRepaints();
-    MenuState(false);
     resize(width(), height() + 1);
     resize(width(), height() - 1);
     view->Begin(FConverterTotalCMDCount);
@@ -316,10 +314,8 @@ void TMainForm::LeaveConvertingView()
     FNormalPanel->show();
     FNormalPanel->raise();
     JoinShownRepaints();
-    MenuState(true);
     if (FSettingsForm)
         FSettingsForm->SetPostEncodeAction(PostEncodeActionIndex());
-    FuncPagesChange();
 }
 
 void TMainForm::DeleteTempFiles()

@@ -1,13 +1,22 @@
 // The downloader page with the real downloader against the loopback video site.
 #include "conversionwindow.h"
+#include "worklocks.h"
 
 #include "core/download/downloadrun.h"
+#include "core/download/linkadder.h"
+#include "gui/batchaddform.h"
 #include "gui/settingsform.h"
+#include "gui/videoaddingform.h"
 #include "gui/pages/downloadpage.h"
 
 #include "../fixtures/videosite.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QInputDialog>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSystemTrayIcon>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -85,11 +94,18 @@ private slots:
             widest = qMax(widest, formats->fontMetrics().horizontalAdvance(format));
         QVERIFY(formats->view()->minimumWidth() > widest);
 
+        // While it runs: the window is locked as for a conversion, and the tray shows the progress.
+        const TLockWatch locks(form, page);
         page->StartDownloadBtnClick();
         QVERIFY(page->IsBusy());
         QVERIFY(!page->StartButton()->isEnabled());
         QVERIFY(page->StopButton()->isEnabled());
+        QCOMPARE(locks.Usable(), QString());
+        QVERIFY(form.TrayIcon()->isVisible());
+        QVERIFY2(form.TrayIcon()->toolTip().endsWith(u'%'), qPrintable(form.TrayIcon()->toolTip()));
         QTRY_VERIFY_WITH_TIMEOUT(!page->IsBusy(), kLimit);
+        QCOMPARE(locks.Changed(), QString());
+        QCOMPARE(form.TrayIcon()->toolTip(), form.Title());
         const QString file = out + "/Downloaded/" + item.DownloadedFileName();
         QCOMPARE(Probe({ "-show_entries", "stream=codec_name" }, file).split('\n', Qt::SkipEmptyParts).join(','),
                  QStringLiteral("h264,aac"));
@@ -108,6 +124,97 @@ private slots:
 
         if (qEnvironmentVariableIsSet("DURIVO_SHOT"))
             form.grab().save(qEnvironmentVariable("DURIVO_SHOT"));
+    }
+
+    // A stopped run gives the window back and takes the tray icon away.
+    void stoppedRunUnlocks()
+    {
+        TWindow window;
+        TMainForm& form = *window.Form;
+        window.AddSettingsWindow();
+        form.FuncPages()->setCurrentIndex(TMainForm::fpDownloader);
+        TDownloadPage* page = form.DownloadPage();
+        form.findChild<QLineEdit*>("DirectoryEdit")->setText(FHome.filePath("stopped"));
+        page->AddLink(FSite.Link("/slow/watch/vid002"));
+        QTRY_VERIFY_WITH_TIMEOUT(!page->IsBusy(), kLimit);
+        QCOMPARE(page->DownloadItems().size(), 1);
+
+        const TLockWatch locks(form, page);
+        page->StartDownloadBtnClick();
+        QCOMPARE(locks.Usable(), QString());
+        QVERIFY(form.TrayIcon()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(page->DownloadRun()->ProcessID() != 0, kLimit);
+        FMessages.clear();
+        page->StopDownloadBtnClick(); // answered Yes
+        QCOMPARE(FMessages.value(0), QStringLiteral("Stop: Stop downloading?"));
+        QTRY_VERIFY_WITH_TIMEOUT(!page->IsBusy(), kLimit);
+        QCOMPARE(locks.Changed(), QString());
+        QVERIFY(!form.TrayIcon()->isVisible());
+        QCOMPARE(form.TrayIcon()->toolTip(), form.Title());
+    }
+
+    // What the "Please wait..." window says while a link is read, by the way the link came; the batch
+    // window stays open when "OK" finds no link.
+    void addingTexts_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("link field") << 0 << QStringLiteral("Adding given URL to list...");
+        QTest::newRow("Add a link") << 1 << QStringLiteral("Adding given URL to list...");
+        QTest::newRow("Add links in batch") << 2 << QStringLiteral("Adding videos to the list...(1/1)");
+    }
+    void addingTexts()
+    {
+        QFETCH(int, way);
+        QFETCH(QString, text);
+        TWindow window;
+        TMainForm& form = *window.Form;
+        TVideoAddingForm adding(&form);
+        form.SetVideoAddingForm(&adding);
+        const auto detach = qScopeGuard([&form] { form.SetVideoAddingForm(nullptr); });
+        form.FuncPages()->setCurrentIndex(TMainForm::fpDownloader);
+        TDownloadPage* page = form.DownloadPage();
+        QSignalSpy busy(page->LinkAdder(), &TLinkAdder::Busy);
+        const QString link = FSite.Link("/watch/vid003");
+        const QList<QAction*> menu = page->Host()->findChild<QMenu*>("AddLinkMenu")->actions();
+        FMessages.clear();
+        switch (way) {
+        case 0:
+            page->LinkEdit()->setText(link);
+            QMetaObject::invokeMethod(page->LinkEdit(), "returnPressed");
+            break;
+        case 1:
+            QTimer::singleShot(0, &form, [link] {
+                if (auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+                    dialog->setTextValue(link);
+                    dialog->accept();
+                }
+            });
+            menu.at(0)->trigger();
+            break;
+        default: {
+            menu.at(1)->trigger();
+            TBatchAddForm* batch = page->BatchAddForm();
+            QVERIFY(batch->isVisible());
+            QCOMPARE(batch->PMode(), TBatchAddForm::singlelink);
+            batch->LinksList()->setPlainText(" \n\n");
+            batch->OkBtn()->click();
+            QCOMPARE(FMessages, QStringList{QStringLiteral("Error: You need to add links to proceed.")});
+            QVERIFY(batch->isVisible());
+            QVERIFY(!page->IsBusy());
+            batch->LinksList()->setPlainText(link);
+            batch->OkBtn()->click();
+            QVERIFY(!batch->isVisible());
+            break;
+        }
+        }
+        QVERIFY(page->IsBusy());
+        QCOMPARE(adding.InfoLabel()->text(), QStringLiteral("Please wait..."));
+        QTRY_VERIFY_WITH_TIMEOUT(!page->IsBusy(), kLimit);
+        QCOMPARE(busy.size(), 1);
+        QCOMPARE(busy.at(0).at(0).toString(), text);
+        QCOMPARE(adding.InfoLabel()->text(), text);
+        QCOMPARE(page->DownloadItems().size(), 1);
     }
 
 private:

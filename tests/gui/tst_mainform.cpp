@@ -1,8 +1,13 @@
 // The main window's shell rules: function pages, command-line arguments, the small windows,
-// the busy cursor and the start-up log lines.
+// the busy cursor, the start-up log lines and what a running job locks.
+#include "../integration/dvdgen.h"
+#include "../integration/mediagen.h"
+#include "conversionwindow.h"
 #include "privatehome.h"
+#include "worklocks.h"
 #include "core/app/branding.h"
 #include "core/app/log.h"
+#include "core/dvd/dvdripprocess.h"
 #include "core/media/sourcelistmodel.h"
 #include "gui/addform.h"
 #include "gui/logform.h"
@@ -42,6 +47,8 @@ private:
     QTemporaryDir FHome;
     QList<TMessageRecord> FBoxes;
     std::unique_ptr<TMainForm> FForm;
+    QString FDvd; // a DVD-Video folder, made by the first test that needs it
+    enum TEnd { enDone, enStopped, enFailed }; // how a job in runningWorkLocksTheWindow ends
 
     static TMainFormEnvironment Environment(const QStringList& arguments = {})
     {
@@ -79,7 +86,7 @@ private slots:
         QVERIFY(UsePrivateHome(FHome));
         SetMessageHandler([this](const TMessageRecord& r) {
             FBoxes << r;
-            return QMessageBox::Ok;
+            return r.Icon == QMessageBox::Question ? QMessageBox::Yes : QMessageBox::Ok;
         });
         FForm = std::make_unique<TMainForm>(Environment());
         FForm->show();
@@ -330,6 +337,99 @@ private slots:
         QVERIFY(FForm->FStopAddingLink);
         adding.close();
         QVERIFY(FForm->isEnabled());
+    }
+
+    // A conversion, a DVD rip and (in the downloader page's test) a download lock the same controls
+    // through one busy state, and give every one of them back at the end, after a stop or a failure too.
+    void runningWorkLocksTheWindow_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("end");
+        QTest::newRow("conversion") << int(TMainForm::fpConverter) << int(enDone);
+        QTest::newRow("DVD rip") << int(TMainForm::fpDVDRipper) << int(enDone);
+        QTest::newRow("DVD rip stopped") << int(TMainForm::fpDVDRipper) << int(enStopped);
+        QTest::newRow("DVD rip failing") << int(TMainForm::fpDVDRipper) << int(enFailed);
+    }
+    void runningWorkLocksTheWindow()
+    {
+        QFETCH(int, page);
+        QFETCH(int, end);
+        testing::TWindow w;
+        TMainForm& form = *w.Form;
+        const QString out = FHome.filePath(QStringLiteral("locks-") + QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY(QDir().mkpath(out));
+        form.FuncPages()->setCurrentIndex(page);
+        TPageController* working = form.Pages().at(page);
+        std::unique_ptr<QSignalSpy> ended;
+        std::unique_ptr<testing::TLockWatch> locks;
+        QString gone; // the DVD folder, moved away so that the rip fails
+        const auto restore = qScopeGuard([&] {
+            if (!gone.isEmpty())
+                QDir().rename(gone, FDvd);
+        });
+        if (page == TMainForm::fpConverter) {
+            QString error;
+            const QString clip = FHome.filePath(QStringLiteral("lock.avi"));
+            QVERIFY2(QFileInfo::exists(clip) || mediagen::MakeColourClip(clip, 2, QStringLiteral("0x20A020"), &error),
+                     qPrintable(error));
+            QVERIFY(w.AddFiles({clip}));
+            w.Choose(acMp3, enFFmpeg, out);
+            ended = std::make_unique<QSignalSpy>(&form, &TMainForm::ConversionFinished);
+            locks = std::make_unique<testing::TLockWatch>(form, working);
+            form.StartBtnClick();
+        } else {
+            if (FDvd.isEmpty()) {
+                QString errors;
+                QVERIFY2(dvdgen::MakeDvdFolder(FHome.filePath(QStringLiteral("disc")), &errors), qPrintable(errors));
+                FDvd = FHome.filePath(QStringLiteral("disc/DVD"));
+            }
+            TDVDPage* dvd = form.DVDPage();
+            form.findChild<QLineEdit*>(QStringLiteral("DVDFolderEdit"))->setText(FDvd);
+            dvd->ReadDVDBtnClick();
+            QTRY_VERIFY_WITH_TIMEOUT(dvd->Host()->isEnabled(), testing::kLimit);
+            form.findChild<QPushButton*>(QStringLiteral("DVDNextTitleBtn"))->click(); // title 2, three seconds
+            w.Choose(vcXvid, acMp3, ctAVI, enMEncoder, out);
+            form.findChild<QPushButton*>(QStringLiteral("DVDAddtoBatchBtn"))->click();
+            QCOMPARE(dvd->DVDJobs().size(), 1);
+            if (end == enFailed) {
+                gone = FDvd + QStringLiteral("-gone");
+                QVERIFY(QDir().rename(FDvd, gone));
+            }
+            ended = std::make_unique<QSignalSpy>(form.FDVDRipperProcess, &TTaskRunner::Finished);
+            { // before the rip, the menu's key reaches its command
+                QSignalSpy settings(form.MenuActions().Settings, &QAction::triggered);
+                QApplication::setActiveWindow(&form);
+                QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+                QCOMPARE(settings.count(), 1);
+            }
+            locks = std::make_unique<testing::TLockWatch>(form, working);
+            dvd->StartButton()->click();
+        }
+        if (end != enFailed) { // a rip without its DVD folder fails at once
+            QVERIFY(working->IsBusy());
+            QCOMPARE(locks->Usable(), QString());
+            // Nor do the menus' keys reach their commands.
+            QSignalSpy settings(form.MenuActions().Settings, &QAction::triggered);
+            QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+            QCOMPARE(settings.count(), 0);
+            // Looking at another page changes nothing: it stays locked, and so does everything else.
+            form.FuncPages()->setCurrentIndex(page == TMainForm::fpConverter ? TMainForm::fpDownloader
+                                                                              : TMainForm::fpConverter);
+            QCOMPARE(locks->Usable(), QString());
+            form.FuncPages()->setCurrentIndex(page);
+        }
+        if (end == enStopped) {
+            FBoxes.clear();
+            form.findChild<QPushButton*>(QStringLiteral("DVDBatchStopBtn"))->click(); // answered Yes
+            QCOMPARE(FBoxes.value(0).Text, QStringLiteral("Do you want to stop DVD ripping?"));
+        }
+        QVERIFY(!ended->isEmpty() || ended->wait(testing::kLimit));
+        QCOMPARE(ended->at(0).at(0).toInt() > 0, end == enFailed);
+        QTRY_VERIFY(!working->IsBusy());
+        QCOMPARE(locks->Changed(), QString());
+        QVERIFY(form.findChild<QWidget*>(QStringLiteral("OptionsPanel"))->isEnabled());
+        for (const char* start : {"StartBtn", "StartDownloadBtn", "DVDBatchStartBtn"})
+            QVERIFY2(form.findChild<QPushButton*>(QLatin1String(start))->isEnabled(), start);
     }
 
     void generateLogsMenuWritesBundle()

@@ -1,6 +1,7 @@
 // The main window's player on the X server with the real MPlayer: play, pause, the hook that stops it
 // for another file, and the preview and trim windows opened from the window.
 #include "conversionwindow.h"
+#include "core/app/inifile.h"
 #include "core/playback/player.h"
 #include "gui/player/playerpanel.h"
 #include "gui/player/playerwidgets.h"
@@ -130,6 +131,43 @@ private slots:
         QCOMPARE(FBoxes[0].Text, QStringLiteral("Delay values for this video has been changed. Would you like to save it?"));
         QCOMPARE(w.Form->SourceList()->Item(0)->SubtitleDelay, 0.2);
         QCOMPARE(w.Form->SourceList()->Item(0)->AudioDelay, 0.1);
+        QTRY_VERIFY_WITH_TIMEOUT(!preview->Player()->IsRunning(), 10000);
+    }
+
+    // The preview's volume is its own: kept in info.dat when the window closes, back in the next
+    // session's preview, and the main player's volume stays as it was.
+    void previewVolumeKept()
+    {
+        int kept = -1;
+        int mainVolume = -1;
+        {
+            TWindow w;
+            QVERIFY(w.AddFiles({ FMedia + "/red.avi" }));
+            w.Form->SourceList()->SelectRows(w.Form->FileList()->selectionModel(), { 0 });
+            mainVolume = w.Form->VolumeBar()->value();
+            w.Form->findChild<QAbstractButton*>("PreviewBtn")->click();
+            TPreviewForm* preview = w.Form->PlayerPanel()->Preview();
+            QVERIFY(preview && preview->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(preview->Player()->MplayerProgress() >= 1, 15000);
+            const int before = preview->Volume();
+            QVERIFY(before >= 3);
+            for (int i = 0; i < 3; ++i)
+                preview->VolumeDownBtnClick();
+            kept = before - 3;
+            QCOMPARE(preview->Volume(), kept);
+            preview->close();
+            QCOMPARE(TIniFile(w.Form->InfoFile()).ReadInteger("Options", "PreviewPlayer", -1), kept);
+            QTRY_VERIFY_WITH_TIMEOUT(!preview->Player()->IsRunning(), 10000);
+        }
+        TWindow w;
+        QCOMPARE(w.Form->VolumeBar()->value(), mainVolume);
+        QVERIFY(w.AddFiles({ FMedia + "/red.avi" }));
+        w.Form->SourceList()->SelectRows(w.Form->FileList()->selectionModel(), { 0 });
+        w.Form->findChild<QAbstractButton*>("PreviewBtn")->click();
+        TPreviewForm* preview = w.Form->PlayerPanel()->Preview();
+        QVERIFY(preview && preview->isVisible());
+        QCOMPARE(preview->Volume(), kept);
+        preview->close();
         QTRY_VERIFY_WITH_TIMEOUT(!preview->Player()->IsRunning(), 10000);
     }
 

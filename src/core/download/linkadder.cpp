@@ -17,8 +17,9 @@ TLinkAdder::~TLinkAdder()
 
 void TLinkAdder::AddLinks(const QStringList& links) { Enqueue(links, false); }
 void TLinkAdder::AddPlaylists(const QStringList& links) { Enqueue(links, true); }
+void TLinkAdder::AddLink(const QString& link) { Enqueue({ link }, false, true); }
 
-void TLinkAdder::Enqueue(const QStringList& links, bool playlist)
+void TLinkAdder::Enqueue(const QStringList& links, bool playlist, bool given)
 {
     const bool idle = !IsBusy();
     if (idle)
@@ -27,7 +28,7 @@ void TLinkAdder::Enqueue(const QStringList& links, bool playlist)
         const QString link = line.trimmed();
         if (link.isEmpty())
             continue;
-        FQueue.append({ link, playlist });
+        FQueue.append({ link, playlist, given });
         ++FTotal;
     }
     if (idle && !FQueue.isEmpty()) {
@@ -67,6 +68,9 @@ void TLinkAdder::Next()
     if (task.Playlist) {
         emit Busy(QStringLiteral("Extracting video links from playlist, this may take a while..."));
         FInspector->GetPlayListInfo();
+    } else if (task.Given) {
+        emit Busy(QStringLiteral("Adding given URL to list..."));
+        FInspector->Start();
     } else {
         emit Busy(QStringLiteral("Adding videos to the list...(%1/%2)").arg(FDone + 1).arg(FTotal));
         FInspector->Start();
@@ -93,7 +97,7 @@ void TLinkAdder::Inspected()
             emit LogLine(QString());
             QList<TTask> links;
             for (const QString& entry : entries)
-                links.append({ PlaylistEntryLink(entry, FWatchPrefix), false });
+                links.append({ PlaylistEntryLink(entry, FWatchPrefix), false, false });
             FQueue = links + FQueue;
             FTotal += int(entries.size());
         }

@@ -26,6 +26,8 @@ public:
     // Queues single links (trimmed; empty lines skipped) or playlists; starts when idle.
     void AddLinks(const QStringList& links);
     void AddPlaylists(const QStringList& links);
+    // One link given on its own (the link field, "Add a link"): "Adding given URL to list..." while it is read.
+    void AddLink(const QString& link);
     // Drops the link being inspected and everything queued; entries already added stay.
     void Abort();
     // From the first queued link until Finished.
@@ -43,8 +45,9 @@ private:
     struct TTask {
         QString Link;
         bool Playlist = false;
+        bool Given = false;
     };
-    void Enqueue(const QStringList& links, bool playlist);
+    void Enqueue(const QStringList& links, bool playlist, bool given = false);
     void Next();
     void Inspected();
 

@@ -5,6 +5,7 @@
 #include "core/download/downloadrun.h"
 #include "core/download/linkadder.h"
 #include "core/options/optionitems.h"
+#include "gui/batchaddform.h"
 #include "gui/controls.h"
 #include "gui/mainform.h"
 #include "gui/messages.h"
@@ -313,37 +314,62 @@ void TDownloadPage::AddSingleLinkBtnClick()
     const QString link = FLinkEdit->text().trimmed();
     if (link.isEmpty())
         return;
-    AddLinks({link}, FLinkTypeList->currentIndex() == 1);
+    if (FLinkTypeList->currentIndex() == 1)
+        AddLinks({link}, true);
+    else
+        AddLink(link);
 }
 
 void TDownloadPage::AddLinkMenuClick(int item)
 {
     bool ok = false;
-    QString text;
     switch (item) {
-    case 0: // the link is taken as typed: an https link stays https
-        text = QInputDialog::getText(Frame(), QStringLiteral("Enter URL"), QStringLiteral("Enter URL:"), QLineEdit::Normal,
-                                     QString(), &ok);
-        break;
-    case 2:
-        text = QInputDialog::getText(Frame(), QStringLiteral("Playlist"), QStringLiteral("Enter the URL:"),
-                                     QLineEdit::Normal, QString(), &ok);
-        break;
-    default:
-        text = QInputDialog::getMultiLineText(Frame(), QStringLiteral("Batch add"), QStringLiteral("One link per line:"),
-                                              QString(), &ok);
-        if (ok && text.trimmed().isEmpty()) {
-            ShowMessage(Frame(), QStringLiteral("Error"), QStringLiteral("You need to add links to proceed."),
-                        QMessageBox::Critical);
-            return;
-        }
+    case 0: { // the link is taken as typed: an https link stays https
+        const QString text = QInputDialog::getText(Frame(), QStringLiteral("Enter URL"), QStringLiteral("Enter URL:"),
+                                                   QLineEdit::Normal, QString(), &ok);
+        if (ok)
+            AddLink(text);
         break;
     }
-    if (ok)
-        AddLinks(text.split(QLatin1Char('\n')), item >= 2);
+    case 2: {
+        const QString text = QInputDialog::getText(Frame(), QStringLiteral("Playlist"), QStringLiteral("Enter the URL:"),
+                                                   QLineEdit::Normal, QString(), &ok);
+        if (ok)
+            AddLinks({text}, true);
+        break;
+    }
+    default:
+        BatchAddForm()->Open(item == 1 ? TBatchAddForm::singlelink : TBatchAddForm::playlist);
+        break;
+    }
+}
+
+TBatchAddForm* TDownloadPage::BatchAddForm()
+{
+    if (!FBatchAddForm) {
+        FBatchAddForm = new TBatchAddForm(Frame());
+        connect(FBatchAddForm, &TBatchAddForm::BatchAdd, this,
+                [this](const QStringList& links, bool singleLink) { AddLinks(links, !singleLink); });
+    }
+    return FBatchAddForm;
 }
 
 void TDownloadPage::AddLinks(const QStringList& links, bool playlists)
+{
+    Add([&] {
+        if (playlists)
+            FAdder->AddPlaylists(links);
+        else
+            FAdder->AddLinks(links);
+    });
+}
+
+void TDownloadPage::AddLink(const QString& link)
+{
+    Add([&] { FAdder->AddLink(link); });
+}
+
+void TDownloadPage::Add(const std::function<void()>& enqueue)
 {
     EnsureBuilt();
     const TSettingsOptions settings = Frame()->GatherOptions().Settings;
@@ -355,10 +381,7 @@ void TDownloadPage::AddLinks(const QStringList& links, bool playlists)
                                .ReadString(QStringLiteral("options"), QStringLiteral("watchprefix"),
                                            QStringLiteral("https://www.youtube.com/watch?v=")));
     const bool wasBusy = FAdder->IsBusy();
-    if (playlists)
-        FAdder->AddPlaylists(links);
-    else
-        FAdder->AddLinks(links);
+    enqueue();
     if (wasBusy || !FAdder->IsBusy())
         return;
     Frame()->FStopAddingLink = false;
@@ -367,7 +390,6 @@ void TDownloadPage::AddLinks(const QStringList& links, bool playlists)
         form->show();
     }
     Frame()->setEnabled(false);
-    Frame()->MenuState(false);
     emit BusyChanged(true);
 }
 
@@ -376,7 +398,6 @@ void TDownloadPage::AddingFinished()
     if (TVideoAddingForm* form = Frame()->VideoAddingForm())
         form->close();
     Frame()->setEnabled(true);
-    Frame()->MenuState(true);
     emit BusyChanged(IsBusy());
 }
 
@@ -469,6 +490,7 @@ void TDownloadPage::StartDownloadBtnClick()
         FVideoDownloadListItems.at(i)->SetFileName(names.at(i));
     FPlaySound = snapshot.Settings.PlaySound;
     FRunTime.start();
+    frame->ShowTrayIcon();
     SetRunning(true);
     FVideoDownloaderPosTimer->start();
     PosTimerTimer();
@@ -528,8 +550,10 @@ void TDownloadPage::RunFinished(int failures)
     frame->AppendMainLogRaw(QString());
     emit ProgressChanged(-1);
     emit BusyChanged(false);
-    if (stopped)
+    if (stopped) {
+        frame->TrayIcon()->hide();
         return;
+    }
     frame->PostEncodeAction(FPostEncodeList2->currentIndex(), failures, [frame, failures] {
         const QString title = frame->Title();
         if (failures > 0) {

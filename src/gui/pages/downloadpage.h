@@ -5,6 +5,8 @@
 
 #include <QElapsedTimer>
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -17,6 +19,7 @@ class QTimer;
 
 namespace durivo {
 
+class TBatchAddForm;
 class TDownloadRun;
 class TDownloadUIItem;
 class TLinkAdder;
@@ -53,6 +56,10 @@ public:
 
     // Queues links (single videos) or playlists for adding.
     void AddLinks(const QStringList& links, bool playlists);
+    // Queues one link given on its own (the link field, "Add a link").
+    void AddLink(const QString& link);
+    // "Add links in batch" and "Add playlists/users in batch" (made on first use).
+    TBatchAddForm* BatchAddForm();
     void StartDownloadBtnClick();
     void StopDownloadBtnClick();
     void ClearLinksBtnClick();
@@ -65,6 +72,8 @@ protected:
 private:
     void AddSingleLinkBtnClick();
     void AddLinkMenuClick(int item);
+    // Hands links to the adder through enqueue and shows the wait window while it works.
+    void Add(const std::function<void()>& enqueue);
     void AddItem(const TDownloadItem& item);
     void AddingFinished();
     void SetRunning(bool running);
@@ -73,6 +82,7 @@ private:
     TUserPass Login() const;
 
     TLinkAdder* FAdder = nullptr;
+    TBatchAddForm* FBatchAddForm = nullptr;
     TDownloadRun* FRun = nullptr;
     QList<TDownloadItem> FDownloadItems;
     QList<TDownloadUIItem*> FVideoDownloadListItems;

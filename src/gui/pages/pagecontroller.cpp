@@ -48,6 +48,23 @@ void TPageController::Activate(bool active)
     }
 }
 
+void TPageController::SetLocked(bool locked)
+{
+    if (locked == FLocked)
+        return;
+    FLocked = locked;
+    if (FHost)
+        FHost->setEnabled(!locked);
+    const QList<QPushButton*>& buttons = BottomButtons();
+    if (locked)
+        FUnlockedButtons.clear();
+    for (int i = 0; i < buttons.size(); ++i) {
+        if (locked)
+            FUnlockedButtons << buttons.at(i)->isEnabled();
+        buttons.at(i)->setEnabled(!locked && FUnlockedButtons.value(i, true));
+    }
+}
+
 void TPageController::Close()
 {
     for (TTaskRunner* r : Runners())

@@ -51,6 +51,10 @@ public:
     virtual int Progress() const { return -1; }
     // The long jobs of this page (the frame's close stops any that still runs).
     virtual QList<TTaskRunner*> Runners() const { return {}; }
+    // Another page's work runs: this page and its bottom buttons are disabled. Unlocked, each button gets
+    // back the state it had.
+    void SetLocked(bool locked);
+    bool IsLocked() const { return FLocked; }
 
     // Restored settings (info.dat) into the page; called before and after the page is built.
     virtual void ApplySettings(const TMainOptions& options) { Q_UNUSED(options); }
@@ -85,6 +89,8 @@ private:
     QList<QPushButton*> FBottomButtons;
     bool FBottomButtonsMade = false;
     bool FBuilt = false;
+    bool FLocked = false;
+    QList<bool> FUnlockedButtons; // enabled state of each bottom button before the lock
 };
 
 } // namespace durivo

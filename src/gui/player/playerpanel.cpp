@@ -281,6 +281,7 @@ void TPlayerPanel::OpenPreview(int row)
         return;
     if (!FPreview) {
         FPreview = new TPreviewForm(FForm->FMPlayerPath, FVolumeBar->value(), FForm);
+        FPreview->KeepVolumeIn(FForm->InfoFile());
         connect(FPreview, &TPreviewForm::PlayerLog, this, &TPlayerPanel::AppendLog);
         connect(FPreview, &TPreviewForm::ProgressChanged, FForm, &TMainForm::ShowTaskProgress);
     }

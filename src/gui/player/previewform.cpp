@@ -2,6 +2,7 @@
 #include "playerwidgets.h"
 
 #include "core/app/helpers.h"
+#include "core/app/inifile.h"
 #include "core/media/mediainfoqueries.h"
 #include "core/media/sourcelistmodel.h"
 #include "core/options/optionitems.h"
@@ -26,6 +27,11 @@
 namespace durivo {
 
 namespace {
+
+// The window's volume in info.dat; until the window was first closed there, the main player's.
+const QString kVolumeSection = QStringLiteral("Options");
+const QString kVolumeKey = QStringLiteral("PreviewPlayer");
+const QString kMainVolumeKey = QStringLiteral("Player");
 
 constexpr int kNormalWidth = 735;
 constexpr int kNormalHeight = 400;
@@ -201,6 +207,15 @@ TFileInfoItem* TPreviewForm::Item() const
 int TPreviewForm::Volume() const
 {
     return VolumeBar->value();
+}
+
+void TPreviewForm::KeepVolumeIn(const QString& settingsFile)
+{
+    FSettingsFile = settingsFile;
+    const TIniFile settings(FSettingsFile);
+    const int volume = settings.ReadInteger(kVolumeSection, kVolumeKey,
+                                            settings.ReadInteger(kVolumeSection, kMainVolumeKey, VolumeBar->value()));
+    VolumeBar->setValue(qBound(0, volume, 100));
 }
 
 QString TPreviewForm::DelaysText() const
@@ -489,6 +504,10 @@ bool TPreviewForm::eventFilter(QObject* watched, QEvent* event)
 
 void TPreviewForm::closeEvent(QCloseEvent* event)
 {
+    TIniFile settings(FSettingsFile);
+    if (!FSettingsFile.isEmpty() && !settings.WriteInteger(kVolumeSection, kVolumeKey, VolumeBar->value()))
+        ShowMessage(this, QStringLiteral("Error"), QStringLiteral("Saving the player volume failed: ") + settings.LastError(),
+                    QMessageBox::Critical);
     FPlayer->Stop();
     PositionTimer->stop();
     HideCursorTimer->stop();

@@ -36,6 +36,8 @@ public:
     double AudioDelayValue() const { return FAudioDelayValue; }
     QString DelaysText() const;
     int Volume() const;
+    // The window's volume is kept in settingsFile (info.dat): read now, written whenever the window closes.
+    void KeepVolumeIn(const QString& settingsFile);
 
     void PlayBtnClick();
     void PauseBtnClick();
@@ -72,6 +74,7 @@ private:
     void ResetSize();
 
     TPlayer* FPlayer = nullptr;
+    QString FSettingsFile;
     TSourceListModel* FList = nullptr;
     TOptionsSnapshot FOptions;
     int VideoIndex = -1;
