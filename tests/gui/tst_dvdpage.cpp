@@ -198,6 +198,20 @@ private slots:
         QVERIFY(shows(2, TProgressListModel::siWaiting));
     }
 
+    // A run of another page that starts while the folder is read keeps this page locked after the read.
+    void readEndsInsideAnotherRun()
+    {
+        TWindow w;
+        TDVDPage* page = OpenPage(w);
+        Control<QLineEdit>(w, "DVDFolderEdit")->setText(FDvd);
+        page->ReadDVDBtnClick();
+        QVERIFY(!page->Host()->isEnabled());
+        page->SetLocked(true);
+        QVERIFY(QTest::qWaitFor([&w] { return Control<QComboBox>(w, "TitlesList")->count() > 0; }, kLimit));
+        QVERIFY(!page->Host()->isEnabled());
+        page->SetLocked(false);
+        QVERIFY(page->Host()->isEnabled());
+    }
     void badFolders()
     {
         TWindow w;

@@ -290,7 +290,7 @@ void TDVDPage::ReadFinished()
     FTitles = FReader->Titles();
     FDVDLoadPnl->hide();
     FProgressBar1->setRange(0, 100);
-    Host()->setEnabled(true);
+    Host()->setEnabled(!IsLocked()); // another page's run may have started while the folder was read
     FTitlesList->blockSignals(true);
     for (int i = 0; i < FTitles.size(); ++i)
         FTitlesList->addItem(TitleCaption(i + 1, FTitles[i]));
