@@ -1,20 +1,30 @@
 #include "controls.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 namespace durivo {
 
 QPushButton* Button(const QString& text, const char* name, const QString& hint)
 {
     auto* b = Named(new QPushButton(text), name);
-    if (!hint.isEmpty())
+    if (!hint.isEmpty()) {
         b->setToolTip(hint);
+        // A button that shows a sign ("<", "...") is named by its hint.
+        if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetterOrNumber(); }))
+            b->setAccessibleName(hint);
+    }
     return b;
 }
 
@@ -23,8 +33,18 @@ QToolButton* ToolButton(TDrawnIcon icon, const char* name, const QString& hint)
     auto* b = Named(new QToolButton, name);
     b->setIcon(DrawnIcon(icon));
     b->setToolTip(hint);
+    b->setAccessibleName(hint);
     b->setAutoRaise(true);
     return b;
+}
+
+QString CaptionName(const QString& caption)
+{
+    QString name = caption;
+    name.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    while (name.endsWith(u':') || name.endsWith(u' '))
+        name.chop(1);
+    return name;
 }
 
 QComboBox* Combo(const char* name, const QStringList& items, int index)
@@ -52,8 +72,12 @@ QComboBox* Combo(const char* name, const QStringList& items, int index)
 QLabel* Caption(const QString& text, QWidget* buddy)
 {
     auto* l = new QLabel(text);
-    if (buddy)
+    if (buddy) {
         l->setBuddy(buddy);
+        // A list's accessible name is its own: it does not take its label's.
+        if (qobject_cast<QAbstractItemView*>(buddy) && buddy->accessibleName().isEmpty())
+            buddy->setAccessibleName(CaptionName(text));
+    }
     return l;
 }
 
@@ -71,6 +95,22 @@ QTreeWidget* ReportList(const char* name, const QStringList& columns, const QLis
     for (int i = 0; i < widths.size(); ++i)
         t->setColumnWidth(i + 1, widths[i]);
     return t;
+}
+
+QString AskMultiLineText(QWidget* parent, const QString& title, const QString& label, bool* ok)
+{
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setOption(QInputDialog::UsePlainTextEditForTextInput);
+    // The dialog's label is no buddy of its text box: the box gets the label's words as its name.
+    if (auto* edit = dialog.findChild<QPlainTextEdit*>())
+        edit->setAccessibleName(CaptionName(label));
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (ok)
+        *ok = accepted;
+    return accepted ? dialog.textValue() : QString();
 }
 
 QHBoxLayout* Row(std::initializer_list<QWidget*> widgets)

@@ -296,6 +296,7 @@ TConversionView::TConversionView(TProgressListModel* rows, QWidget* parent)
     auto* icons = new TProgressIconModel(this);
     icons->setSourceModel(rows);
     FProgressList = Named(new TProgressTreeView, "ProgressList");
+    FProgressList->setAccessibleName(QStringLiteral("Conversion progress"));
     FProgressList->setHeader(new TProgressHeader);
     FProgressList->setModel(icons);
     FProgressList->setItemDelegate(new TProgressDelegate(FProgressList));

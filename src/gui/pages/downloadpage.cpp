@@ -197,6 +197,7 @@ void TDownloadPage::BuildPage()
     QWidget* page = Host();
 
     FLinkEdit = Named(new QLineEdit, "LinkEdit");
+    FLinkEdit->setAccessibleName(QStringLiteral("Link"));
     FLinkEdit->setPlaceholderText(QStringLiteral("Copy&paste your link here and hit Enter"));
     FLinkTypeList = Combo("LinkTypeList", {QStringLiteral("Single video/audio"), QStringLiteral("Playlist/User")}, 0);
     FAddSingleLinkBtn = Button(QStringLiteral("Add"), "AddSingleLinkBtn");
@@ -330,8 +331,7 @@ void TDownloadPage::AddLinkMenuClick(int item)
                                      QLineEdit::Normal, QString(), &ok);
         break;
     default:
-        text = QInputDialog::getMultiLineText(Frame(), QStringLiteral("Batch add"), QStringLiteral("One link per line:"),
-                                              QString(), &ok);
+        text = AskMultiLineText(Frame(), QStringLiteral("Batch add"), QStringLiteral("One link per line:"), &ok);
         if (ok && text.trimmed().isEmpty()) {
             ShowMessage(Frame(), QStringLiteral("Error"), QStringLiteral("You need to add links to proceed."),
                         QMessageBox::Critical);
