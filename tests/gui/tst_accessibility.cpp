@@ -1,5 +1,5 @@
 // Every window of the program as a screen reader and a keyboard user meet it: each control a user works
-// has a name, and the Tab key reaches it.
+// has a name, and the Tab key reaches it; and the progress rows read on a light and on a dark palette.
 #include "privatehome.h"
 #include "core/app/branding.h"
 #include "gui/addform.h"
@@ -11,7 +11,9 @@
 #include "gui/mainform.h"
 #include "gui/messages.h"
 #include "gui/aboutform.h"
+#include "core/engine/progresslist.h"
 #include "gui/pages/conversionview.h"
+#include "gui/shellservices.h"
 #include "gui/player/playerwidgets.h"
 #include "gui/player/previewform.h"
 #include "gui/player/rangeeditorform.h"
@@ -44,8 +46,10 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
+#include <QTreeView>
 #include <QtTest>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -113,6 +117,27 @@ bool HasWord(const QString& name)
         if (c.isLetterOrNumber())
             return true;
     return false;
+}
+
+// Contrast ratio of two colours by their relative luminance (1 to 21; 3 is the least for a sign to be seen).
+double Contrast(const QColor& a, const QColor& b)
+{
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+// The highest contrast any pixel of `area` has against `background`.
+double BestContrast(const QImage& image, const QRect& area, const QColor& background)
+{
+    double best = 1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            best = qMax(best, Contrast(image.pixelColor(x, y), background));
+    return best;
 }
 
 QString Describe(const QWidget* w)
@@ -284,6 +309,53 @@ private slots:
         for (const QString& p : problems)
             qInfo().noquote() << p;
         QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("%1 controls above").arg(problems.size())));
+    }
+
+    // The rows of a running batch read on a light and on a dark palette: each state picture and the
+    // state text stand out from the row's background.
+    void progressRowsReadable_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("image");
+        for (bool dark : {false, true}) {
+            const char* palette = dark ? "dark" : "light";
+            QTest::addRow("%s, running", palette) << dark << int(TProgressListModel::siRunning);
+            QTest::addRow("%s, done", palette) << dark << int(TProgressListModel::siDone);
+            QTest::addRow("%s, stopped", palette) << dark << int(TProgressListModel::siStopped);
+            QTest::addRow("%s, failed", palette) << dark << int(TProgressListModel::siFailed);
+        }
+    }
+    void progressRowsReadable()
+    {
+        QFETCH(bool, dark);
+        QFETCH(int, image);
+        const QPalette before = QApplication::palette();
+        const auto restore = qScopeGuard([&before] { QApplication::setPalette(before); });
+        if (dark)
+            QVERIFY(ApplySkin(QStringLiteral("Fusion Dark")));
+        else
+            QApplication::setPalette(QApplication::style()->standardPalette());
+
+        TProgressListModel rows;
+        rows.AddRow(QStringLiteral("clip.mkv"), QStringLiteral("Encoding"));
+        rows.SetRow(0, QStringLiteral("Encoding"), QStringLiteral("12"), image);
+        TConversionView view(&rows);
+        view.resize(700, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTreeView* list = view.ProgressList();
+        const QImage shot = list->viewport()->grab().toImage();
+        const QColor base = list->palette().color(QPalette::Base);
+        QCOMPARE(base.lightness() < 128, dark);
+
+        const QRect nameCell = list->visualRect(list->model()->index(0, TProgressListModel::colFileName));
+        const int extent = list->style()->pixelMetric(QStyle::PM_SmallIconSize);
+        const QRect picture(nameCell.left(), nameCell.top(), extent + 8, nameCell.height());
+        const double pictureContrast = BestContrast(shot, picture, base);
+        QVERIFY2(pictureContrast >= 3, qPrintable(QStringLiteral("state picture contrast %1").arg(pictureContrast)));
+        const QRect stateCell = list->visualRect(list->model()->index(0, TProgressListModel::colState));
+        const double textContrast = BestContrast(shot, stateCell, base);
+        QVERIFY2(textContrast >= 4.5, qPrintable(QStringLiteral("state text contrast %1").arg(textContrast)));
     }
 };
 

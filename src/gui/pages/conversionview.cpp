@@ -53,9 +53,14 @@ private:
     {
         QStyle::StandardPixmap kind;
         switch (state) {
-        case TProgressListModel::siRunning: kind = QStyle::SP_MediaPlay; break;
+        // The media signs are drawn in the list's text colour when painted (the style's are black on any
+        // palette); the others are the style's coloured pictures.
+        case TProgressListModel::siRunning:
+        case TProgressListModel::siStopped:
+            if (FIcons[state].isNull())
+                FIcons[state] = DrawnIcon(state == TProgressListModel::siRunning ? TDrawnIcon::Play : TDrawnIcon::Stop);
+            return FIcons[state];
         case TProgressListModel::siDone: kind = QStyle::SP_DialogApplyButton; break;
-        case TProgressListModel::siStopped: kind = QStyle::SP_MediaStop; break;
         case TProgressListModel::siFailed: kind = QStyle::SP_MessageBoxCritical; break;
         default: return {};
         }

@@ -50,7 +50,7 @@ public:
         PrevievImg->setAlignment(Qt::AlignCenter);
         QPixmap picture(item.ImagePath);
         if (picture.isNull())
-            picture = style()->standardIcon(QStyle::SP_MediaPlay).pixmap(64, 64);
+            picture = StandardIcon(style(), QStyle::SP_MediaPlay).pixmap(64, 64);
         // Shrunk into the panel, proportional; a smaller picture keeps its size.
         if (picture.width() > kThumbnailWidth || picture.height() > kThumbnailHeight)
             picture = picture.scaled(PrevievImg->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);

@@ -197,7 +197,7 @@ void TPlayerPanel::PositionTimerPlayerTimer()
 
 void TPlayerPanel::ShowVolumeIcon(bool on)
 {
-    FMuteBtn->setIcon(FMuteBtn->style()->standardIcon(on ? QStyle::SP_MediaVolume : QStyle::SP_MediaVolumeMuted));
+    FMuteBtn->setIcon(StandardIcon(FMuteBtn->style(), on ? QStyle::SP_MediaVolume : QStyle::SP_MediaVolumeMuted));
 }
 
 void TPlayerPanel::VolumeDownBtnClick()

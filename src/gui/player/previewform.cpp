@@ -5,6 +5,7 @@
 #include "core/media/mediainfoqueries.h"
 #include "core/media/sourcelistmodel.h"
 #include "core/options/optionitems.h"
+#include "gui/icons.h"
 #include "gui/messages.h"
 
 #include <QCloseEvent>
@@ -45,7 +46,7 @@ QToolButton* Tool(QWidget* parent, const char* name, const QString& text, const 
     b->setAccessibleName(hint);
     b->setFocusPolicy(Qt::TabFocus); // a click leaves the keys with the window
     if (icon != QStyle::SP_CustomBase)
-        b->setIcon(parent->style()->standardIcon(icon));
+        b->setIcon(StandardIcon(parent->style(), icon));
     else
         b->setText(text);
     return b;

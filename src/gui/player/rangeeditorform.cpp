@@ -218,7 +218,7 @@ void TRangeEditorForm::ShowPosition(int position)
 
 void TRangeEditorForm::ShowPlaying(bool playing)
 {
-    PlayBtn->setIcon(style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+    PlayBtn->setIcon(StandardIcon(style(), playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
 }
 
 void TRangeEditorForm::PlayBtnClick()
