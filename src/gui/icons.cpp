@@ -112,7 +112,7 @@ void Paint(QPainter& p, TDrawnIcon kind, const QColor& ink)
 // Paints on demand at the size and state asked for, so an icon costs nothing until it is shown.
 class TDrawnIconEngine : public QIconEngine {
 public:
-    explicit TDrawnIconEngine(TDrawnIcon kind) : FKind(kind) {}
+    TDrawnIconEngine(TDrawnIcon kind, QSize size) : FKind(kind), FSize(size) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
     {
@@ -136,17 +136,23 @@ public:
         return pm;
     }
 
-    QIconEngine* clone() const override { return new TDrawnIconEngine(FKind); }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        return FSize.isValid() ? QList<QSize>{FSize} : QList<QSize>{};
+    }
+
+    QIconEngine* clone() const override { return new TDrawnIconEngine(FKind, FSize); }
 
 private:
     TDrawnIcon FKind;
+    QSize FSize;
 };
 
 } // namespace
 
-QIcon DrawnIcon(TDrawnIcon kind)
+QIcon DrawnIcon(TDrawnIcon kind, QSize size)
 {
-    return QIcon(new TDrawnIconEngine(kind));
+    return QIcon(new TDrawnIconEngine(kind, size));
 }
 
 QIcon StandardIcon(const QStyle* style, QStyle::StandardPixmap kind)

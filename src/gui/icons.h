@@ -10,7 +10,8 @@ namespace durivo {
 enum class TDrawnIcon { Add, Remove, Play, Stop, Volume, Fullscreen, Cut, Effects, Refresh, Pause, SeekBack,
                         SeekForward, Muted };
 
-QIcon DrawnIcon(TDrawnIcon kind);
+// size: the one size the icon tells it has (as a picture of that size would); none: any size.
+QIcon DrawnIcon(TDrawnIcon kind, QSize size = {});
 // The style's picture, except for the media signs, whose style pictures are black whatever the palette:
 // those are drawn.
 QIcon StandardIcon(const QStyle* style, QStyle::StandardPixmap kind);

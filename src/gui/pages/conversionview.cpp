@@ -57,8 +57,11 @@ private:
         // palette); the others are the style's coloured pictures.
         case TProgressListModel::siRunning:
         case TProgressListModel::siStopped:
-            if (FIcons[state].isNull())
-                FIcons[state] = DrawnIcon(state == TProgressListModel::siRunning ? TDrawnIcon::Play : TDrawnIcon::Stop);
+            if (FIcons[state].isNull()) {
+                const int extent = QApplication::style()->pixelMetric(QStyle::PM_SmallIconSize);
+                FIcons[state] = DrawnIcon(state == TProgressListModel::siRunning ? TDrawnIcon::Play : TDrawnIcon::Stop,
+                                          QSize(extent, extent));
+            }
             return FIcons[state];
         case TProgressListModel::siDone: kind = QStyle::SP_DialogApplyButton; break;
         case TProgressListModel::siFailed: kind = QStyle::SP_MessageBoxCritical; break;
