@@ -56,6 +56,14 @@ QSlider* Bar(const char* name, int min, int max, int value)
     return bar;
 }
 
+// A caption that names its control (for screen readers, and its mnemonic moves the focus there).
+QLabel* BuddyLabel(const QString& text, QWidget* buddy)
+{
+    auto* label = new QLabel(text);
+    label->setBuddy(buddy);
+    return label;
+}
+
 QHBoxLayout* Row(std::initializer_list<QWidget*> widgets)
 {
     auto* row = new QHBoxLayout;
@@ -63,6 +71,12 @@ QHBoxLayout* Row(std::initializer_list<QWidget*> widgets)
         row->addWidget(w);
     row->addStretch(1);
     return row;
+}
+
+// A form row whose caption names the first of its controls.
+void AddRow(QFormLayout* form, const QString& caption, std::initializer_list<QWidget*> widgets)
+{
+    form->addRow(BuddyLabel(caption, *widgets.begin()), Row(widgets));
 }
 
 // An item of the list when the text names one, otherwise no selection and the text as typed.
@@ -165,12 +179,14 @@ QGroupBox* TAdvancedOptionsForm::BuildVideoGroup()
     auto* group = new QGroupBox(QStringLiteral("Video Options"));
     group->setObjectName(QStringLiteral("VideoOptionsGroup"));
     auto* form = new QFormLayout(group);
-    form->addRow(QStringLiteral("Video Bitrate:"), Row({FVideobitrateList, FVideoCBrBtn}));
-    form->addRow(QStringLiteral("Common sizes:"), Row({FVideoSizeList}));
+    AddRow(form, QStringLiteral("Video Bitrate:"), {FVideobitrateList, FVideoCBrBtn});
+    AddRow(form, QStringLiteral("Common sizes:"), {FVideoSizeList});
+    FWidthEdit->setAccessibleName(QStringLiteral("Width"));
+    FHeightEdit->setAccessibleName(QStringLiteral("Height"));
     auto* size = Row({FWidthEdit, new QLabel(QStringLiteral("X")), FHeightEdit});
-    form->addRow(QStringLiteral("Size:"), size);
-    form->addRow(QStringLiteral("FPS:"), Row({FVideoFPSList}));
-    form->addRow(QStringLiteral("Aspect Ratio:"), Row({FVideoAspectRatioList, FForceASRBtn}));
+    form->addRow(BuddyLabel(QStringLiteral("Size:"), FWidthEdit), size);
+    AddRow(form, QStringLiteral("FPS:"), {FVideoFPSList});
+    AddRow(form, QStringLiteral("Aspect Ratio:"), {FVideoAspectRatioList, FForceASRBtn});
     return group;
 }
 
@@ -183,9 +199,9 @@ QGroupBox* TAdvancedOptionsForm::BuildAudioGroup()
     auto* group = new QGroupBox(QStringLiteral("Audio Options"));
     group->setObjectName(QStringLiteral("AudioOptionsGroup"));
     auto* form = new QFormLayout(group);
-    form->addRow(QStringLiteral("Audio Bitrate:"), Row({FAudioBitrateList}));
-    form->addRow(QStringLiteral("Channels:"), Row({FAudioChannelsList}));
-    form->addRow(QStringLiteral("S. Rate (Hz):"), Row({FAudioSampleRateList}));
+    AddRow(form, QStringLiteral("Audio Bitrate:"), {FAudioBitrateList});
+    AddRow(form, QStringLiteral("Channels:"), {FAudioChannelsList});
+    AddRow(form, QStringLiteral("S. Rate (Hz):"), {FAudioSampleRateList});
     return group;
 }
 
@@ -213,6 +229,7 @@ QWidget* TAdvancedOptionsForm::BuildX264Page()
     FX264CRFEdit->setObjectName(QStringLiteral("x264CRFEdit"));
     FX264CRFEdit->setRange(X264CrfMin, X264CrfMax);
     FX264CRFEdit->setValue(X264CrfDesignValue);
+    FX264CRFEdit->setAccessibleName(QStringLiteral("CRF"));
     for (QWidget* w : std::initializer_list<QWidget*>{FX264ProfileList, FX264PresetList, FX264LevelList,
                                                      FX264TuneList, FX264CRFBtn, FX264CRFEdit})
         w->setEnabled(false);
@@ -221,13 +238,13 @@ QWidget* TAdvancedOptionsForm::BuildX264Page()
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(FX264Btn);
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("Profile:")), 0, 0);
+    grid->addWidget(BuddyLabel(QStringLiteral("Profile:"), FX264ProfileList), 0, 0);
     grid->addWidget(FX264ProfileList, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Preset:")), 0, 3);
+    grid->addWidget(BuddyLabel(QStringLiteral("Preset:"), FX264PresetList), 0, 3);
     grid->addWidget(FX264PresetList, 0, 4);
-    grid->addWidget(new QLabel(QStringLiteral("Level:")), 1, 0);
+    grid->addWidget(BuddyLabel(QStringLiteral("Level:"), FX264LevelList), 1, 0);
     grid->addWidget(FX264LevelList, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Tune:")), 1, 3);
+    grid->addWidget(BuddyLabel(QStringLiteral("Tune:"), FX264TuneList), 1, 3);
     grid->addWidget(FX264TuneList, 1, 4);
     grid->setColumnMinimumWidth(2, 16);
     grid->setColumnStretch(5, 1);
@@ -246,13 +263,14 @@ QWidget* TAdvancedOptionsForm::BuildProResPage()
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Profile:"), Row({FProresProfileList}));
+    AddRow(form, QStringLiteral("Profile:"), {FProresProfileList});
     auto* quality = new QGridLayout;
     quality->addWidget(FProresQualityBar, 0, 0, 1, 2);
     quality->addWidget(FProresQualityEdit, 0, 2);
     quality->addWidget(new QLabel(QStringLiteral("0 (Best quality)")), 1, 0, Qt::AlignLeft);
     quality->addWidget(new QLabel(QStringLiteral("32 (Worst quality)")), 1, 1, Qt::AlignRight);
-    form->addRow(QStringLiteral("Quality:"), quality);
+    FProresQualityEdit->setAccessibleName(QStringLiteral("Quality value"));
+    form->addRow(BuddyLabel(QStringLiteral("Quality:"), FProresQualityBar), quality);
     layout->addLayout(form);
     layout->addStretch(1);
     return page;
@@ -266,8 +284,9 @@ QWidget* TAdvancedOptionsForm::BuildFlacPage()
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Compression level:"), Row({FFlacCompEdit}));
+    AddRow(form, QStringLiteral("Compression level:"), {FFlacCompEdit});
     layout->addLayout(form);
+    FFlacCompBar->setAccessibleName(QStringLiteral("Compression level"));
     layout->addWidget(FFlacCompBar);
     layout->addStretch(1);
     return page;
@@ -283,7 +302,7 @@ QWidget* TAdvancedOptionsForm::BuildX265Page()
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(FX265Btn);
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Preset:"), Row({FX265PresetsList}));
+    AddRow(form, QStringLiteral("Preset:"), {FX265PresetsList});
     layout->addLayout(form);
     layout->addStretch(1);
     return page;
@@ -313,11 +332,12 @@ QWidget* TAdvancedOptionsForm::BuildCustomPage()
                                     {FCustomMEncoderAudioBtn, FCustomMEncoderAudioEdit}}) {
         grid->addWidget(box, row, 0);
         grid->addWidget(edit, row, 1);
+        edit->setAccessibleName(box->text().remove(u':'));
         ++row;
     }
-    grid->addWidget(new QLabel(QStringLiteral("FFMpeg:")), row, 0);
+    grid->addWidget(BuddyLabel(QStringLiteral("FFMpeg:"), FCustomFFmpegEdit), row, 0);
     grid->addWidget(FCustomFFmpegEdit, row++, 1);
-    grid->addWidget(new QLabel(QStringLiteral("MEncoder:")), row, 0);
+    grid->addWidget(BuddyLabel(QStringLiteral("MEncoder:"), FCustomMencoderEdit), row, 0);
     grid->addWidget(FCustomMencoderEdit, row++, 1);
     grid->setColumnStretch(1, 1);
     layout->addLayout(grid);

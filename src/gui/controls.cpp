@@ -1,20 +1,28 @@
 #include "controls.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 namespace durivo {
 
 QPushButton* Button(const QString& text, const char* name, const QString& hint)
 {
     auto* b = Named(new QPushButton(text), name);
-    if (!hint.isEmpty())
+    if (!hint.isEmpty()) {
         b->setToolTip(hint);
+        // A button that shows a sign ("<", "...") is named by its hint.
+        if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetterOrNumber(); }))
+            b->setAccessibleName(hint);
+    }
     return b;
 }
 
@@ -23,8 +31,18 @@ QToolButton* ToolButton(TDrawnIcon icon, const char* name, const QString& hint)
     auto* b = Named(new QToolButton, name);
     b->setIcon(DrawnIcon(icon));
     b->setToolTip(hint);
+    b->setAccessibleName(hint);
     b->setAutoRaise(true);
     return b;
+}
+
+QString CaptionName(const QString& caption)
+{
+    QString name = caption;
+    name.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    while (name.endsWith(u':') || name.endsWith(u' '))
+        name.chop(1);
+    return name;
 }
 
 QComboBox* Combo(const char* name, const QStringList& items, int index)
@@ -52,8 +70,12 @@ QComboBox* Combo(const char* name, const QStringList& items, int index)
 QLabel* Caption(const QString& text, QWidget* buddy)
 {
     auto* l = new QLabel(text);
-    if (buddy)
+    if (buddy) {
         l->setBuddy(buddy);
+        // A list's accessible name is its own: it does not take its label's.
+        if (qobject_cast<QAbstractItemView*>(buddy) && buddy->accessibleName().isEmpty())
+            buddy->setAccessibleName(CaptionName(text));
+    }
     return l;
 }
 

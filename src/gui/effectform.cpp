@@ -32,6 +32,14 @@ QSpinBox* Spin(const char* name, int min, int max, int value)
     return spin;
 }
 
+// A caption that names its control (for screen readers, and its mnemonic moves the focus there).
+QLabel* BuddyLabel(const QString& text, QWidget* buddy)
+{
+    auto* label = new QLabel(text);
+    label->setBuddy(buddy);
+    return label;
+}
+
 QHBoxLayout* Row(std::initializer_list<QWidget*> widgets)
 {
     auto* row = new QHBoxLayout;
@@ -85,7 +93,7 @@ TEffectForm::TEffectForm(const QString& infoFile, QWidget* parent)
     FCloseBtn->setObjectName(QStringLiteral("CloseBtn"));
 
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(new QLabel(QStringLiteral("Select file:")));
+    bottom->addWidget(BuddyLabel(QStringLiteral("Select file:"), FPreviewList));
     bottom->addWidget(FPreviewList, 1);
     bottom->addWidget(FPreviewBtn);
     bottom->addSpacing(16);
@@ -120,7 +128,7 @@ QWidget* TEffectForm::BuildDeinterlacePage()
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(FDeintEnblBtn);
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Method:"), Row({FDeintMethodList}));
+    form->addRow(BuddyLabel(QStringLiteral("Method:"), FDeintMethodList), Row({FDeintMethodList}));
     layout->addLayout(form);
     layout->addWidget(note1);
     layout->addWidget(note2);
@@ -140,10 +148,10 @@ QWidget* TEffectForm::BuildCropPage()
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(FCropEnable);
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Width:"), Row({FCropWidthEdit}));
-    form->addRow(QStringLiteral("Heigth:"), Row({FCropHeightEdit}));
-    form->addRow(QStringLiteral("X:"), Row({FCropXEdit}));
-    form->addRow(QStringLiteral("Y:"), Row({FCropYEdit}));
+    form->addRow(BuddyLabel(QStringLiteral("Width:"), FCropWidthEdit), Row({FCropWidthEdit}));
+    form->addRow(BuddyLabel(QStringLiteral("Heigth:"), FCropHeightEdit), Row({FCropHeightEdit}));
+    form->addRow(BuddyLabel(QStringLiteral("X:"), FCropXEdit), Row({FCropXEdit}));
+    form->addRow(BuddyLabel(QStringLiteral("Y:"), FCropYEdit), Row({FCropYEdit}));
     layout->addLayout(form);
     auto* note = new QLabel(QStringLiteral("Make sure width and height values match with  the values from main window."));
     note->setWordWrap(true);
@@ -158,7 +166,7 @@ QWidget* TEffectForm::BuildRotatePage()
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Rotate:"), Row({FRotateList}));
+    form->addRow(BuddyLabel(QStringLiteral("Rotate:"), FRotateList), Row({FRotateList}));
     layout->addLayout(form);
     layout->addStretch(1);
     return page;
@@ -174,8 +182,9 @@ QWidget* TEffectForm::BuildVolumePage()
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(FVolumeEnableBtn);
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Volume level (-200 - 60 dB)"), Row({FVolumeMencoderEdit}));
-    form->addRow(QStringLiteral("Volume level (%):"), Row({FVolumeFFMpegEdit}));
+    form->addRow(BuddyLabel(QStringLiteral("Volume level (-200 - 60 dB)"), FVolumeMencoderEdit),
+                 Row({FVolumeMencoderEdit}));
+    form->addRow(BuddyLabel(QStringLiteral("Volume level (%):"), FVolumeFFMpegEdit), Row({FVolumeFFMpegEdit}));
     layout->addLayout(form);
     layout->addStretch(1);
     return page;

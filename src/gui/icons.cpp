@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QPalette>
 #include <QPixmap>
+#include <QTransform>
 
 namespace durivo {
 
@@ -38,7 +39,26 @@ void Paint(QPainter& p, TDrawnIcon kind, const QColor& ink)
     case TDrawnIcon::Stop:
         p.fillRect(QRectF(4, 4, 8, 8), ink);
         break;
-    case TDrawnIcon::Volume: {
+    case TDrawnIcon::Pause:
+        p.fillRect(QRectF(4, 3, 3, 10), ink);
+        p.fillRect(QRectF(9, 3, 3, 10), ink);
+        break;
+    case TDrawnIcon::SeekBack:
+    case TDrawnIcon::SeekForward: {
+        QPainterPath arrows;
+        for (qreal x : {1.5, 8.0}) {
+            arrows.moveTo(x, 3);
+            arrows.lineTo(x + 6.5, 8);
+            arrows.lineTo(x, 13);
+            arrows.closeSubpath();
+        }
+        if (kind == TDrawnIcon::SeekBack)
+            arrows = QTransform(-1, 0, 0, 1, 16, 0).map(arrows);
+        p.fillPath(arrows, ink);
+        break;
+    }
+    case TDrawnIcon::Volume:
+    case TDrawnIcon::Muted: {
         QPainterPath speaker;
         speaker.moveTo(2.5, 6);
         speaker.lineTo(5, 6);
@@ -48,8 +68,13 @@ void Paint(QPainter& p, TDrawnIcon kind, const QColor& ink)
         speaker.lineTo(2.5, 10);
         speaker.closeSubpath();
         p.fillPath(speaker, ink);
-        p.drawArc(QRectF(7, 5, 5, 6), -60 * 16, 120 * 16);
-        p.drawArc(QRectF(7, 3, 8, 10), -60 * 16, 120 * 16);
+        if (kind == TDrawnIcon::Muted) {
+            p.drawLine(QPointF(10.5, 5.5), QPointF(14.5, 10.5));
+            p.drawLine(QPointF(14.5, 5.5), QPointF(10.5, 10.5));
+        } else {
+            p.drawArc(QRectF(7, 5, 5, 6), -60 * 16, 120 * 16);
+            p.drawArc(QRectF(7, 3, 8, 10), -60 * 16, 120 * 16);
+        }
         break;
     }
     case TDrawnIcon::Fullscreen:
@@ -87,7 +112,7 @@ void Paint(QPainter& p, TDrawnIcon kind, const QColor& ink)
 // Paints on demand at the size and state asked for, so an icon costs nothing until it is shown.
 class TDrawnIconEngine : public QIconEngine {
 public:
-    explicit TDrawnIconEngine(TDrawnIcon kind) : FKind(kind) {}
+    TDrawnIconEngine(TDrawnIcon kind, QSize size) : FKind(kind), FSize(size) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
     {
@@ -111,17 +136,37 @@ public:
         return pm;
     }
 
-    QIconEngine* clone() const override { return new TDrawnIconEngine(FKind); }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        return FSize.isValid() ? QList<QSize>{FSize} : QList<QSize>{};
+    }
+
+    QIconEngine* clone() const override { return new TDrawnIconEngine(FKind, FSize); }
 
 private:
     TDrawnIcon FKind;
+    QSize FSize;
 };
 
 } // namespace
 
-QIcon DrawnIcon(TDrawnIcon kind)
+QIcon DrawnIcon(TDrawnIcon kind, QSize size)
 {
-    return QIcon(new TDrawnIconEngine(kind));
+    return QIcon(new TDrawnIconEngine(kind, size));
+}
+
+QIcon StandardIcon(const QStyle* style, QStyle::StandardPixmap kind)
+{
+    switch (kind) {
+    case QStyle::SP_MediaPlay: return DrawnIcon(TDrawnIcon::Play);
+    case QStyle::SP_MediaPause: return DrawnIcon(TDrawnIcon::Pause);
+    case QStyle::SP_MediaStop: return DrawnIcon(TDrawnIcon::Stop);
+    case QStyle::SP_MediaSeekBackward: return DrawnIcon(TDrawnIcon::SeekBack);
+    case QStyle::SP_MediaSeekForward: return DrawnIcon(TDrawnIcon::SeekForward);
+    case QStyle::SP_MediaVolume: return DrawnIcon(TDrawnIcon::Volume);
+    case QStyle::SP_MediaVolumeMuted: return DrawnIcon(TDrawnIcon::Muted);
+    default: return style->standardIcon(kind);
+    }
 }
 
 } // namespace durivo

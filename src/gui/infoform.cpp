@@ -32,6 +32,7 @@ TInfoForm::TInfoForm(QWidget* mainWindow)
 
     FInfoList = new QTreeWidget;
     FInfoList->setObjectName(QStringLiteral("InfoList"));
+    FInfoList->setAccessibleName(QStringLiteral("Properties"));
     FInfoList->setColumnCount(2);
     FInfoList->setHeaderLabels({QStringLiteral("Field"), QStringLiteral("Value")});
     FInfoList->setRootIsDecorated(false);

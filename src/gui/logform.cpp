@@ -123,6 +123,7 @@ TLogForm::TLogForm(TLogSink* sink, const TWorkingFolders& folders, QList<TMyProc
     FVideoEncoderLogsList->setObjectName(QStringLiteral("VideoEncoderLogsList"));
     for (int n = 1; n <= kEncoderCount; ++n)
         FVideoEncoderLogsList->addItem(QStringLiteral("Encoder %1").arg(n));
+    FVideoEncoderLogsList->setAccessibleName(QStringLiteral("Encoder log"));
     FVideoEncoderList = new TLogMemo(QStringLiteral("VideoEncoderList"));
     converterLayout->addWidget(FVideoEncoderLogsList);
     converterLayout->addWidget(FVideoEncoderList);
@@ -141,6 +142,7 @@ TLogForm::TLogForm(TLogSink* sink, const TWorkingFolders& folders, QList<TMyProc
     for (int n = 1; n <= kDownloadCount; ++n)
         FLogList->addItem(QStringLiteral("Download Process %1").arg(n));
     FLogList->addItem(QStringLiteral("Command lines"));
+    FLogList->setAccessibleName(QStringLiteral("Download log"));
     FDownloadLog = new TLogMemo(QStringLiteral("DownloadLog"));
     downloadLayout->addWidget(FLogList);
     downloadLayout->addWidget(FDownloadLog);

@@ -45,6 +45,14 @@ QLineEdit* NumberEdit(const char* name)
     return edit;
 }
 
+// A caption that names its control (for screen readers, and its mnemonic moves the focus there).
+QLabel* BuddyLabel(const QString& text, QWidget* buddy)
+{
+    auto* label = new QLabel(text);
+    label->setBuddy(buddy);
+    return label;
+}
+
 QPushButton* Button(const QString& text, const char* name)
 {
     auto* button = new QPushButton(text);
@@ -83,6 +91,7 @@ TProfileForm::TProfileForm(const TWorkingFolders& folders, const QString& progra
     FRefreshBtn->setObjectName(QStringLiteral("RefreshBtn"));
     FRefreshBtn->setIcon(DrawnIcon(TDrawnIcon::Refresh));
     FRefreshBtn->setToolTip(QStringLiteral("Refresh"));
+    FRefreshBtn->setAccessibleName(QStringLiteral("Refresh"));
 
     FVCodecList = Combo("VCodecList");
     FVBitrateList = Combo("VBitrateList", true);
@@ -110,7 +119,7 @@ TProfileForm::TProfileForm(const TWorkingFolders& folders, const QString& progra
     FCloseBtn = Button(QStringLiteral("Close"), "CloseBtn");
 
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("Profile:")));
+    top->addWidget(BuddyLabel(QStringLiteral("Profile:"), FProfileList));
     top->addWidget(FProfileList, 1);
     top->addWidget(FRefreshBtn);
 
@@ -124,7 +133,9 @@ TProfileForm::TProfileForm(const TWorkingFolders& folders, const QString& progra
     size->addWidget(new QLabel(QStringLiteral("X")));
     size->addWidget(FHeightEdit);
     size->addStretch(1);
-    videoForm->addRow(QStringLiteral("Size:"), size);
+    FWidthEdit->setAccessibleName(QStringLiteral("Width"));
+    FHeightEdit->setAccessibleName(QStringLiteral("Height"));
+    videoForm->addRow(BuddyLabel(QStringLiteral("Size:"), FWidthEdit), size);
     videoForm->addRow(QStringLiteral("Aspect Ratio:"), FVASRList);
     videoForm->addRow(QStringLiteral("FPS:"), FVFPSList);
 
@@ -140,10 +151,10 @@ TProfileForm::TProfileForm(const TWorkingFolders& folders, const QString& progra
     groups->addWidget(audio, 1);
 
     auto* output = new QHBoxLayout;
-    output->addWidget(new QLabel(QStringLiteral("Encoder:")));
+    output->addWidget(BuddyLabel(QStringLiteral("Encoder:"), FEncoderList));
     output->addWidget(FEncoderList);
     output->addSpacing(16);
-    output->addWidget(new QLabel(QStringLiteral("Container:")));
+    output->addWidget(BuddyLabel(QStringLiteral("Container:"), FLContainerList));
     output->addWidget(FLContainerList);
     output->addStretch(1);
 

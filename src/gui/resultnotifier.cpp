@@ -59,6 +59,7 @@ TResultNotifier::TResultNotifier(QSystemTrayIcon* tray, QStatusBar* statusBar, Q
     // Its icon comes with the first result shown here: a style icon is looked up in the desktop's
     // icon theme, which costs more at start-up than building the whole window.
     close->setToolTip(QStringLiteral("Dismiss"));
+    close->setAccessibleName(QStringLiteral("Dismiss"));
     connect(close, &QToolButton::clicked, FLine, &QWidget::hide);
     layout->addWidget(FLineIcon);
     layout->addWidget(FLineText, 1);

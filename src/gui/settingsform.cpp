@@ -50,6 +50,14 @@ QLineEdit* ValueEdit(const char* name)
     return edit;
 }
 
+// A caption that names its control (for screen readers, and its mnemonic moves the focus there).
+QLabel* BuddyLabel(const QString& text, QWidget* buddy)
+{
+    auto* label = new QLabel(text);
+    label->setBuddy(buddy);
+    return label;
+}
+
 QHBoxLayout* Row(std::initializer_list<QWidget*> widgets, bool stretch = true)
 {
     auto* row = new QHBoxLayout;
@@ -161,7 +169,8 @@ QWidget* TSettingsForm::BuildSubtitlePage()
     auto* position = new QHBoxLayout;
     position->addWidget(FSubposBar, 1);
     position->addWidget(FSubposEdit);
-    form->addRow(QStringLiteral("Subtitle position:"), position);
+    FSubposEdit->setAccessibleName(QStringLiteral("Subtitle position value"));
+    form->addRow(BuddyLabel(QStringLiteral("Subtitle position:"), FSubposBar), position);
     layout->addLayout(form);
     layout->addWidget(FSubSSABtn);
     layout->addStretch(1);
@@ -192,15 +201,17 @@ QWidget* TSettingsForm::BuildEncodingPage()
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Number of processes:"), Row({FNumberOfThreadsList, FResetProcessBtn, FHelpLabel}));
+    form->addRow(BuddyLabel(QStringLiteral("Number of processes:"), FNumberOfThreadsList),
+                 Row({FNumberOfThreadsList, FResetProcessBtn, FHelpLabel}));
     layout->addLayout(form);
     layout->addWidget(FSingleX264Btn);
     layout->addWidget(FUseThreadsBtn);
     layout->addWidget(FFolderStructBtn);
     layout->addWidget(FDontTrimBtn);
     auto* after = new QFormLayout;
-    after->addRow(QStringLiteral("Post-encode action:"), Row({FPostEncodeList}));
-    after->addRow(QStringLiteral("If output file already exists:"), Row({FExistingFileList}));
+    after->addRow(BuddyLabel(QStringLiteral("Post-encode action:"), FPostEncodeList), Row({FPostEncodeList}));
+    after->addRow(BuddyLabel(QStringLiteral("If output file already exists:"), FExistingFileList),
+                  Row({FExistingFileList}));
     layout->addLayout(after);
     layout->addStretch(1);
     return page;
@@ -227,7 +238,8 @@ QWidget* TSettingsForm::BuildDownloaderPage()
     auto* count = new QHBoxLayout;
     count->addWidget(FProcessCountBar, 1);
     count->addWidget(FProcessCountEdit);
-    form->addRow(QStringLiteral("Parallel download count:"), count);
+    FProcessCountEdit->setAccessibleName(QStringLiteral("Parallel download count value"));
+    form->addRow(BuddyLabel(QStringLiteral("Parallel download count:"), FProcessCountBar), count);
     layout->addLayout(form);
     layout->addWidget(FDontDoubleDownloadBtn);
     layout->addWidget(FDontPreviewImgBtn);

@@ -87,7 +87,9 @@ bool ApplySkin(const QString& skinName)
     if (!style)
         return false;
     QApplication::setStyle(style);
-    QApplication::setPalette(dark ? DarkPalette() : style->standardPalette());
+    // Without " Dark" the colours stay the desktop's (a dark desktop theme stays dark); an empty palette
+    // resolves to the platform theme's, or the style's own where the desktop gives none.
+    QApplication::setPalette(dark ? DarkPalette() : QPalette());
     return true;
 }
 

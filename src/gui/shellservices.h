@@ -14,7 +14,8 @@ QString SystemHintFontName();
 void SetFont(QWidget* form, const QString& fontName);
 
 // Selects the widget style named by the branding "Skin" ("Fusion", "Fusion Dark", or any installed
-// style name). An unknown name leaves the current style. False when nothing matched.
+// style name). A name ending in " Dark" brings a dark palette; any other keeps the desktop's colours.
+// An unknown name leaves the current style. False when nothing matched.
 bool ApplySkin(const QString& skinName);
 
 // The nested busy cursor: the first Begin shows the wait cursor, the last End restores it.

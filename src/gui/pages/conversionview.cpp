@@ -4,6 +4,7 @@
 #include "core/engine/progresslist.h"
 #include "core/options/optionitems.h"
 #include "gui/controls.h"
+#include "gui/icons.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -267,10 +268,20 @@ QIcon TStateIcons::Icon(int state) const
 {
     QStyle::StandardPixmap kind;
     switch (state) {
-    case TProgressListModel::siRunning: kind = QStyle::SP_MediaPlay; break;
-    case TProgressListModel::siWaiting: kind = QStyle::SP_MediaPause; break;
+    // The media signs are drawn in the list's text colour when painted (the style's are black on any palette);
+    // the others are the style's coloured pictures.
+    case TProgressListModel::siRunning:
+    case TProgressListModel::siWaiting:
+    case TProgressListModel::siStopped:
+        if (FIcons[state].isNull()) {
+            const int extent = QApplication::style()->pixelMetric(QStyle::PM_SmallIconSize);
+            const TDrawnIcon sign = state == TProgressListModel::siRunning   ? TDrawnIcon::Play
+                                    : state == TProgressListModel::siWaiting ? TDrawnIcon::Pause
+                                                                             : TDrawnIcon::Stop;
+            FIcons[state] = DrawnIcon(sign, QSize(extent, extent));
+        }
+        return FIcons[state];
     case TProgressListModel::siDone: kind = QStyle::SP_DialogApplyButton; break;
-    case TProgressListModel::siStopped: kind = QStyle::SP_MediaStop; break;
     case TProgressListModel::siFailed: kind = QStyle::SP_MessageBoxCritical; break;
     default: return {};
     }
@@ -297,6 +308,7 @@ TConversionView::TConversionView(TProgressListModel* rows, QWidget* parent)
     auto* icons = new TProgressIconModel(this);
     icons->setSourceModel(rows);
     FProgressList = Named(new TProgressTreeView, "ProgressList");
+    FProgressList->setAccessibleName(QStringLiteral("Conversion progress"));
     FProgressList->setHeader(new TProgressHeader);
     FProgressList->setModel(icons);
     FProgressList->setItemDelegate(new TProgressDelegate(FProgressList));

@@ -68,6 +68,7 @@ QTreeView* TConverterPage::BuildFileList()
 {
     TSourceListModel* model = Frame()->SourceList();
     auto* list = Named(new QTreeView, "FileList");
+    list->setAccessibleName(QStringLiteral("List of files"));
     list->setModel(model);
     list->setRootIsDecorated(false);
     list->setUniformRowHeights(true);

@@ -51,7 +51,7 @@ public:
         PrevievImg->setAlignment(Qt::AlignCenter);
         QPixmap picture(item.ImagePath);
         if (picture.isNull())
-            picture = style()->standardIcon(QStyle::SP_MediaPlay).pixmap(64, 64);
+            picture = StandardIcon(style(), QStyle::SP_MediaPlay).pixmap(64, 64);
         // Shrunk into the panel, proportional; a smaller picture keeps its size.
         if (picture.width() > kThumbnailWidth || picture.height() > kThumbnailHeight)
             picture = picture.scaled(PrevievImg->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -198,6 +198,7 @@ void TDownloadPage::BuildPage()
     QWidget* page = Host();
 
     FLinkEdit = Named(new QLineEdit, "LinkEdit");
+    FLinkEdit->setAccessibleName(QStringLiteral("Link"));
     FLinkEdit->setPlaceholderText(QStringLiteral("Copy&paste your link here and hit Enter"));
     FLinkTypeList = Combo("LinkTypeList", {QStringLiteral("Single video/audio"), QStringLiteral("Playlist/User")}, 0);
     FAddSingleLinkBtn = Button(QStringLiteral("Add"), "AddSingleLinkBtn");

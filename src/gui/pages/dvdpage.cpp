@@ -106,8 +106,8 @@ void TDVDPage::BuildPage()
     FDVDStopBtn = Button(QStringLiteral("Stop"), "DVDStopBtn", QStringLiteral("Stop DVD ripping"));
     FDVDStopBtn->setEnabled(false);  // bound to the bottom "Stop"; this one stays disabled
     FTitlesList = Combo("TitlesList");
-    FDVDPreTitleBtn = Button(QStringLiteral("<"), "DVDPreTitleBtn");
-    FDVDNextTitleBtn = Button(QStringLiteral(">"), "DVDNextTitleBtn");
+    FDVDPreTitleBtn = Button(QStringLiteral("<"), "DVDPreTitleBtn", QStringLiteral("Previous title"));
+    FDVDNextTitleBtn = Button(QStringLiteral(">"), "DVDNextTitleBtn", QStringLiteral("Next title"));
     for (QPushButton* b : {FDVDPreTitleBtn, FDVDNextTitleBtn})
         b->setFixedWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("MM")) + 16);
     FDVDAudioTracksList = Combo("DVDAudioTracksList");
@@ -116,6 +116,7 @@ void TDVDPage::BuildPage()
     FDisableSubBtn = Named(new QCheckBox(QStringLiteral("Disable Subtitle")), "DisableSubBtn");
     FStartChaperList = Combo("StartChaperList");
     FEndChapterList = Combo("EndChapterList");
+    FEndChapterList->setAccessibleName(QStringLiteral("Last chapter"));
     FOutputFileNameEdit = Named(new QLineEdit, "OutputFileNameEdit");
     FPostEncodeList3 = Combo("PostEncodeList3", PostEncodeItems, FPostEncode);
     FDVDFilterBtn = Button(QStringLiteral("Filters"), "DVDFilterBtn");
@@ -158,6 +159,7 @@ void TDVDPage::BuildPage()
     auto* jobsTab = Named(new QWidget, "DVDJobsTab");
     FDVDJobList = ReportList("DVDJobList", {QStringLiteral("Job"), QStringLiteral("Progress")}, {120});
     FDVDJobList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FDVDJobList->setAccessibleName(QStringLiteral("DVD jobs"));
     FDVDJobList->viewport()->installEventFilter(this);
     FDVDBatchRemoveBtn = Button(QStringLiteral("Remove"), "DVDBatchRemoveBtn");
     FDVDBatchClearBtn = Button(QStringLiteral("Clear"), "DVDBatchClearBtn");
@@ -168,6 +170,7 @@ void TDVDPage::BuildPage()
     FDVDTotalProgressBar->setValue(0);
     FDVDConsoleEdit = Named(new QLineEdit, "DVDConsoleEdit");
     FDVDConsoleEdit->setReadOnly(true);
+    FDVDConsoleEdit->setAccessibleName(QStringLiteral("Ripping output"));
     auto* jobButtons = Row({FDVDBatchRemoveBtn, FDVDBatchClearBtn});
     jobButtons->addSpacing(12);
     jobButtons->addWidget(FDVDInfoLabel, 1);

@@ -66,6 +66,7 @@ TPlayerPanel::TPlayerPanel(TMainForm* form, QTimer* positionTimer) : QObject(for
 
     FPositionBar = Named(new QSlider(Qt::Horizontal), "PositionBar");
     FPositionBar->setToolTip(QStringLiteral("Position"));
+    FPositionBar->setAccessibleName(QStringLiteral("Position"));
     FPositionBar->setRange(0, 1);
     FPositionBar->setMouseTracking(true);
     FPositionBar->installEventFilter(this);
@@ -76,6 +77,7 @@ TPlayerPanel::TPlayerPanel(TMainForm* form, QTimer* positionTimer) : QObject(for
     FVolumeBar = Named(new QSlider(Qt::Horizontal), "VolumeBar");
     FVolumeBar->setRange(0, 100);
     FVolumeBar->setToolTip(QStringLiteral("Volume Level"));
+    FVolumeBar->setAccessibleName(QStringLiteral("Volume Level"));
     FVolumeBar->installEventFilter(this);
     auto* full = ToolButton(TDrawnIcon::Fullscreen, "FullscreenBtn", QStringLiteral("Go fullscreen"));
     auto* cut = ToolButton(TDrawnIcon::Cut, "CutBtn", QStringLiteral("Clip this item"));
@@ -195,7 +197,7 @@ void TPlayerPanel::PositionTimerPlayerTimer()
 
 void TPlayerPanel::ShowVolumeIcon(bool on)
 {
-    FMuteBtn->setIcon(FMuteBtn->style()->standardIcon(on ? QStyle::SP_MediaVolume : QStyle::SP_MediaVolumeMuted));
+    FMuteBtn->setIcon(StandardIcon(FMuteBtn->style(), on ? QStyle::SP_MediaVolume : QStyle::SP_MediaVolumeMuted));
 }
 
 void TPlayerPanel::VolumeDownBtnClick()

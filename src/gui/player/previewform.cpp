@@ -6,6 +6,7 @@
 #include "core/media/mediainfoqueries.h"
 #include "core/media/sourcelistmodel.h"
 #include "core/options/optionitems.h"
+#include "gui/icons.h"
 #include "gui/messages.h"
 
 #include <QCloseEvent>
@@ -48,9 +49,10 @@ QToolButton* Tool(QWidget* parent, const char* name, const QString& text, const 
     auto* b = new QToolButton(parent);
     b->setObjectName(QLatin1String(name));
     b->setToolTip(hint);
-    b->setFocusPolicy(Qt::NoFocus); // keys go to the window
+    b->setAccessibleName(hint);
+    b->setFocusPolicy(Qt::TabFocus); // a click leaves the keys with the window
     if (icon != QStyle::SP_CustomBase)
-        b->setIcon(parent->style()->standardIcon(icon));
+        b->setIcon(StandardIcon(parent->style(), icon));
     else
         b->setText(text);
     return b;
@@ -85,22 +87,26 @@ TPreviewForm::TPreviewForm(const QString& mplayerPath, int volume, QWidget* pare
     PositionBar = new TGauge(FControls);
     PositionBar->setObjectName(QStringLiteral("PositionBar"));
     PositionBar->setToolTip(QStringLiteral("Position"));
+    PositionBar->setAccessibleName(QStringLiteral("Position"));
     PositionBar->setMouseTracking(true);
     PositionBar->installEventFilter(this);
     PositionEdit = new QLineEdit(QStringLiteral("00:00:00/00:00:00"), FControls);
     PositionEdit->setObjectName(QStringLiteral("PositionEdit"));
     PositionEdit->setReadOnly(true);
+    PositionEdit->setAccessibleName(QStringLiteral("Position"));
     PositionEdit->setFocusPolicy(Qt::NoFocus);
     PositionEdit->setFixedWidth(PositionEdit->fontMetrics().horizontalAdvance(PositionEdit->text()) + 16);
     DelaysEdit = new QLineEdit(QStringLiteral("0/0"), FControls);
     DelaysEdit->setObjectName(QStringLiteral("DelaysEdit"));
     DelaysEdit->setToolTip(QStringLiteral("Subtitle delay/Audio Delay"));
     DelaysEdit->setReadOnly(true);
+    DelaysEdit->setAccessibleName(QStringLiteral("Subtitle delay/Audio Delay"));
     DelaysEdit->setFocusPolicy(Qt::NoFocus);
     DelaysEdit->setFixedWidth(90);
     VolumeBar = new TGauge(FControls);
     VolumeBar->setObjectName(QStringLiteral("VolumeBar"));
     VolumeBar->setToolTip(QStringLiteral("Volume Level"));
+    VolumeBar->setAccessibleName(QStringLiteral("Volume Level"));
     VolumeBar->setRange(0, 100);
     VolumeBar->setValue(qBound(0, volume, 100));
     VolumeBar->setFixedWidth(80);

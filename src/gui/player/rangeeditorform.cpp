@@ -3,6 +3,7 @@
 
 #include "core/app/helpers.h"
 #include "core/media/sourcelistmodel.h"
+#include "gui/controls.h"
 #include "gui/messages.h"
 
 #include <QCloseEvent>
@@ -25,6 +26,7 @@ QToolButton* Tool(QWidget* parent, const char* name, const QString& text, const 
     b->setObjectName(QLatin1String(name));
     b->setText(text);
     b->setToolTip(hint);
+    b->setAccessibleName(hint);
     b->setAutoRaise(false);
     return b;
 }
@@ -44,6 +46,7 @@ TGauge* Gauge(QWidget* parent, const char* name, const QString& hint)
     auto* g = new TGauge(parent);
     g->setObjectName(QLatin1String(name));
     g->setToolTip(hint);
+    g->setAccessibleName(hint);
     return g;
 }
 
@@ -98,17 +101,17 @@ TRangeEditorForm::TRangeEditorForm(const QString& mplayerPath, QWidget* parent) 
     PositionTimer->setInterval(500);
 
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("Position:"), this), 0, 0);
+    grid->addWidget(Caption(QStringLiteral("Position:"), PositionEdit), 0, 0);
     grid->addWidget(PositionBar, 0, 1);
     grid->addWidget(PositionEdit, 0, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Start:"), this), 1, 0);
+    grid->addWidget(Caption(QStringLiteral("Start:"), StartEdit), 1, 0);
     grid->addWidget(StartBar, 1, 1);
     grid->addWidget(StartEdit, 1, 2);
     auto* startSteps = new QHBoxLayout;
     startSteps->addWidget(startBack);
     startSteps->addWidget(startForward);
     grid->addLayout(startSteps, 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("End:"), this), 2, 0);
+    grid->addWidget(Caption(QStringLiteral("End:"), EndEdit), 2, 0);
     grid->addWidget(EndBar, 2, 1);
     grid->addWidget(EndEdit, 2, 2);
     auto* endSteps = new QHBoxLayout;
@@ -215,7 +218,7 @@ void TRangeEditorForm::ShowPosition(int position)
 
 void TRangeEditorForm::ShowPlaying(bool playing)
 {
-    PlayBtn->setIcon(style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+    PlayBtn->setIcon(StandardIcon(style(), playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
 }
 
 void TRangeEditorForm::PlayBtnClick()

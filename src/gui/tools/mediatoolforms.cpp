@@ -1,4 +1,5 @@
 #include "mediatoolforms.h"
+#include "gui/controls.h"
 
 #include "core/engine/encodejob.h"
 #include "core/mediatools/toolcommands.h"
@@ -44,8 +45,8 @@ TWatermarkForm::TWatermarkForm(TToolContext context, QWidget* parent)
     : TPercentToolWindow(QStringLiteral("Watermark"), std::move(context), parent)
 {
     setObjectName(QStringLiteral("WatermarkForm"));
-    FVideo = MakeFilePicker("VideoPathEdit", kVideoFilesFilter);
-    FImage = MakeFilePicker("ImagePathEdit", kImageFilesFilter);
+    FVideo = MakeFilePicker("VideoPathEdit", QStringLiteral("Video:"), kVideoFilesFilter);
+    FImage = MakeFilePicker("ImagePathEdit", QStringLiteral("Image:"), kImageFilesFilter);
     FOutputEdit = NamedEdit(this, "OutputEdit");
     FPositionList = new QComboBox(this);
     FPositionList->setObjectName(QStringLiteral("PositionList"));
@@ -61,16 +62,16 @@ TWatermarkForm::TWatermarkForm(TToolContext context, QWidget* parent)
     auto* place = new QHBoxLayout;
     place->addWidget(FPositionList);
     place->addSpacing(12);
-    place->addWidget(new QLabel(QStringLiteral("X:"), this));
+    place->addWidget(Caption(QStringLiteral("X:"), FXEdit));
     place->addWidget(FXEdit);
-    place->addWidget(new QLabel(QStringLiteral("Y:"), this));
+    place->addWidget(Caption(QStringLiteral("Y:"), FYEdit));
     place->addWidget(FYEdit);
     place->addStretch();
     auto* rows = new QFormLayout;
-    rows->addRow(QStringLiteral("Video:"), FVideo.Row);
-    rows->addRow(QStringLiteral("Image:"), FImage.Row);
+    rows->addRow(FVideo.Label, FVideo.Row);
+    rows->addRow(FImage.Label, FImage.Row);
     rows->addRow(QStringLiteral("Output:"), FOutputEdit);
-    rows->addRow(QStringLiteral("Position:"), place);
+    rows->addRow(Caption(QStringLiteral("Position:"), FPositionList), place);
     FinishLayout(rows);
     resize(560, 260);
     connect(FPositionList, &QComboBox::currentIndexChanged, this, &TWatermarkForm::PositionListChange);
@@ -125,8 +126,8 @@ void TWatermarkForm::ClearInputs()
 TDubForm::TDubForm(TToolContext context, QWidget* parent) : TToolWindow(QStringLiteral("Dub"), std::move(context), parent)
 {
     setObjectName(QStringLiteral("DubForm"));
-    FVideo = MakeFilePicker("VideoEdit", kVideoFilesFilter);
-    FAudio = MakeFilePicker("AudioEdit", kAudioFilesFilter);
+    FVideo = MakeFilePicker("VideoEdit", QStringLiteral("Video File:"), kVideoFilesFilter);
+    FAudio = MakeFilePicker("AudioEdit", QStringLiteral("Audio File:"), kAudioFilesFilter);
     FOutputEdit = NamedEdit(this, "OutputEdit");
     FContainerList = new QComboBox(this);
     FContainerList->setObjectName(QStringLiteral("ContainerList"));
@@ -137,8 +138,8 @@ TDubForm::TDubForm(TToolContext context, QWidget* parent) : TToolWindow(QStringL
     FProgressLabel->setMinimumWidth(300);
     FProgressLabel->setTextFormat(Qt::PlainText);
     auto* rows = new QFormLayout;
-    rows->addRow(QStringLiteral("Video File:"), FVideo.Row);
-    rows->addRow(QStringLiteral("Audio File:"), FAudio.Row);
+    rows->addRow(FVideo.Label, FVideo.Row);
+    rows->addRow(FAudio.Label, FAudio.Row);
     rows->addRow(QStringLiteral("Output File:"), FOutputEdit);
     rows->addRow(QStringLiteral("Format:"), FContainerList);
     auto* layout = new QVBoxLayout(this);
@@ -214,12 +215,12 @@ TImageAudiotoVideoForm::TImageAudiotoVideoForm(TToolContext context, QWidget* pa
     : TPercentToolWindow(QStringLiteral("Image&Audio to Video"), std::move(context), parent)
 {
     setObjectName(QStringLiteral("ImageAudiotoVideoForm"));
-    FAudio = MakeFilePicker("AudioEdit", kAudioFilesFilter);
-    FImage = MakeFilePicker("ImageEdit", kImageFilesFilter);
+    FAudio = MakeFilePicker("AudioEdit", QStringLiteral("Audio File:"), kAudioFilesFilter);
+    FImage = MakeFilePicker("ImageEdit", QStringLiteral("Image File:"), kImageFilesFilter);
     FOutputEdit = NamedEdit(this, "OutputEdit");
     auto* rows = new QFormLayout;
-    rows->addRow(QStringLiteral("Audio File:"), FAudio.Row);
-    rows->addRow(QStringLiteral("Image File:"), FImage.Row);
+    rows->addRow(FAudio.Label, FAudio.Row);
+    rows->addRow(FImage.Label, FImage.Row);
     rows->addRow(QStringLiteral("Output File:"), FOutputEdit);
     FinishLayout(rows);
     resize(560, 230);

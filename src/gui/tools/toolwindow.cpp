@@ -1,5 +1,7 @@
 #include "toolwindow.h"
 
+#include "gui/controls.h"
+
 #include "core/engine/encodejob.h"
 #include "core/mediatools/toolcommands.h"
 #include "core/mediatools/toolfragments.h"
@@ -51,7 +53,8 @@ QPushButton* TToolWindow::MakeButton(const QString& text, const char* name)
     return b;
 }
 
-TFilePicker TToolWindow::MakeFilePicker(const char* name, const QString& filter, bool save, std::function<void()> picked)
+TFilePicker TToolWindow::MakeFilePicker(const char* name, const QString& caption, const QString& filter, bool save,
+                                        std::function<void()> picked)
 {
     TFilePicker p;
     p.Row = new QWidget(this);
@@ -60,6 +63,11 @@ TFilePicker TToolWindow::MakeFilePicker(const char* name, const QString& filter,
     p.Button = new QPushButton(QStringLiteral("..."), p.Row);
     p.Button->setObjectName(QLatin1String(name) + QStringLiteral("Btn"));
     p.Button->setFixedWidth(32);
+    p.Label = new QLabel(caption, this);
+    p.Label->setBuddy(p.Edit);
+    // The label is not beside the edit (the row holds it), so the name is given here.
+    p.Edit->setAccessibleName(CaptionName(caption));
+    p.Button->setAccessibleName(QStringLiteral("Browse for ") + CaptionName(caption));
     auto* row = new QHBoxLayout(p.Row);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(p.Edit, 1);

@@ -48,6 +48,7 @@ struct TToolInput {
 
 // A line edit with a "..." button that opens a file dialog.
 struct TFilePicker {
+    QLabel* Label = nullptr; // names the edit: the row's caption in a form
     QLineEdit* Edit = nullptr;
     QPushButton* Button = nullptr;
     QWidget* Row = nullptr;
@@ -85,8 +86,9 @@ protected:
     // After every ending (done, failed or stopped), before the log block and the message.
     virtual void RunEnded() {}
 
-    // picked runs after the dialog gave a file (the edit already holds it).
-    TFilePicker MakeFilePicker(const char* name, const QString& filter, bool save = false,
+    // caption is the row's label and the edit's name; picked runs after the dialog gave a file (the edit
+    // already holds it).
+    TFilePicker MakeFilePicker(const char* name, const QString& caption, const QString& filter, bool save = false,
                                std::function<void()> picked = {});
     QPushButton* MakeButton(const QString& text, const char* name);
     void Error(const QString& text);

@@ -1,4 +1,5 @@
 #include "videotogifform.h"
+#include "gui/controls.h"
 
 #include "core/app/inifile.h"
 #include "core/engine/encodejob.h"
@@ -53,8 +54,9 @@ TVideoToGIFForm::TVideoToGIFForm(TToolContext context, QWidget* parent)
     : TToolWindow(QStringLiteral("Video to GIF"), std::move(context), parent)
 {
     setObjectName(QStringLiteral("VideoToGIFForm"));
-    FSource = MakeFilePicker("SourceEdit", kVideoFilesFilter, false, [this] { SourceChosen(); });
-    FDest = MakeFilePicker("DestEdit", QStringLiteral("GIF (*.gif)"), true);
+    FSource = MakeFilePicker("SourceEdit", QStringLiteral("Source:"), kVideoFilesFilter, false,
+                             [this] { SourceChosen(); });
+    FDest = MakeFilePicker("DestEdit", QStringLiteral("Destination:"), QStringLiteral("GIF (*.gif)"), true);
     FWidthEdit = NumberEdit(this, "WidthEdit");
     FHeightEdit = NumberEdit(this, "HeightEdit");
     FKeepAspectBtn = new QCheckBox(QStringLiteral("Keep aspect ratio"), this);
@@ -69,14 +71,18 @@ TVideoToGIFForm::TVideoToGIFForm(TToolContext context, QWidget* parent)
     for (QSlider* bar : { FStartBar, FEndBar })
         bar->setRange(0, 0);
     FStartEdit = TimeEdit(this, "StartEdit");
+    FStartEdit->setAccessibleName(QStringLiteral("Start time"));
     FEndEdit = TimeEdit(this, "EndEdit");
+    FEndEdit->setAccessibleName(QStringLiteral("End time"));
     FDurationEdit = TimeEdit(this, "DurationEdit");
     FConsoleEdit = new QLineEdit(this);
     FConsoleEdit->setObjectName(QStringLiteral("ConsoleEdit"));
     FConsoleEdit->setReadOnly(true);
+    FConsoleEdit->setAccessibleName(QStringLiteral("Tool output"));
     FInfoEdit = new QLineEdit(this);
     FInfoEdit->setObjectName(QStringLiteral("InfoEdit"));
     FInfoEdit->setReadOnly(true);
+    FInfoEdit->setAccessibleName(QStringLiteral("Source information"));
     FProgressBar = new QProgressBar(this);
     FProgressBar->setObjectName(QStringLiteral("ProgressBar1"));
     FProgressBar->setRange(0, 0);
@@ -85,14 +91,14 @@ TVideoToGIFForm::TVideoToGIFForm(TToolContext context, QWidget* parent)
     FResetBtn = MakeButton(QStringLiteral("Reset"), "ResetBtn");
 
     auto* files = new QFormLayout;
-    files->addRow(QStringLiteral("Source:"), FSource.Row);
-    files->addRow(QStringLiteral("Destination:"), FDest.Row);
+    files->addRow(FSource.Label, FSource.Row);
+    files->addRow(FDest.Label, FDest.Row);
 
     auto* size = new QHBoxLayout;
-    size->addWidget(new QLabel(QStringLiteral("Width:"), this));
+    size->addWidget(Caption(QStringLiteral("Width:"), FWidthEdit));
     size->addWidget(FWidthEdit);
     size->addSpacing(12);
-    size->addWidget(new QLabel(QStringLiteral("Height:"), this));
+    size->addWidget(Caption(QStringLiteral("Height:"), FHeightEdit));
     size->addWidget(FHeightEdit);
     size->addSpacing(12);
     size->addWidget(FKeepAspectBtn);
@@ -104,13 +110,13 @@ TVideoToGIFForm::TVideoToGIFForm(TToolContext context, QWidget* parent)
     numbers->addRow(QStringLiteral("Max Memory Usage (MB):"), FMemoryEdit);
 
     auto* range = new QGridLayout;
-    range->addWidget(new QLabel(QStringLiteral("Start:"), this), 0, 0);
+    range->addWidget(Caption(QStringLiteral("Start:"), FStartBar), 0, 0);
     range->addWidget(FStartBar, 0, 1);
     range->addWidget(FStartEdit, 0, 2);
-    range->addWidget(new QLabel(QStringLiteral("End:"), this), 1, 0);
+    range->addWidget(Caption(QStringLiteral("End:"), FEndBar), 1, 0);
     range->addWidget(FEndBar, 1, 1);
     range->addWidget(FEndEdit, 1, 2);
-    range->addWidget(new QLabel(QStringLiteral("Duration of selected part:"), this), 2, 0, 1, 2, Qt::AlignRight);
+    range->addWidget(Caption(QStringLiteral("Duration of selected part:"), FDurationEdit), 2, 0, 1, 2, Qt::AlignRight);
     range->addWidget(FDurationEdit, 2, 2);
     range->setColumnStretch(1, 1);
 
