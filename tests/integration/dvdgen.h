@@ -2,8 +2,8 @@
 // A small DVD-Video folder made at test time from generated media with ffmpeg, spumux and dvdauthor.
 // Header only.
 //
-// Title set 1, title 1: 6 s, chapters at 0, 2 and 4 s; audio 0 = AC3 5.1 "en" with a 440 Hz tone
-//   (MPlayer aid 128), audio 1 = MPEG-1 Layer II stereo "de" with an 880 Hz tone (aid 0); subpicture 0
+// Title set 1, title 1: 6 s, chapters at 0, 2 and 4 s; audio 0 = AC3 5.1 "en" with a tone of 440, 700
+//   and 1100 Hz in chapters 1, 2 and 3 (MPlayer aid 128), audio 1 = MPEG-1 Layer II stereo "de" with an 880 Hz tone (aid 0); subpicture 0
 //   "en": a row of full blocks from 0.5 s to 5.5 s. The sources stay in <parent>/work (t1.mpg: title 1
 //   without its subpicture).
 // Title set 2, title 2: 3 s; title 3: 2 s; AC3 stereo with a 660 Hz tone, no language.
@@ -20,7 +20,8 @@ struct TFacts {
     static constexpr int Title1Seconds = 6;
     static constexpr int Title2Seconds = 3;
     static constexpr int Title3Seconds = 2;
-    static constexpr int Title1Tone = 440; // audio 0
+    static constexpr int Title1Tone = 440; // audio 0, chapter 1
+    static constexpr int Title1ChapterTones[3] = { 440, 700, 1100 }; // audio 0, chapters 1 to 3
     static constexpr int Title1SecondTone = 880; // audio 1
 };
 
@@ -47,13 +48,23 @@ inline bool RunTool(const QString& program, const QStringList& arguments, const 
     return ok;
 }
 
-inline QStringList DvdMpegArguments(int seconds, const QList<QPair<int, QString>>& tones)
+// A sine source of 48 kHz that takes the next of the tones every two seconds.
+inline QString ToneSource(const QList<int>& tones, int seconds)
+{
+    if (tones.size() == 1)
+        return QStringLiteral("sine=frequency=%1:duration=%2:sample_rate=48000").arg(tones[0]).arg(seconds);
+    QString frequency = QString::number(tones.last());
+    for (qsizetype i = tones.size() - 2; i >= 0; --i)
+        frequency = QStringLiteral("if(lt(t\\,%1)\\,%2\\,%3)").arg(2 * (i + 1)).arg(tones[i]).arg(frequency);
+    return QStringLiteral("aevalsrc=exprs='0.5*sin(2*PI*t*%1)':s=48000:d=%2").arg(frequency).arg(seconds);
+}
+
+inline QStringList DvdMpegArguments(int seconds, const QList<QPair<QList<int>, QString>>& tones)
 {
     QStringList a { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                     QStringLiteral("testsrc=size=352x288:rate=25:duration=%1").arg(seconds) };
     for (const auto& tone : tones)
-        a << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
-          << QStringLiteral("sine=frequency=%1:duration=%2:sample_rate=48000").arg(tone.first).arg(seconds);
+        a << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i") << ToneSource(tone.first, seconds);
     a << QStringLiteral("-map") << QStringLiteral("0:v");
     for (int i = 0; i < tones.size(); ++i)
         a << QStringLiteral("-map") << QStringLiteral("%1:a").arg(i + 1);
@@ -78,9 +89,9 @@ inline bool MakeDvdFolder(const QString& parent, QString* errors = nullptr)
     auto write = [&](const QString& name, const QByteArray& text) { return mediagen::WriteFile(work + u'/' + name, text); };
     const QString ffmpeg = mediagen::FFmpegPath();
     const QStringList quiet { QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y") };
-    bool ok = RunTool(ffmpeg, quiet + DvdMpegArguments(6, { { 440, QStringLiteral("ac3") }, { 880, QStringLiteral("mp2") } }) << QStringLiteral("t1.mpg"), work, errors)
-        && RunTool(ffmpeg, quiet + DvdMpegArguments(3, { { 660, QStringLiteral("ac3") } }) << QStringLiteral("t2.mpg"), work, errors)
-        && RunTool(ffmpeg, quiet + DvdMpegArguments(2, { { 660, QStringLiteral("ac3") } }) << QStringLiteral("t3.mpg"), work, errors)
+    bool ok = RunTool(ffmpeg, quiet + DvdMpegArguments(6, { { { 440, 700, 1100 }, QStringLiteral("ac3") }, { { 880 }, QStringLiteral("mp2") } }) << QStringLiteral("t1.mpg"), work, errors)
+        && RunTool(ffmpeg, quiet + DvdMpegArguments(3, { { { 660 }, QStringLiteral("ac3") } }) << QStringLiteral("t2.mpg"), work, errors)
+        && RunTool(ffmpeg, quiet + DvdMpegArguments(2, { { { 660 }, QStringLiteral("ac3") } }) << QStringLiteral("t3.mpg"), work, errors)
         // A text subpicture of full blocks, rendered by spumux with DejaVu Sans.
         && write(QStringLiteral("t1.srt"), "1\n00:00:00,500 --> 00:00:05,500\n\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\n")
         && write(QStringLiteral("spu.xml"),

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
 #include <functional>
 
 using namespace durivo;
@@ -63,6 +64,43 @@ int ToneOf(const QString& path)
         if ((samples[i - 1] < 0) != (samples[i] < 0))
             ++crossings;
     return n > 0 ? int(crossings * 48000LL / 2 / n) : 0;
+}
+
+// Where the first audio stream of a rip of title 1 from chapter `start` on does not sound the tone of the
+// chapter it is at, away from a chapter's start by more than 0.15 s: "at 0.40 s 440 Hz, not 700 Hz"; empty
+// when every 20 ms up to `seconds` does.
+QString LateTone(const QString& path, int start, double seconds)
+{
+    const QByteArray pcm = Capture(FFmpegPath, { "-v", "error", "-i", path, "-map", "0:a:0", "-ac", "1", "-ar", "48000",
+                                                 "-f", "s16le", "-" });
+    const auto* samples = reinterpret_cast<const qint16*>(pcm.constData());
+    const qsizetype n = pcm.size() / 2;
+    const auto& tones = dvdgen::TFacts::Title1ChapterTones;
+    const int chapterSeconds = dvdgen::TFacts::Title1Seconds / 3;
+    const qsizetype window = 960;
+    if (n < qsizetype(seconds * 48000) - window)
+        return QStringLiteral("%1 s of sound").arg(double(n) / 48000);
+    for (qsizetype at = 0; at + window <= qsizetype(seconds * 48000); at += window) {
+        const double t = (at + window / 2) / 48000.0;
+        const double intoChapter = std::fmod(t, chapterSeconds);
+        if (intoChapter < 0.15 || intoChapter > chapterSeconds - 0.15)
+            continue;
+        const int chapter = start - 1 + int(t / chapterSeconds);
+        if (chapter >= 3)
+            break;
+        int crossings = 0;
+        for (qsizetype i = at + 1; i < at + window; ++i)
+            if ((samples[i - 1] < 0) != (samples[i] < 0))
+                ++crossings;
+        const int hz = int(crossings * 48000LL / 2 / window);
+        int nearest = 0;
+        for (int c = 1; c < 3; ++c)
+            if (qAbs(tones[c] - hz) < qAbs(tones[nearest] - hz))
+                nearest = c;
+        if (nearest != chapter)
+            return QStringLiteral("at %1 s %2 Hz, not %3 Hz").arg(t, 0, 'f', 2).arg(hz).arg(tones[chapter]);
+    }
+    return {};
 }
 
 QByteArray GrayFrameAt2s(const QString& path)
@@ -357,6 +395,12 @@ private slots:
             if (qAbs(int(quint8(ripped[i])) - int(quint8(source[i]))) > 60)
                 ++unlike;
         QVERIFY2(unlike < 1000, qPrintable(QString::number(unlike)));
+
+        // The sound is the chosen chapters' tones, each changing within 0.15 s of where its chapter starts.
+        if (start > 1)
+            QEXPECT_FAIL("", "MEncoder starts a later chapter with about 0.5 s of the chapter before's sound", Continue);
+        const QString late = LateTone(file, start, expected);
+        QVERIFY2(late.isEmpty(), qPrintable(late));
     }
 
     void failures()

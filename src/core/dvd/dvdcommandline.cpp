@@ -177,7 +177,10 @@ bool PartOfTitle(const TDVDRipChoices& choices)
 
 // The chosen chapters; nothing for the whole title. MEncoder ends "-chapter S-E" where its reading
 // passes the end of E, which runs about a second ahead of what it has encoded: a range that ends
-// before the title's end is cut by its length instead.
+// before the title's end is cut by its length instead. A later chapter's picture starts on its first
+// frame, but its sound starts with the sound muxed ahead of that frame (about 0.5 s of the chapter
+// before). "-ss" is no better (the sound as early, the picture 0.4 s late), and the ways that make
+// MEncoder drop sound ("-delay" below 0, "-hr-edl-seek") leave the rip with no sound after the skip.
 QString ChapterOptions(const TDVDRipChoices& choices)
 {
     if (!PartOfTitle(choices))
