@@ -588,7 +588,7 @@ void TMainForm::StartMediaInfoCheck()
         this,
         [this] {
             if (!FTerminationRequested && !TMediaInfoLibrary::Load(FPaths.MediaInfoPath))
-                Fatal(QStringLiteral("Cannot load MediaInfo.dll!"));
+                Fatal(MediaInfoLoadError());
             StartupMark("main window: media information library loaded");
         },
         Qt::QueuedConnection);

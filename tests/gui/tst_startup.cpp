@@ -160,22 +160,22 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("all present") << QStringList{} << QStringList{};
         QTest::newRow("only convert missing")
-            << QStringList{QStringLiteral("convert")} << QStringList{QStringLiteral("Cannot find convert.exe!")};
+            << QStringList{QStringLiteral("convert")} << QStringList{QStringLiteral("Cannot find convert!")};
         QTest::newRow("several missing, reported in check order")
             << QStringList{QStringLiteral("convert"), QStringLiteral("youtube-dl/youtube-dl"),
                            QStringLiteral("MEncoder/mplayer"), QStringLiteral("dvdrenametool")}
-            << QStringList{QStringLiteral("Cannot find Mplayer.exe!"), QStringLiteral("Cannot find youtube-dl.exe!"),
-                           QStringLiteral("Cannot find dvdrenametool.exe!"), QStringLiteral("Cannot find convert.exe!")};
+            << QStringList{QStringLiteral("Cannot find MEncoder/mplayer!"), QStringLiteral("Cannot find youtube-dl/youtube-dl!"),
+                           QStringLiteral("Cannot find dvdrenametool!"), QStringLiteral("Cannot find convert!")};
         QTest::newRow("whole FFmpeg folder missing")
-            << QStringList{QStringLiteral("FFmpeg")} << QStringList{QStringLiteral("Cannot find FFMpeg.exe!")};
+            << QStringList{QStringLiteral("FFmpeg")} << QStringList{QStringLiteral("Cannot find FFmpeg/ffmpeg!")};
         QTest::newRow("everything missing")
             << QStringList{QStringLiteral("MEncoder"), QStringLiteral("FFmpeg"), QStringLiteral("MP4Box"),
                            QStringLiteral("youtube-dl"), QStringLiteral("renametool"),
                            QStringLiteral("dvdrenametool"), QStringLiteral("convert")}
-            << QStringList{QStringLiteral("Cannot find Mencoder.exe!"), QStringLiteral("Cannot find Mplayer.exe!"),
-                           QStringLiteral("Cannot find FFMpeg.exe!"), QStringLiteral("Cannot find Mp4Box.exe!"),
-                           QStringLiteral("Cannot find youtube-dl.exe!"), QStringLiteral("Cannot find renametool.exe!"),
-                           QStringLiteral("Cannot find dvdrenametool.exe!"), QStringLiteral("Cannot find convert.exe!")};
+            << QStringList{QStringLiteral("Cannot find MEncoder/mencoder!"), QStringLiteral("Cannot find MEncoder/mplayer!"),
+                           QStringLiteral("Cannot find FFmpeg/ffmpeg!"), QStringLiteral("Cannot find MP4Box!"),
+                           QStringLiteral("Cannot find youtube-dl/youtube-dl!"), QStringLiteral("Cannot find renametool!"),
+                           QStringLiteral("Cannot find dvdrenametool!"), QStringLiteral("Cannot find convert!")};
     }
     void missingTools()
     {
@@ -471,14 +471,14 @@ private slots:
         // The library is loaded once per process, so its absence is seen in a process of its own.
         const QString lib = QStringLiteral("libmediainfo.so.0");
         QTest::newRow("media information library missing")
-            << QStringList{lib} << QByteArray() << lib << QStringLiteral("Fatal Error: Cannot load MediaInfo.dll!");
+            << QStringList{lib} << QByteArray() << lib << QStringLiteral("Fatal Error: Cannot load libmediainfo.so.0!");
         // Present but no library: found out once the event loop runs, still before anything else.
         QTest::newRow("media information library damaged")
             << QStringList{lib} << QByteArray("not a library\n") << lib
-            << QStringLiteral("Fatal Error: Cannot load MediaInfo.dll!");
+            << QStringLiteral("Fatal Error: Cannot load libmediainfo.so.0!");
         QTest::newRow("a tool missing")
             << QStringList{QStringLiteral("convert")} << QByteArray() << dll
-            << QStringLiteral("Fatal Error: Cannot find convert.exe!");
+            << QStringLiteral("Fatal Error: Cannot find convert!");
     }
     void programEntryRefuses()
     {

@@ -64,11 +64,11 @@ private slots:
         const TStartupCheckResult r
             = RunStartupChecks(TToolPaths::ForProgramFolder(root.path() + QStringLiteral("/bin")),
                                FoldersUnder(root.path()));
-        QCOMPARE(Texts(r), QStringList({"Cannot find Mencoder.exe!", "Cannot find Mplayer.exe!",
-                                        "Cannot find FFMpeg.exe!", "Cannot find Mp4Box.exe!",
-                                        "Cannot find youtube-dl.exe!", "Cannot find renametool.exe!",
-                                        "Cannot find dvdrenametool.exe!", "Cannot find convert.exe!",
-                                        "Cannot load MediaInfo.dll!"}));
+        QCOMPARE(Texts(r), QStringList({"Cannot find MEncoder/mencoder!", "Cannot find MEncoder/mplayer!",
+                                        "Cannot find FFmpeg/ffmpeg!", "Cannot find MP4Box!",
+                                        "Cannot find youtube-dl/youtube-dl!", "Cannot find renametool!",
+                                        "Cannot find dvdrenametool!", "Cannot find convert!",
+                                        "Cannot load libmediainfo.so.0!"}));
         QVERIFY(!r.MediaInfoFound);
         QVERIFY(r.HasFatal());
     }

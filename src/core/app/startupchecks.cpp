@@ -13,6 +13,8 @@ bool TStartupCheckResult::HasFatal() const
     return false;
 }
 
+QString MediaInfoLoadError() { return QStringLiteral("Cannot load libmediainfo.so.0!"); }
+
 TStartupCheckResult RunStartupChecks(const TToolPaths& paths, const TWorkingFolders& folders)
 {
     TStartupCheckResult result;
@@ -38,7 +40,7 @@ TStartupCheckResult RunStartupChecks(const TToolPaths& paths, const TWorkingFold
 
     result.MediaInfoFound = QFileInfo(paths.MediaInfoPath).isFile();
     if (!result.MediaInfoFound)
-        fatal(QStringLiteral("Cannot load MediaInfo.dll!"));
+        fatal(MediaInfoLoadError());
     return result;
 }
 

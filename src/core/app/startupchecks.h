@@ -26,6 +26,9 @@ struct TStartupCheckResult {
     bool HasFatal() const;
 };
 
+// What the user is told when the media-information library is missing or cannot be loaded.
+QString MediaInfoLoadError();
+
 // The start-up checks that need no window: the programs of the program folder, then the working
 // folders (created when missing; the temp folder private to the user), then the media-information file.
 TStartupCheckResult RunStartupChecks(const TToolPaths& paths, const TWorkingFolders& folders);

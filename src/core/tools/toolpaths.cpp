@@ -31,14 +31,14 @@ TToolPaths TToolPaths::ForProgramFolder(const QString& programFolder)
 QStringList MissingToolMessages(const TToolPaths& p)
 {
     const std::pair<const QString*, const char*> checks[] = {
-        {&p.MencoderPath, "Cannot find Mencoder.exe!"},
-        {&p.MPlayerPath, "Cannot find Mplayer.exe!"},
-        {&p.FFMpegPath, "Cannot find FFMpeg.exe!"},
-        {&p.Mp4BoxPath, "Cannot find Mp4Box.exe!"},
-        {&p.YoutubedlPath, "Cannot find youtube-dl.exe!"},
-        {&p.RenamePath, "Cannot find renametool.exe!"},
-        {&p.DVDRenamePath, "Cannot find dvdrenametool.exe!"},
-        {&p.ConvertPath, "Cannot find convert.exe!"},
+        {&p.MencoderPath, "Cannot find MEncoder/mencoder!"},
+        {&p.MPlayerPath, "Cannot find MEncoder/mplayer!"},
+        {&p.FFMpegPath, "Cannot find FFmpeg/ffmpeg!"},
+        {&p.Mp4BoxPath, "Cannot find MP4Box!"},
+        {&p.YoutubedlPath, "Cannot find youtube-dl/youtube-dl!"},
+        {&p.RenamePath, "Cannot find renametool!"},
+        {&p.DVDRenamePath, "Cannot find dvdrenametool!"},
+        {&p.ConvertPath, "Cannot find convert!"},
     };
     QStringList out;
     for (const auto& [path, msg] : checks)
