@@ -5,6 +5,7 @@
 
 #include "core/engine/conversionbatch.h"
 #include "core/engine/myprocess.h"
+#include "core/options/optionitems.h"
 #include "core/options/optionrules.h"
 
 #include <QDir>
@@ -19,7 +20,7 @@ namespace durivo::cli {
 
 namespace {
 
-constexpr int kEncoderCount = 16;
+constexpr int kEncoderCount = MaxProcesses;
 
 // Why job `index` of p failed, from its exit code and the tool's last words.
 QString JobFailure(const TMyProcess* p, int index)

@@ -6,6 +6,7 @@
 #include "core/download/downloadprocess.h"
 #include "core/download/downloadrun.h"
 #include "core/download/linkadder.h"
+#include "core/options/optionitems.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -16,7 +17,7 @@ namespace durivo::cli {
 
 namespace {
 
-constexpr int kDownloadProcessCount = 8;
+constexpr int kDownloadProcessCount = MaxDownloadCount;
 
 } // namespace
 

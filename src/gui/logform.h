@@ -1,6 +1,7 @@
 #pragma once
 #include "core/app/folders.h"
 #include "core/app/logfiles.h"
+#include "core/options/optionitems.h"
 
 #include <QList>
 #include <QPlainTextEdit>
@@ -42,8 +43,8 @@ private:
 class TLogForm : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kEncoderCount = 16;
-    static constexpr int kDownloadCount = 8;
+    static constexpr int kEncoderCount = MaxProcesses;
+    static constexpr int kDownloadCount = MaxDownloadCount;
     // Pages of Logs, in order.
     enum TLogPage { lpMain, lpConverter, lpMPlayer, lpOthers, lpDownloader, lpDVD };
     // Inner pages of the DVD page.

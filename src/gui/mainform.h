@@ -104,8 +104,8 @@ struct TMainMenuActions {
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
-    static constexpr int kEncoderCount = 16;
-    static constexpr int kDownloadProcessCount = 8;
+    static constexpr int kEncoderCount = MaxProcesses;
+    static constexpr int kDownloadProcessCount = MaxDownloadCount;
     enum TFuncPage { fpConverter = 0, fpDownloader = 1, fpDVDRipper = 2 };
 
     explicit TMainForm(TMainFormEnvironment environment, QWidget* parent = nullptr);

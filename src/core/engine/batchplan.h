@@ -17,7 +17,7 @@
 
 namespace durivo {
 
-inline constexpr int kBatchProcessCount = 16;
+inline constexpr int kBatchProcessCount = MaxProcesses;
 
 // A final output of a batch and what it must hold.
 struct TFileToCheck {
