@@ -109,6 +109,14 @@ private:
         QDir().mkpath(path);
         return path;
     }
+    // The tool tables' placeholders: the generated clip, picture and sound, and the case's output folder.
+    void FillIn(QStringList& arguments, const QString& out) const
+    {
+        arguments.replaceInStrings(QStringLiteral("VIDEO"), FGood1);
+        arguments.replaceInStrings(QStringLiteral("IMAGE"), FImage);
+        arguments.replaceInStrings(QStringLiteral("AUDIO"), FMp3);
+        arguments.replaceInStrings(QStringLiteral("OUT"), out);
+    }
 
 private slots:
     void initTestCase()
@@ -426,10 +434,7 @@ private slots:
         QFETCH(QString, output);
         QFETCH(double, seconds);
         const QString out = Out(QStringLiteral("tool ") + QTest::currentDataTag());
-        arguments.replaceInStrings(QStringLiteral("VIDEO"), FGood1);
-        arguments.replaceInStrings(QStringLiteral("IMAGE"), FImage);
-        arguments.replaceInStrings(QStringLiteral("AUDIO"), FMp3);
-        arguments.replaceInStrings(QStringLiteral("OUT"), out);
+        FillIn(arguments, out);
         const TRun r = RunCli(arguments);
         QVERIFY2(r.Exit == 0, qPrintable(r.Say()));
         QCOMPARE(r.Lines().last(), QStringLiteral("1 succeeded, 0 failed."));
@@ -475,10 +480,7 @@ private slots:
         QFETCH(QString, output);
         QFETCH(QString, format);
         const QString out = Out(QStringLiteral("outputs ") + QTest::currentDataTag());
-        arguments.replaceInStrings(QStringLiteral("VIDEO"), FGood1);
-        arguments.replaceInStrings(QStringLiteral("IMAGE"), FImage);
-        arguments.replaceInStrings(QStringLiteral("AUDIO"), FMp3);
-        arguments.replaceInStrings(QStringLiteral("OUT"), out);
+        FillIn(arguments, out);
         const TRun r = RunCli(arguments, out);
         QVERIFY2(r.Exit == 0, qPrintable(r.Say()));
         const QString file = out + u'/' + output;
