@@ -388,9 +388,11 @@ int RunGif(const QStringList& arguments)
                                                                               cl.Value(QLatin1String(name))));
         (qstrcmp(name, "start") == 0 ? start : end) = ms;
     }
-    QString dest = FreeFileName(QFileInfo(source).absolutePath() + u'/' + QFileInfo(source).completeBaseName()
-                                + QStringLiteral(".gif"));
-    if (cl.IsSet(QStringLiteral("output"))) {
+    QString dest;
+    if (!cl.IsSet(QStringLiteral("output"))) {
+        dest = FreeFileName(QFileInfo(source).absolutePath() + u'/' + QFileInfo(source).completeBaseName()
+                            + QStringLiteral(".gif"));
+    } else {
         const QString text = cl.Value(QStringLiteral("output"));
         const TOutputName name = SplitOutputName(text);
         if (name.Base.trimmed().isEmpty())
