@@ -5,21 +5,25 @@
 # own processor time (its JSON summary, "cpuMs") against the processor time of the tools it ran. The CLI
 # probes its files first, which the xargs side does not: `durivo-cli probe` of the same files is timed
 # too, and the ratio without it is printed beside.
-# Usage: bench/cli.sh [rounds] [clip seconds]   (needs a built ./build with durivo-cli)
+# Usage: bench/cli.sh [rounds] [clip seconds] [clips] [first clip seconds]   (needs a built ./build with
+# durivo-cli). PROG=folder runs another build's program folder, PROFILE=name another built-in profile.
+# A long first clip shows how the files are shared between the processes:
+# `PROFILE="Android Phone 480p" bench/cli.sh 3 3 12 24` is one clip eight times as long, then eleven.
 set -eu
 cd "$(dirname "$0")/.."
 ROUNDS=${1:-3}
 SECONDS_PER_CLIP=${2:-6}
-COUNT=24
-PROFILE="Preview Quick MPEG-4 AVI"
+COUNT=${3:-24}
+FIRST_SECONDS=${4:-}
+PROFILE=${PROFILE:-"Preview Quick MPEG-4 AVI"}
 ROOT=$(pwd)
-PROG=$ROOT/build/bin
+PROG=${PROG:-$ROOT/build/bin}
 CLI=$PROG/durivo-cli
 FFMPEG=$PROG/FFmpeg/ffmpeg
 [ -x "$CLI" ] && [ -x "$FFMPEG" ] || { echo "build first: cmake --build build --target durivo-cli program_folder" >&2; exit 1; }
 
 . "$ROOT/bench/common.sh"
-bench_workspace $COUNT "$SECONDS_PER_CLIP"
+bench_workspace "$COUNT" "$SECONDS_PER_CLIP" "$FIRST_SECONDS"
 # Settings that ask for the exported script (the xargs side runs it) and put the outputs straight into
 # the output folder (no sub-folder named after the sources' one, which xargs would lack).
 printf '[Options]\r\nScript=1\r\nFolderStruct=1\r\n' >"$XDG_DATA_HOME/Durivo/info.dat"
@@ -70,7 +74,7 @@ while [ "$r" -le "$ROUNDS" ]; do
          "xargs -P 2 wall ${x_wall} ms (tools ${x_cpu} ms), probe alone ${p_wall} ms" >&2
     r=$((r + 1))
 done
-echo "clips: $COUNT x ${SECONDS_PER_CLIP} s 320x240 mpeg4+aac, profile \"$PROFILE\", 2 processes, $ROUNDS rounds"
+echo "clips: $COUNT x ${SECONDS_PER_CLIP} s${FIRST_SECONDS:+ (the first ${FIRST_SECONDS} s)} 320x240 mpeg4+aac, profile \"$PROFILE\", 2 processes, $ROUNDS rounds"
 echo "median wall ms: durivo-cli $(median <"$WORK/cli"), xargs -P 2 $(median <"$WORK/xargs")"
 echo "median wall ratio durivo-cli/xargs: $(median <"$WORK/ratio") (target <= 1.02)"
 echo "median probe alone: $(median <"$WORK/probe") ms; ratio without it: $(median <"$WORK/ratio_noprobe")"

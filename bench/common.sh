@@ -25,29 +25,32 @@ run_script_xargs() {
 }
 
 # $1 clips of $2 seconds (320x240 MPEG-4 + AAC in Matroska, each with its own tone) into $MEDIA, made by
-# $FFMPEG; their paths, one a line, into $WORK/list.txt.
+# $FFMPEG; their paths, one a line, into $WORK/list.txt. With $3, the first clip lasts $3 seconds.
 make_clips() {
     mkdir -p "$MEDIA"
     : >"$WORK/list.txt"
     i=0
     while [ $i -lt "$1" ]; do
         name=$(printf '%s/clip%02d.mkv' "$MEDIA" $i)
+        length=$2
+        [ $i -eq 0 ] && [ -n "${3:-}" ] && length=$3
         "$FFMPEG" -nostdin -hide_banner -v error -y \
-            -f lavfi -i "testsrc=size=320x240:rate=25:duration=$2" \
-            -f lavfi -i "sine=frequency=$((300 + i)):sample_rate=44100:duration=$2" \
+            -f lavfi -i "testsrc=size=320x240:rate=25:duration=$length" \
+            -f lavfi -i "sine=frequency=$((300 + i)):sample_rate=44100:duration=$length" \
             -c:v mpeg4 -q:v 4 -c:a aac -b:a 96k "$name"
         echo "$name" >>"$WORK/list.txt"
         i=$((i + 1))
     done
 }
 
-# The scratch folder $WORK (removed on exit) with $1 clips of $2 seconds in $MEDIA, and a private home in it:
-# settings, logs, scripts and temporary files of the runs stay there. $FFMPEG makes the clips.
+# The scratch folder $WORK (removed on exit) with $1 clips of $2 seconds in $MEDIA (the first $3 seconds when
+# given), and a private home in it: settings, logs, scripts and temporary files of the runs stay there.
+# $FFMPEG makes the clips.
 bench_workspace() {
     WORK=$(mktemp -d)
     trap 'rm -rf "$WORK"' EXIT
     MEDIA=$WORK/media
-    make_clips "$1" "$2"
+    make_clips "$1" "$2" "${3:-}"
     export HOME=$WORK/home XDG_DATA_HOME=$WORK/home/data XDG_CONFIG_HOME=$WORK/home/config TMPDIR=$WORK/home/tmp
     mkdir -p "$TMPDIR" "$XDG_DATA_HOME/Durivo"
 }
