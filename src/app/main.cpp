@@ -1,5 +1,6 @@
 #include "core/app/branding.h"
 #include "core/app/instancechannel.h"
+#include "core/app/processguard.h"
 #include "core/app/startarguments.h"
 #include "core/app/startuptrace.h"
 #include "gui/addform.h"
@@ -40,6 +41,8 @@ void PrintMessage(const QString& caption, const QString& text)
 
 int main(int argc, char* argv[])
 {
+    // Before any thread: the tools go with the program however it ends.
+    durivo::StartProcessGuard();
     // Reading the font configuration costs about as much as starting the toolkit: do both at once.
     std::thread fonts([] { FcInit(); });
     StartupMark("main: begin");

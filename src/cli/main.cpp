@@ -1,6 +1,7 @@
 // durivo-cli: the window's jobs without a window, on the same core, settings and profiles.
 #include "command.h"
 #include "interrupt.h"
+#include "core/app/processguard.h"
 
 #include <QCoreApplication>
 
@@ -31,6 +32,8 @@ const char kUsage[] =
 
 int main(int argc, char* argv[])
 {
+    // Before any thread: the tools go with the program however it ends.
+    durivo::StartProcessGuard();
     QCoreApplication app(argc, argv);
     // Ctrl-C and SIGTERM stop the running job from the event loop.
     const TInterrupt interrupt;

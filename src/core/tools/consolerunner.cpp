@@ -1,6 +1,7 @@
 #include "consolerunner.h"
 
 #include "commandline.h"
+#include "core/app/processguard.h"
 
 #include <QProcess>
 #include <QSocketNotifier>
@@ -194,8 +195,10 @@ bool TConsoleRunner::Run()
         ::dup2(writeEnd, STDOUT_FILENO);
         if (merged)
             ::dup2(writeEnd, STDERR_FILENO);
-        // Its own process group, so Stop reaches whatever the tool starts.
+        // Its own process group, so Stop reaches whatever the tool starts, and so does the guard when
+        // the program dies.
         ::setpgid(0, 0);
+        GuardChildGroup();
         if (idle) {
             ::setpriority(PRIO_PROCESS, 0, 19);
             sched_param param {};
@@ -320,6 +323,7 @@ void TConsoleRunner::ProcessFinished(int exitCode, int exitStatus)
     // Whatever a left-over grandchild writes later belongs to no run.
     CloseOutputPipe();
 
+    ReleaseChildGroup(FProcessID);
     FRunning = false;
     FProcessID = 0;
     const bool crashed = exitStatus == QProcess::CrashExit;
