@@ -67,6 +67,35 @@ TPreviewForm::TPreviewForm(const QString& mplayerPath, int volume, QWidget* pare
     setWindowModality(Qt::ApplicationModal);
     setFocusPolicy(Qt::StrongFocus);
 
+    BuildDisplay();
+    FPlayer = new TPlayer(0, mplayerPath, this);
+    BuildControls(volume);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(DisplayPanel, 1);
+    layout->addWidget(MusicImage, 1);
+    layout->addWidget(FControls);
+
+    BuildMenu();
+    BuildTimers();
+    connect(PositionBar, &TGauge::Clicked, this, [this](int second) {
+        PositionTimer->stop();
+        if (second != PositionBar->value() && FPlayer->Seek(second))
+            PositionBar->setValue(second);
+        if (FPlayer->IsRunning())
+            PositionTimer->start();
+    });
+    connect(VolumeBar, &TGauge::Clicked, this, [this](int value) {
+        if (FPlayer->SetVolume(value))
+            VolumeBar->setValue(value);
+    });
+    connect(FPlayer, &TPlayer::StatusChanged, this, [this](TPlayerStatus s) { DisplayPanel->SetPlaying(s != psStopped); });
+    resize(kNormalWidth, kNormalHeight);
+}
+
+void TPreviewForm::BuildDisplay()
+{
     DisplayPanel = new TVideoSurface(this);
     DisplayPanel->setObjectName(QStringLiteral("DisplayPanel"));
     DisplayPanel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -81,8 +110,10 @@ TPreviewForm::TPreviewForm(const QString& mplayerPath, int volume, QWidget* pare
     MusicImage->setFont(big);
     MusicImage->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     MusicImage->hide();
-    FPlayer = new TPlayer(0, mplayerPath, this);
+}
 
+void TPreviewForm::BuildControls(int volume)
+{
     FControls = new QWidget(this);
     PositionBar = new TGauge(FControls);
     PositionBar->setObjectName(QStringLiteral("PositionBar"));
@@ -111,6 +142,18 @@ TPreviewForm::TPreviewForm(const QString& mplayerPath, int volume, QWidget* pare
     VolumeBar->setValue(qBound(0, volume, 100));
     VolumeBar->setFixedWidth(80);
 
+    auto* top = new QHBoxLayout;
+    top->addWidget(PositionBar, 1);
+    top->addWidget(PositionEdit);
+    QHBoxLayout* row = BuildButtonRow();
+    auto* controls = new QVBoxLayout(FControls);
+    controls->setContentsMargins(6, 4, 6, 4);
+    controls->addLayout(top);
+    controls->addLayout(row);
+}
+
+QHBoxLayout* TPreviewForm::BuildButtonRow()
+{
     auto* play = Tool(FControls, "PlayBtn", QString(), QStringLiteral("Play"), QStyle::SP_MediaPlay);
     auto* pause = Tool(FControls, "PauseBtn", QString(), QStringLiteral("Pause"), QStyle::SP_MediaPause);
     auto* stop = Tool(FControls, "StopBtn", QString(), QStringLiteral("Stop"), QStyle::SP_MediaStop);
@@ -126,9 +169,6 @@ TPreviewForm::TPreviewForm(const QString& mplayerPath, int volume, QWidget* pare
     auto* volumeDown = Tool(FControls, "VolumeDownBtn", QStringLiteral("-"), QStringLiteral("-1 volume"));
     auto* volumeUp = Tool(FControls, "VolumeUpBtn", QStringLiteral("+"), QStringLiteral("+1 volume"));
 
-    auto* top = new QHBoxLayout;
-    top->addWidget(PositionBar, 1);
-    top->addWidget(PositionEdit);
     auto* row = new QHBoxLayout;
     for (QWidget* w : {play, pause, stop, back, forward, full})
         row->addWidget(w);
@@ -142,37 +182,6 @@ TPreviewForm::TPreviewForm(const QString& mplayerPath, int volume, QWidget* pare
     row->addWidget(volumeDown);
     row->addWidget(VolumeBar);
     row->addWidget(volumeUp);
-    auto* controls = new QVBoxLayout(FControls);
-    controls->setContentsMargins(6, 4, 6, 4);
-    controls->addLayout(top);
-    controls->addLayout(row);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(DisplayPanel, 1);
-    layout->addWidget(MusicImage, 1);
-    layout->addWidget(FControls);
-
-    FMenu = new QMenu(this);
-    FMenu->addAction(QStringLiteral("Pause/Play"), this, &TPreviewForm::PauseBtnClick);
-    FMenu->addAction(QStringLiteral("Stop"), this, &TPreviewForm::StopBtnClick);
-    FMenu->addAction(QStringLiteral("Fullscreen"), this, &TPreviewForm::ToggleFullScreen);
-    FMenu->addAction(QStringLiteral("+10 sec forward"), this, [this] { FPlayer->SeekForward(10); });
-    FMenu->addAction(QStringLiteral("-10 sec Backward"), this, [this] { FPlayer->SeekBack(10); });
-    FMenu->addAction(QStringLiteral("Close"), this, &QWidget::close);
-    connect(DisplayPanel, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { FMenu->popup(DisplayPanel->mapToGlobal(p)); });
-    connect(DisplayPanel, &TVideoSurface::DoubleClicked, this, &TPreviewForm::ToggleFullScreen);
-
-    PositionTimer = new QTimer(this);
-    PositionTimer->setObjectName(QStringLiteral("PositionTimer"));
-    PositionTimer->setInterval(500);
-    HideCursorTimer = new QTimer(this);
-    HideCursorTimer->setObjectName(QStringLiteral("HideCursorTimer"));
-    HideCursorTimer->setInterval(100);
-    connect(PositionTimer, &QTimer::timeout, this, &TPreviewForm::PositionTimerTimer);
-    connect(HideCursorTimer, &QTimer::timeout, this, &TPreviewForm::HideCursorTimerTimer);
 
     connect(play, &QToolButton::clicked, this, &TPreviewForm::PlayBtnClick);
     connect(pause, &QToolButton::clicked, this, &TPreviewForm::PauseBtnClick);
@@ -188,19 +197,33 @@ TPreviewForm::TPreviewForm(const QString& mplayerPath, int volume, QWidget* pare
     connect(reset, &QToolButton::clicked, this, &TPreviewForm::ResetBtnClick);
     connect(volumeDown, &QToolButton::clicked, this, &TPreviewForm::VolumeDownBtnClick);
     connect(volumeUp, &QToolButton::clicked, this, &TPreviewForm::VolumeUpBtnClick);
-    connect(PositionBar, &TGauge::Clicked, this, [this](int second) {
-        PositionTimer->stop();
-        if (second != PositionBar->value() && FPlayer->Seek(second))
-            PositionBar->setValue(second);
-        if (FPlayer->IsRunning())
-            PositionTimer->start();
-    });
-    connect(VolumeBar, &TGauge::Clicked, this, [this](int value) {
-        if (FPlayer->SetVolume(value))
-            VolumeBar->setValue(value);
-    });
-    connect(FPlayer, &TPlayer::StatusChanged, this, [this](TPlayerStatus s) { DisplayPanel->SetPlaying(s != psStopped); });
-    resize(kNormalWidth, kNormalHeight);
+    return row;
+}
+
+void TPreviewForm::BuildMenu()
+{
+    FMenu = new QMenu(this);
+    FMenu->addAction(QStringLiteral("Pause/Play"), this, &TPreviewForm::PauseBtnClick);
+    FMenu->addAction(QStringLiteral("Stop"), this, &TPreviewForm::StopBtnClick);
+    FMenu->addAction(QStringLiteral("Fullscreen"), this, &TPreviewForm::ToggleFullScreen);
+    FMenu->addAction(QStringLiteral("+10 sec forward"), this, [this] { FPlayer->SeekForward(10); });
+    FMenu->addAction(QStringLiteral("-10 sec Backward"), this, [this] { FPlayer->SeekBack(10); });
+    FMenu->addAction(QStringLiteral("Close"), this, &QWidget::close);
+    connect(DisplayPanel, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { FMenu->popup(DisplayPanel->mapToGlobal(p)); });
+    connect(DisplayPanel, &TVideoSurface::DoubleClicked, this, &TPreviewForm::ToggleFullScreen);
+}
+
+void TPreviewForm::BuildTimers()
+{
+    PositionTimer = new QTimer(this);
+    PositionTimer->setObjectName(QStringLiteral("PositionTimer"));
+    PositionTimer->setInterval(500);
+    HideCursorTimer = new QTimer(this);
+    HideCursorTimer->setObjectName(QStringLiteral("HideCursorTimer"));
+    HideCursorTimer->setInterval(100);
+    connect(PositionTimer, &QTimer::timeout, this, &TPreviewForm::PositionTimerTimer);
+    connect(HideCursorTimer, &QTimer::timeout, this, &TPreviewForm::HideCursorTimerTimer);
 }
 
 TPreviewForm::~TPreviewForm() = default;
