@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <tuple>
 
 namespace durivo {
 
@@ -68,19 +69,19 @@ void TProfileForm::CreateControls()
     FRefreshBtn = ToolButton(TDrawnIcon::Refresh, "RefreshBtn", QStringLiteral("Refresh"));
     FRefreshBtn->setAutoRaise(false); // framed, as the list beside it
 
-    FVCodecList = ValueList("VCodecList");
-    FVBitrateList = ValueList("VBitrateList", true);
-    FVSizeList = ValueList("VSizeList");
+    // Bitrates and frame rates take typed values too.
+    const std::tuple<QComboBox**, const char*, bool> lists[] = {
+        {&FVCodecList, "VCodecList", false},         {&FVBitrateList, "VBitrateList", true},
+        {&FVSizeList, "VSizeList", false},           {&FVASRList, "VASRList", false},
+        {&FVFPSList, "VFPSList", true},              {&FACodecList, "ACodecList", false},
+        {&FABitrateList, "ABitrateList", true},      {&FASampleRateList, "ASampleRateList", false},
+        {&FAChanList, "AChanList", false},           {&FEncoderList, "EncoderList", false},
+        {&FLContainerList, "LContainerList", false},
+    };
+    for (const auto& [list, name, editable] : lists)
+        *list = ValueList(name, editable);
     FWidthEdit = NumberEdit("WidthEdit");
     FHeightEdit = NumberEdit("HeightEdit");
-    FVASRList = ValueList("VASRList");
-    FVFPSList = ValueList("VFPSList", true);
-    FACodecList = ValueList("ACodecList");
-    FABitrateList = ValueList("ABitrateList", true);
-    FASampleRateList = ValueList("ASampleRateList");
-    FAChanList = ValueList("AChanList");
-    FEncoderList = ValueList("EncoderList");
-    FLContainerList = ValueList("LContainerList");
     FCustomVideoEdit = OptionEdit("CustomVideoEdit");
     FCustomAudioEdit = OptionEdit("CustomAudioEdit");
 

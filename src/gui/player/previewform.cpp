@@ -24,6 +24,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <utility>
 
 namespace durivo {
 
@@ -183,20 +184,18 @@ QHBoxLayout* TPreviewForm::BuildButtonRow()
     row->addWidget(VolumeBar);
     row->addWidget(volumeUp);
 
-    connect(play, &QToolButton::clicked, this, &TPreviewForm::PlayBtnClick);
-    connect(pause, &QToolButton::clicked, this, &TPreviewForm::PauseBtnClick);
-    connect(stop, &QToolButton::clicked, this, &TPreviewForm::StopBtnClick);
+    const std::pair<QToolButton*, void (TPreviewForm::*)()> clicks[] = {
+        {play, &TPreviewForm::PlayBtnClick},           {pause, &TPreviewForm::PauseBtnClick},
+        {stop, &TPreviewForm::StopBtnClick},           {full, &TPreviewForm::ToggleFullScreen},
+        {subUp, &TPreviewForm::SubDelayUpBtnClick},    {subDown, &TPreviewForm::SubDelayDownBtnClick},
+        {audioDown, &TPreviewForm::AudioDelayDownBtnClick}, {audioUp, &TPreviewForm::AudioDelayUpBtnClick},
+        {save, &TPreviewForm::SaveDelaysBtnClick},     {reset, &TPreviewForm::ResetBtnClick},
+        {volumeDown, &TPreviewForm::VolumeDownBtnClick}, {volumeUp, &TPreviewForm::VolumeUpBtnClick},
+    };
+    for (const auto& [button, click] : clicks)
+        connect(button, &QToolButton::clicked, this, click);
     connect(back, &QToolButton::clicked, this, [this] { FPlayer->SeekBack(10); });
     connect(forward, &QToolButton::clicked, this, [this] { FPlayer->SeekForward(10); });
-    connect(full, &QToolButton::clicked, this, &TPreviewForm::ToggleFullScreen);
-    connect(subUp, &QToolButton::clicked, this, &TPreviewForm::SubDelayUpBtnClick);
-    connect(subDown, &QToolButton::clicked, this, &TPreviewForm::SubDelayDownBtnClick);
-    connect(audioDown, &QToolButton::clicked, this, &TPreviewForm::AudioDelayDownBtnClick);
-    connect(audioUp, &QToolButton::clicked, this, &TPreviewForm::AudioDelayUpBtnClick);
-    connect(save, &QToolButton::clicked, this, &TPreviewForm::SaveDelaysBtnClick);
-    connect(reset, &QToolButton::clicked, this, &TPreviewForm::ResetBtnClick);
-    connect(volumeDown, &QToolButton::clicked, this, &TPreviewForm::VolumeDownBtnClick);
-    connect(volumeUp, &QToolButton::clicked, this, &TPreviewForm::VolumeUpBtnClick);
     return row;
 }
 

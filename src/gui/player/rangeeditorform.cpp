@@ -16,6 +16,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+#include <utility>
+
 namespace durivo {
 
 namespace {
@@ -112,18 +115,22 @@ TRangeEditorForm::TTools TRangeEditorForm::CreateControls()
 
     PlayBtn = Tool(this, "PlayBtn", QString(), QStringLiteral("Start preview"));
     TTools t;
-    t.Back10 = Tool(this, "StepSecondBackBtn", QStringLiteral("<<"), QStringLiteral("-10 sec backwards"));
-    t.Forward10 = Tool(this, "StepSecondForwardBtn", QStringLiteral(">>"), QStringLiteral("+10 sec forwards"));
-    t.Start = Tool(this, "StartBtn", QStringLiteral("Set start"), QStringLiteral("Set this position as start"));
-    t.End = Tool(this, "EndBtn", QStringLiteral("Set end"), QStringLiteral("Set this position as end"));
-    t.StartBack = Tool(this, "StartBackBtn", QStringLiteral("-1"), QStringLiteral("-1 sec"));
-    t.StartForward = Tool(this, "StartForwardBtn", QStringLiteral("+1"), QStringLiteral("+1 sec"));
-    t.EndBack = Tool(this, "EndBackBtn", QStringLiteral("-1"), QStringLiteral("-1 sec"));
-    t.EndForward = Tool(this, "EndForwardBtn", QStringLiteral("+1"), QStringLiteral("+1 sec"));
-    t.Clear = Tool(this, "ClearBtn", QStringLiteral("Reset"), QStringLiteral("Reset Changes"));
-    t.Save = Tool(this, "SaveBtn", QStringLiteral("Save"), QStringLiteral("Save Changes"));
-    t.VolumeDown = Tool(this, "VolumeDownBtn", QStringLiteral("-"), QStringLiteral("-1 volume"));
-    t.VolumeUp = Tool(this, "VolumeUpBtn", QStringLiteral("+"), QStringLiteral("+1 volume"));
+    const std::tuple<QToolButton**, const char*, QString, QString> tools[] = {
+        {&t.Back10, "StepSecondBackBtn", QStringLiteral("<<"), QStringLiteral("-10 sec backwards")},
+        {&t.Forward10, "StepSecondForwardBtn", QStringLiteral(">>"), QStringLiteral("+10 sec forwards")},
+        {&t.Start, "StartBtn", QStringLiteral("Set start"), QStringLiteral("Set this position as start")},
+        {&t.End, "EndBtn", QStringLiteral("Set end"), QStringLiteral("Set this position as end")},
+        {&t.StartBack, "StartBackBtn", QStringLiteral("-1"), QStringLiteral("-1 sec")},
+        {&t.StartForward, "StartForwardBtn", QStringLiteral("+1"), QStringLiteral("+1 sec")},
+        {&t.EndBack, "EndBackBtn", QStringLiteral("-1"), QStringLiteral("-1 sec")},
+        {&t.EndForward, "EndForwardBtn", QStringLiteral("+1"), QStringLiteral("+1 sec")},
+        {&t.Clear, "ClearBtn", QStringLiteral("Reset"), QStringLiteral("Reset Changes")},
+        {&t.Save, "SaveBtn", QStringLiteral("Save"), QStringLiteral("Save Changes")},
+        {&t.VolumeDown, "VolumeDownBtn", QStringLiteral("-"), QStringLiteral("-1 volume")},
+        {&t.VolumeUp, "VolumeUpBtn", QStringLiteral("+"), QStringLiteral("+1 volume")},
+    };
+    for (const auto& [button, name, text, hint] : tools)
+        *button = Tool(this, name, text, hint);
     VolumeBar = Gauge(this, "VolumeBar", QStringLiteral("Volume Level"));
     VolumeBar->setRange(0, 100);
     VolumeBar->setValue(20);
@@ -167,19 +174,18 @@ QHBoxLayout* TRangeEditorForm::BuildButtonRow(const TTools& t)
 
 void TRangeEditorForm::ConnectControls(const TTools& t)
 {
-    connect(PlayBtn, &QToolButton::clicked, this, &TRangeEditorForm::PlayBtnClick);
-    connect(t.Start, &QToolButton::clicked, this, &TRangeEditorForm::StartBtnClick);
-    connect(t.End, &QToolButton::clicked, this, &TRangeEditorForm::EndBtnClick);
-    connect(t.StartBack, &QToolButton::clicked, this, &TRangeEditorForm::StartBackBtnClick);
-    connect(t.StartForward, &QToolButton::clicked, this, &TRangeEditorForm::StartForwardBtnClick);
-    connect(t.EndBack, &QToolButton::clicked, this, &TRangeEditorForm::EndBackBtnClick);
-    connect(t.EndForward, &QToolButton::clicked, this, &TRangeEditorForm::EndForwardBtnClick);
-    connect(t.Back10, &QToolButton::clicked, this, &TRangeEditorForm::StepSecondBackBtnClick);
-    connect(t.Forward10, &QToolButton::clicked, this, &TRangeEditorForm::StepSecondForwardBtnClick);
-    connect(t.Clear, &QToolButton::clicked, this, &TRangeEditorForm::ClearBtnClick);
-    connect(t.Save, &QToolButton::clicked, this, &TRangeEditorForm::SaveBtnClick);
-    connect(t.VolumeDown, &QToolButton::clicked, this, &TRangeEditorForm::VolumeDownBtnClick);
-    connect(t.VolumeUp, &QToolButton::clicked, this, &TRangeEditorForm::VolumeUpBtnClick);
+    using TClick = void (TRangeEditorForm::*)();
+    const std::pair<QToolButton*, TClick> clicks[] = {
+        {PlayBtn, &TRangeEditorForm::PlayBtnClick},         {t.Start, &TRangeEditorForm::StartBtnClick},
+        {t.End, &TRangeEditorForm::EndBtnClick},            {t.StartBack, &TRangeEditorForm::StartBackBtnClick},
+        {t.StartForward, &TRangeEditorForm::StartForwardBtnClick}, {t.EndBack, &TRangeEditorForm::EndBackBtnClick},
+        {t.EndForward, &TRangeEditorForm::EndForwardBtnClick}, {t.Back10, &TRangeEditorForm::StepSecondBackBtnClick},
+        {t.Forward10, &TRangeEditorForm::StepSecondForwardBtnClick}, {t.Clear, &TRangeEditorForm::ClearBtnClick},
+        {t.Save, &TRangeEditorForm::SaveBtnClick},          {t.VolumeDown, &TRangeEditorForm::VolumeDownBtnClick},
+        {t.VolumeUp, &TRangeEditorForm::VolumeUpBtnClick},
+    };
+    for (const auto& [button, click] : clicks)
+        connect(button, &QToolButton::clicked, this, click);
     connect(StartBar, &TGauge::Clicked, this, &TRangeEditorForm::StartBarClicked);
     connect(EndBar, &TGauge::Clicked, this, &TRangeEditorForm::EndBarClicked);
     connect(PositionBar, &TGauge::Clicked, this, &TRangeEditorForm::PositionBarClicked);
