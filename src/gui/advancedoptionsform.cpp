@@ -1,5 +1,6 @@
 #include "advancedoptionsform.h"
 
+#include "gui/controls.h"
 #include "gui/messages.h"
 #include "gui/profileform.h"
 
@@ -27,77 +28,11 @@ namespace durivo {
 
 namespace {
 
-QLineEdit* NumberEdit(const char* name, const QString& text)
-{
-    QLineEdit* edit = OptionEdit(name);
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
-    edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
-    edit->setText(text);
-    return edit;
-}
-
-QLineEdit* ValueEdit(const char* name)
-{
-    QLineEdit* edit = OptionEdit(name);
-    edit->setReadOnly(true);
-    edit->setAlignment(Qt::AlignRight);
-    edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 16);
-    return edit;
-}
-
-QSlider* Bar(const char* name, int min, int max, int value)
-{
-    auto* bar = new QSlider(Qt::Horizontal);
-    bar->setObjectName(QLatin1String(name));
-    bar->setRange(min, max);
-    bar->setValue(value);
-    bar->setPageStep(1);
-    bar->setTickPosition(QSlider::TicksBelow);
-    return bar;
-}
-
-// A caption that names its control (for screen readers, and its mnemonic moves the focus there).
-QLabel* BuddyLabel(const QString& text, QWidget* buddy)
-{
-    auto* label = new QLabel(text);
-    label->setBuddy(buddy);
-    return label;
-}
-
-QHBoxLayout* Row(std::initializer_list<QWidget*> widgets)
-{
-    auto* row = new QHBoxLayout;
-    for (QWidget* w : widgets)
-        row->addWidget(w);
-    row->addStretch(1);
-    return row;
-}
-
-// A form row whose caption names the first of its controls.
-void AddRow(QFormLayout* form, const QString& caption, std::initializer_list<QWidget*> widgets)
-{
-    form->addRow(BuddyLabel(caption, *widgets.begin()), Row(widgets));
-}
-
-// An item of the list when the text names one, otherwise no selection and the text as typed.
-void SetComboText(QComboBox* combo, const QString& text)
-{
-    const int index = combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    combo->setCurrentIndex(index);
-    if (index < 0)
-        combo->setEditText(text);
-}
-
-void SetComboIndex(QComboBox* combo, int index)
-{
-    combo->setCurrentIndex(IndexOrNone(index, combo->count()));
-}
-
 void CopyList(QComboBox* to, const QStringList& items, int index)
 {
     to->clear();
     to->addItems(items);
-    to->setCurrentIndex(IndexOrNone(index, to->count()));
+    SetComboIndex(to, index);
 }
 
 } // namespace
@@ -124,8 +59,7 @@ TAdvancedOptionsForm::TAdvancedOptionsForm(const QString& infoFile, TProfileForm
     FOptionPages->addTab(BuildX265Page(), QStringLiteral("x265"));
     FOptionPages->addTab(BuildCustomPage(), QStringLiteral("Custom Options"));
 
-    FCloseBtn = new QPushButton(QStringLiteral("Close"));
-    FCloseBtn->setObjectName(QStringLiteral("CloseBtn"));
+    FCloseBtn = Button(QStringLiteral("Close"), "CloseBtn");
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
     bottom->addWidget(FCloseBtn);
@@ -183,8 +117,7 @@ QGroupBox* TAdvancedOptionsForm::BuildVideoGroup()
     AddRow(form, QStringLiteral("Common sizes:"), {FVideoSizeList});
     FWidthEdit->setAccessibleName(QStringLiteral("Width"));
     FHeightEdit->setAccessibleName(QStringLiteral("Height"));
-    auto* size = Row({FWidthEdit, new QLabel(QStringLiteral("X")), FHeightEdit});
-    form->addRow(BuddyLabel(QStringLiteral("Size:"), FWidthEdit), size);
+    AddRow(form, QStringLiteral("Size:"), {FWidthEdit, new QLabel(QStringLiteral("X")), FHeightEdit});
     AddRow(form, QStringLiteral("FPS:"), {FVideoFPSList});
     AddRow(form, QStringLiteral("Aspect Ratio:"), {FVideoAspectRatioList, FForceASRBtn});
     return group;
@@ -238,18 +171,18 @@ QWidget* TAdvancedOptionsForm::BuildX264Page()
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(FX264Btn);
     auto* grid = new QGridLayout;
-    grid->addWidget(BuddyLabel(QStringLiteral("Profile:"), FX264ProfileList), 0, 0);
+    grid->addWidget(Caption(QStringLiteral("Profile:"), FX264ProfileList), 0, 0);
     grid->addWidget(FX264ProfileList, 0, 1);
-    grid->addWidget(BuddyLabel(QStringLiteral("Preset:"), FX264PresetList), 0, 3);
+    grid->addWidget(Caption(QStringLiteral("Preset:"), FX264PresetList), 0, 3);
     grid->addWidget(FX264PresetList, 0, 4);
-    grid->addWidget(BuddyLabel(QStringLiteral("Level:"), FX264LevelList), 1, 0);
+    grid->addWidget(Caption(QStringLiteral("Level:"), FX264LevelList), 1, 0);
     grid->addWidget(FX264LevelList, 1, 1);
-    grid->addWidget(BuddyLabel(QStringLiteral("Tune:"), FX264TuneList), 1, 3);
+    grid->addWidget(Caption(QStringLiteral("Tune:"), FX264TuneList), 1, 3);
     grid->addWidget(FX264TuneList, 1, 4);
     grid->setColumnMinimumWidth(2, 16);
     grid->setColumnStretch(5, 1);
     layout->addLayout(grid);
-    layout->addLayout(Row({FX264CRFBtn, FX264CRFEdit}));
+    layout->addLayout(LeftRow({FX264CRFBtn, FX264CRFEdit}));
     layout->addStretch(1);
     return page;
 }
@@ -257,7 +190,8 @@ QWidget* TAdvancedOptionsForm::BuildX264Page()
 QWidget* TAdvancedOptionsForm::BuildProResPage()
 {
     FProresProfileList = OptionCombo("ProresProfileList", ProresProfileItems, ProresProfileDesignIndex);
-    FProresQualityBar = Bar("ProresQualityBar", ProresQualityMin, ProresQualityMax, 13);
+    FProresQualityBar = StepBar("ProresQualityBar", ProresQualityMin, ProresQualityMax);
+    FProresQualityBar->setValue(13);
     FProresQualityEdit = ValueEdit("ProresQualityEdit");
 
     auto* page = new QWidget;
@@ -270,7 +204,7 @@ QWidget* TAdvancedOptionsForm::BuildProResPage()
     quality->addWidget(new QLabel(QStringLiteral("0 (Best quality)")), 1, 0, Qt::AlignLeft);
     quality->addWidget(new QLabel(QStringLiteral("32 (Worst quality)")), 1, 1, Qt::AlignRight);
     FProresQualityEdit->setAccessibleName(QStringLiteral("Quality value"));
-    form->addRow(BuddyLabel(QStringLiteral("Quality:"), FProresQualityBar), quality);
+    form->addRow(Caption(QStringLiteral("Quality:"), FProresQualityBar), quality);
     layout->addLayout(form);
     layout->addStretch(1);
     return page;
@@ -278,7 +212,8 @@ QWidget* TAdvancedOptionsForm::BuildProResPage()
 
 QWidget* TAdvancedOptionsForm::BuildFlacPage()
 {
-    FFlacCompBar = Bar("FlacCompBar", FlacCompressionMin, FlacCompressionMax, FlacCompressionDesignValue);
+    FFlacCompBar = StepBar("FlacCompBar", FlacCompressionMin, FlacCompressionMax);
+    FFlacCompBar->setValue(FlacCompressionDesignValue);
     FFlacCompEdit = ValueEdit("FlacCompEdit");
 
     auto* page = new QWidget;
@@ -335,9 +270,9 @@ QWidget* TAdvancedOptionsForm::BuildCustomPage()
         edit->setAccessibleName(box->text().remove(u':'));
         ++row;
     }
-    grid->addWidget(BuddyLabel(QStringLiteral("FFMpeg:"), FCustomFFmpegEdit), row, 0);
+    grid->addWidget(Caption(QStringLiteral("FFMpeg:"), FCustomFFmpegEdit), row, 0);
     grid->addWidget(FCustomFFmpegEdit, row++, 1);
-    grid->addWidget(BuddyLabel(QStringLiteral("MEncoder:"), FCustomMencoderEdit), row, 0);
+    grid->addWidget(Caption(QStringLiteral("MEncoder:"), FCustomMencoderEdit), row, 0);
     grid->addWidget(FCustomMencoderEdit, row++, 1);
     grid->setColumnStretch(1, 1);
     layout->addLayout(grid);

@@ -1,12 +1,18 @@
 #include "controls.h"
 
+#include "core/options/optionitems.h"
+
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QSlider>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -101,6 +107,64 @@ QHBoxLayout* Row(std::initializer_list<QWidget*> widgets)
     for (QWidget* w : widgets)
         l->addWidget(w);
     return l;
+}
+
+QHBoxLayout* LeftRow(std::initializer_list<QWidget*> widgets)
+{
+    QHBoxLayout* l = Row(widgets);
+    l->addStretch(1);
+    return l;
+}
+
+void AddRow(QFormLayout* form, const QString& caption, std::initializer_list<QWidget*> widgets)
+{
+    form->addRow(Caption(caption, *widgets.begin()), LeftRow(widgets));
+}
+
+QSlider* Bar(const char* name, int min, int max)
+{
+    auto* bar = Named(new QSlider(Qt::Horizontal), name);
+    bar->setRange(min, max);
+    return bar;
+}
+
+QSlider* StepBar(const char* name, int min, int max)
+{
+    QSlider* bar = Bar(name, min, max);
+    bar->setPageStep(1);
+    bar->setTickPosition(QSlider::TicksBelow);
+    return bar;
+}
+
+QLineEdit* ValueEdit(const char* name)
+{
+    auto* edit = Named(new QLineEdit, name);
+    edit->setReadOnly(true);
+    edit->setAlignment(Qt::AlignRight);
+    edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 16);
+    return edit;
+}
+
+QLineEdit* NumberEdit(const char* name, const QString& text)
+{
+    auto* edit = Named(new QLineEdit, name);
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
+    edit->setText(text);
+    return edit;
+}
+
+void SetComboText(QComboBox* combo, const QString& text)
+{
+    const int index = combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    combo->setCurrentIndex(index);
+    if (index < 0 && combo->isEditable())
+        combo->setEditText(text);
+}
+
+void SetComboIndex(QComboBox* combo, int index)
+{
+    combo->setCurrentIndex(IndexOrNone(index, combo->count()));
 }
 
 void FitFirstColumn(QTreeView* list)

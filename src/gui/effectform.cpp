@@ -1,5 +1,6 @@
 #include "effectform.h"
 
+#include "gui/controls.h"
 #include "gui/messages.h"
 
 #include <QCheckBox>
@@ -32,23 +33,6 @@ QSpinBox* Spin(const char* name, int min, int max, int value)
     return spin;
 }
 
-// A caption that names its control (for screen readers, and its mnemonic moves the focus there).
-QLabel* BuddyLabel(const QString& text, QWidget* buddy)
-{
-    auto* label = new QLabel(text);
-    label->setBuddy(buddy);
-    return label;
-}
-
-QHBoxLayout* Row(std::initializer_list<QWidget*> widgets)
-{
-    auto* row = new QHBoxLayout;
-    for (QWidget* w : widgets)
-        row->addWidget(w);
-    row->addStretch(1);
-    return row;
-}
-
 // A whole number of the text; `fallback` when the text is none.
 void SetSpinText(QSpinBox* spin, const QString& text, int fallback)
 {
@@ -79,21 +63,17 @@ TEffectForm::TEffectForm(const QString& infoFile, QWidget* parent)
     FEffectPages->addTab(BuildRotatePage(), QStringLiteral("Rotate"));
     FEffectPages->addTab(BuildVolumePage(), QStringLiteral("Volume"));
 
-    FPreviewList = new QComboBox;
-    FPreviewList->setObjectName(QStringLiteral("PreviewList"));
-    FPreviewList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    FPreviewList = Combo("PreviewList");
     FPreviewList->setMinimumContentsLength(20);
-    FPreviewBtn = new QPushButton(QStringLiteral("Preview"));
-    FPreviewBtn->setObjectName(QStringLiteral("PreviewBtn"));
+    FPreviewBtn = Button(QStringLiteral("Preview"), "PreviewBtn");
     connect(FPreviewBtn, &QPushButton::clicked, this, [this] {
         if (FPreviewList->currentIndex() >= 0)
             emit PreviewRequested(FPreviewList->currentIndex());
     });
-    FCloseBtn = new QPushButton(QStringLiteral("Close"));
-    FCloseBtn->setObjectName(QStringLiteral("CloseBtn"));
+    FCloseBtn = Button(QStringLiteral("Close"), "CloseBtn");
 
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(BuddyLabel(QStringLiteral("Select file:"), FPreviewList));
+    bottom->addWidget(Caption(QStringLiteral("Select file:"), FPreviewList));
     bottom->addWidget(FPreviewList, 1);
     bottom->addWidget(FPreviewBtn);
     bottom->addSpacing(16);
@@ -128,7 +108,7 @@ QWidget* TEffectForm::BuildDeinterlacePage()
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(FDeintEnblBtn);
     auto* form = new QFormLayout;
-    form->addRow(BuddyLabel(QStringLiteral("Method:"), FDeintMethodList), Row({FDeintMethodList}));
+    AddRow(form, QStringLiteral("Method:"), {FDeintMethodList});
     layout->addLayout(form);
     layout->addWidget(note1);
     layout->addWidget(note2);
@@ -148,10 +128,10 @@ QWidget* TEffectForm::BuildCropPage()
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(FCropEnable);
     auto* form = new QFormLayout;
-    form->addRow(BuddyLabel(QStringLiteral("Width:"), FCropWidthEdit), Row({FCropWidthEdit}));
-    form->addRow(BuddyLabel(QStringLiteral("Heigth:"), FCropHeightEdit), Row({FCropHeightEdit}));
-    form->addRow(BuddyLabel(QStringLiteral("X:"), FCropXEdit), Row({FCropXEdit}));
-    form->addRow(BuddyLabel(QStringLiteral("Y:"), FCropYEdit), Row({FCropYEdit}));
+    AddRow(form, QStringLiteral("Width:"), {FCropWidthEdit});
+    AddRow(form, QStringLiteral("Heigth:"), {FCropHeightEdit});
+    AddRow(form, QStringLiteral("X:"), {FCropXEdit});
+    AddRow(form, QStringLiteral("Y:"), {FCropYEdit});
     layout->addLayout(form);
     auto* note = new QLabel(QStringLiteral("Make sure width and height values match with  the values from main window."));
     note->setWordWrap(true);
@@ -166,7 +146,7 @@ QWidget* TEffectForm::BuildRotatePage()
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     auto* form = new QFormLayout;
-    form->addRow(BuddyLabel(QStringLiteral("Rotate:"), FRotateList), Row({FRotateList}));
+    AddRow(form, QStringLiteral("Rotate:"), {FRotateList});
     layout->addLayout(form);
     layout->addStretch(1);
     return page;
@@ -182,9 +162,8 @@ QWidget* TEffectForm::BuildVolumePage()
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(FVolumeEnableBtn);
     auto* form = new QFormLayout;
-    form->addRow(BuddyLabel(QStringLiteral("Volume level (-200 - 60 dB)"), FVolumeMencoderEdit),
-                 Row({FVolumeMencoderEdit}));
-    form->addRow(BuddyLabel(QStringLiteral("Volume level (%):"), FVolumeFFMpegEdit), Row({FVolumeFFMpegEdit}));
+    AddRow(form, QStringLiteral("Volume level (-200 - 60 dB)"), {FVolumeMencoderEdit});
+    AddRow(form, QStringLiteral("Volume level (%):"), {FVolumeFFMpegEdit});
     layout->addLayout(form);
     layout->addStretch(1);
     return page;
@@ -210,7 +189,7 @@ TFilterOptions TEffectForm::Gather() const
 void TEffectForm::Apply(const TFilterOptions& f)
 {
     FDeintEnblBtn->setChecked(f.DeintEnabled);
-    FDeintMethodList->setCurrentIndex(IndexOrNone(f.DeintMethod, FDeintMethodList->count()));
+    SetComboIndex(FDeintMethodList, f.DeintMethod);
     DeintEnblBtnClick();
     FCropEnable->setChecked(f.CropEnabled);
     SetSpinText(FCropWidthEdit, f.CropWidth, 0);
@@ -222,7 +201,7 @@ void TEffectForm::Apply(const TFilterOptions& f)
     SetSpinText(FVolumeMencoderEdit, f.VolumeMEncoder, VolumeMEncoderDesignValue);
     SetSpinText(FVolumeFFMpegEdit, f.VolumeFFmpeg, VolumeFFmpegDesignValue);
     VolumeEnableBtnClick();
-    FRotateList->setCurrentIndex(IndexOrNone(f.Rotate, FRotateList->count()));
+    SetComboIndex(FRotateList, f.Rotate);
 }
 
 bool TEffectForm::SaveSettings()

@@ -1,6 +1,6 @@
 #include "profileform.h"
 
-#include "icons.h"
+#include "gui/controls.h"
 #include "gui/messages.h"
 
 #include <QCloseEvent>
@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <tuple>
 
 namespace durivo {
 
@@ -30,48 +31,12 @@ namespace {
 
 const QString kErrorCaption = QStringLiteral("Error");
 
-QComboBox* Combo(const char* name, bool editable = false)
+// A value list as wide as its items; an editable one takes typed values too.
+QComboBox* ValueList(const char* name, bool editable = false)
 {
     QComboBox* combo = OptionCombo(name, {}, -1, editable);
     combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     return combo;
-}
-QLineEdit* NumberEdit(const char* name)
-{
-    auto* edit = new QLineEdit;
-    edit->setObjectName(QLatin1String(name));
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
-    edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
-    return edit;
-}
-
-// A caption that names its control (for screen readers, and its mnemonic moves the focus there).
-QLabel* BuddyLabel(const QString& text, QWidget* buddy)
-{
-    auto* label = new QLabel(text);
-    label->setBuddy(buddy);
-    return label;
-}
-
-QPushButton* Button(const QString& text, const char* name)
-{
-    auto* button = new QPushButton(text);
-    button->setObjectName(QLatin1String(name));
-    return button;
-}
-
-// An item of the list when the text names one, otherwise no selection and the text as typed.
-void SetComboText(QComboBox* combo, const QString& text)
-{
-    const int index = combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    combo->setCurrentIndex(index);
-    if (index < 0 && combo->isEditable())
-        combo->setEditText(text);
-}
-
-void SetComboIndex(QComboBox* combo, int index)
-{
-    combo->setCurrentIndex(IndexOrNone(index, combo->count()));
 }
 
 } // namespace
@@ -84,32 +49,41 @@ TProfileForm::TProfileForm(const TWorkingFolders& folders, const QString& progra
     setWindowTitle(QStringLiteral("Profile Editor"));
     setWindowModality(Qt::WindowModal);
 
-    FProfileList = Combo("ProfileList");
+    CreateControls();
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(BuildProfileRow());
+    layout->addLayout(BuildCodecGroups());
+    layout->addLayout(BuildOutputRow());
+    layout->addWidget(BuildCustomPanel());
+    layout->addLayout(BuildButtonRow());
+    ConnectControls();
+
+    LoadProfileList();
+}
+
+void TProfileForm::CreateControls()
+{
+    FProfileList = ValueList("ProfileList");
     FProfileList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     FProfileList->setMinimumContentsLength(32);
-    FRefreshBtn = new QToolButton;
-    FRefreshBtn->setObjectName(QStringLiteral("RefreshBtn"));
-    FRefreshBtn->setIcon(DrawnIcon(TDrawnIcon::Refresh));
-    FRefreshBtn->setToolTip(QStringLiteral("Refresh"));
-    FRefreshBtn->setAccessibleName(QStringLiteral("Refresh"));
+    FRefreshBtn = ToolButton(TDrawnIcon::Refresh, "RefreshBtn", QStringLiteral("Refresh"));
+    FRefreshBtn->setAutoRaise(false); // framed, as the list beside it
 
-    FVCodecList = Combo("VCodecList");
-    FVBitrateList = Combo("VBitrateList", true);
-    FVSizeList = Combo("VSizeList");
+    // Bitrates and frame rates take typed values too.
+    const std::tuple<QComboBox**, const char*, bool> lists[] = {
+        {&FVCodecList, "VCodecList", false},         {&FVBitrateList, "VBitrateList", true},
+        {&FVSizeList, "VSizeList", false},           {&FVASRList, "VASRList", false},
+        {&FVFPSList, "VFPSList", true},              {&FACodecList, "ACodecList", false},
+        {&FABitrateList, "ABitrateList", true},      {&FASampleRateList, "ASampleRateList", false},
+        {&FAChanList, "AChanList", false},           {&FEncoderList, "EncoderList", false},
+        {&FLContainerList, "LContainerList", false},
+    };
+    for (const auto& [list, name, editable] : lists)
+        *list = ValueList(name, editable);
     FWidthEdit = NumberEdit("WidthEdit");
     FHeightEdit = NumberEdit("HeightEdit");
-    FVASRList = Combo("VASRList");
-    FVFPSList = Combo("VFPSList", true);
-    FACodecList = Combo("ACodecList");
-    FABitrateList = Combo("ABitrateList", true);
-    FASampleRateList = Combo("ASampleRateList");
-    FAChanList = Combo("AChanList");
-    FEncoderList = Combo("EncoderList");
-    FLContainerList = Combo("LContainerList");
-    FCustomVideoEdit = new QLineEdit;
-    FCustomVideoEdit->setObjectName(QStringLiteral("CustomVideoEdit"));
-    FCustomAudioEdit = new QLineEdit;
-    FCustomAudioEdit->setObjectName(QStringLiteral("CustomAudioEdit"));
+    FCustomVideoEdit = OptionEdit("CustomVideoEdit");
+    FCustomAudioEdit = OptionEdit("CustomAudioEdit");
 
     FResetBtn = Button(QStringLiteral("Reset Values"), "ResetBtn");
     FNewProfileBtn = Button(QStringLiteral("New"), "NewProfileBtn");
@@ -117,25 +91,27 @@ TProfileForm::TProfileForm(const TWorkingFolders& folders, const QString& progra
     FSaveProfileBtn = Button(QStringLiteral("Save"), "SaveProfileBtn");
     FSaveProfileBtn->setEnabled(false);
     FCloseBtn = Button(QStringLiteral("Close"), "CloseBtn");
+}
 
+QLayout* TProfileForm::BuildProfileRow()
+{
     auto* top = new QHBoxLayout;
-    top->addWidget(BuddyLabel(QStringLiteral("Profile:"), FProfileList));
+    top->addWidget(Caption(QStringLiteral("Profile:"), FProfileList));
     top->addWidget(FProfileList, 1);
     top->addWidget(FRefreshBtn);
+    return top;
+}
 
+QLayout* TProfileForm::BuildCodecGroups()
+{
     auto* video = new QGroupBox(QStringLiteral("Video Options"));
     auto* videoForm = new QFormLayout(video);
     videoForm->addRow(QStringLiteral("Codec:"), FVCodecList);
     videoForm->addRow(QStringLiteral("Bitrate (kbps):"), FVBitrateList);
     videoForm->addRow(QStringLiteral("Common sizes:"), FVSizeList);
-    auto* size = new QHBoxLayout;
-    size->addWidget(FWidthEdit);
-    size->addWidget(new QLabel(QStringLiteral("X")));
-    size->addWidget(FHeightEdit);
-    size->addStretch(1);
     FWidthEdit->setAccessibleName(QStringLiteral("Width"));
     FHeightEdit->setAccessibleName(QStringLiteral("Height"));
-    videoForm->addRow(BuddyLabel(QStringLiteral("Size:"), FWidthEdit), size);
+    AddRow(videoForm, QStringLiteral("Size:"), {FWidthEdit, new QLabel(QStringLiteral("X")), FHeightEdit});
     videoForm->addRow(QStringLiteral("Aspect Ratio:"), FVASRList);
     videoForm->addRow(QStringLiteral("FPS:"), FVFPSList);
 
@@ -149,15 +125,23 @@ TProfileForm::TProfileForm(const TWorkingFolders& folders, const QString& progra
     auto* groups = new QHBoxLayout;
     groups->addWidget(video, 1);
     groups->addWidget(audio, 1);
+    return groups;
+}
 
+QLayout* TProfileForm::BuildOutputRow()
+{
     auto* output = new QHBoxLayout;
-    output->addWidget(BuddyLabel(QStringLiteral("Encoder:"), FEncoderList));
+    output->addWidget(Caption(QStringLiteral("Encoder:"), FEncoderList));
     output->addWidget(FEncoderList);
     output->addSpacing(16);
-    output->addWidget(BuddyLabel(QStringLiteral("Container:"), FLContainerList));
+    output->addWidget(Caption(QStringLiteral("Container:"), FLContainerList));
     output->addWidget(FLContainerList);
     output->addStretch(1);
+    return output;
+}
 
+QWidget* TProfileForm::BuildCustomPanel()
+{
     // Custom texts travel with the profile but are not shown.
     auto* custom = new QWidget;
     custom->setObjectName(QStringLiteral("CustomPanel"));
@@ -165,7 +149,11 @@ TProfileForm::TProfileForm(const TWorkingFolders& folders, const QString& progra
     customForm->addRow(QStringLiteral("Custom video options:"), FCustomVideoEdit);
     customForm->addRow(QStringLiteral("Custom audio options:"), FCustomAudioEdit);
     custom->hide();
+    return custom;
+}
 
+QLayout* TProfileForm::BuildButtonRow()
+{
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(FResetBtn);
     buttons->addWidget(FNewProfileBtn);
@@ -173,14 +161,11 @@ TProfileForm::TProfileForm(const TWorkingFolders& folders, const QString& progra
     buttons->addWidget(FSaveProfileBtn);
     buttons->addStretch(1);
     buttons->addWidget(FCloseBtn);
+    return buttons;
+}
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addLayout(groups);
-    layout->addLayout(output);
-    layout->addWidget(custom);
-    layout->addLayout(buttons);
-
+void TProfileForm::ConnectControls()
+{
     connect(FProfileList, &QComboBox::activated, this, [this] { ProfileListChange(); });
     connect(FRefreshBtn, &QToolButton::clicked, this, &TProfileForm::RefreshBtnClick);
     connect(FVSizeList, &QComboBox::activated, this, [this] { VSizeListChange(); });
@@ -200,8 +185,6 @@ TProfileForm::TProfileForm(const TWorkingFolders& folders, const QString& progra
     connect(FResetBtn, &QPushButton::clicked, this, &TProfileForm::ResetBtnClick);
     connect(FCloseBtn, &QPushButton::clicked, this, &QWidget::close);
     new QShortcut(QKeySequence::Cancel, this, this, &QWidget::close);
-
-    LoadProfileList();
 }
 
 TProfile TProfileForm::Gather() const

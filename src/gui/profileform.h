@@ -10,6 +10,7 @@
 
 class QComboBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -78,6 +79,13 @@ protected:
     void OnClose() override;
 
 private:
+    void CreateControls();
+    QLayout* BuildProfileRow();
+    QLayout* BuildCodecGroups();
+    QLayout* BuildOutputRow();
+    QWidget* BuildCustomPanel();
+    QLayout* BuildButtonRow();
+    void ConnectControls();
     void Changed();
     void SetModified(bool modified);
     void ShowProfile();

@@ -1,6 +1,7 @@
 #include "settingsform.h"
 
 #include "core/app/cleanup.h"
+#include "gui/controls.h"
 #include "gui/messages.h"
 
 #include <QCheckBox>
@@ -25,48 +26,6 @@ namespace durivo {
 namespace {
 
 const QString kErrorCaption = QStringLiteral("Error");
-
-QPushButton* Button(const QString& text, const char* name)
-{
-    auto* button = new QPushButton(text);
-    button->setObjectName(QLatin1String(name));
-    return button;
-}
-
-QSlider* Bar(const char* name, int min, int max)
-{
-    auto* bar = new QSlider(Qt::Horizontal);
-    bar->setObjectName(QLatin1String(name));
-    bar->setRange(min, max);
-    return bar;
-}
-
-// A read-only edit beside a track bar, wide enough for the bar's longest value.
-QLineEdit* ValueEdit(const char* name)
-{
-    QLineEdit* edit = OptionEdit(name, true);
-    edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 16);
-    edit->setAlignment(Qt::AlignRight);
-    return edit;
-}
-
-// A caption that names its control (for screen readers, and its mnemonic moves the focus there).
-QLabel* BuddyLabel(const QString& text, QWidget* buddy)
-{
-    auto* label = new QLabel(text);
-    label->setBuddy(buddy);
-    return label;
-}
-
-QHBoxLayout* Row(std::initializer_list<QWidget*> widgets, bool stretch = true)
-{
-    auto* row = new QHBoxLayout;
-    for (QWidget* w : widgets)
-        row->addWidget(w);
-    if (stretch)
-        row->addStretch(1);
-    return row;
-}
 
 } // namespace
 
@@ -138,7 +97,7 @@ QWidget* TSettingsForm::BuildGeneralPage()
     form->addRow(QStringLiteral("Default audio track language:"), FDefAudEdit);
     form->addRow(QStringLiteral("Default subtitle track language:"), FDefSubEdit);
     layout->addLayout(form);
-    layout->addLayout(Row({FClearTempBtn}));
+    layout->addLayout(LeftRow({FClearTempBtn}));
     layout->addStretch(1);
     return page;
 }
@@ -170,7 +129,7 @@ QWidget* TSettingsForm::BuildSubtitlePage()
     position->addWidget(FSubposBar, 1);
     position->addWidget(FSubposEdit);
     FSubposEdit->setAccessibleName(QStringLiteral("Subtitle position value"));
-    form->addRow(BuddyLabel(QStringLiteral("Subtitle position:"), FSubposBar), position);
+    form->addRow(Caption(QStringLiteral("Subtitle position:"), FSubposBar), position);
     layout->addLayout(form);
     layout->addWidget(FSubSSABtn);
     layout->addStretch(1);
@@ -201,17 +160,15 @@ QWidget* TSettingsForm::BuildEncodingPage()
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     auto* form = new QFormLayout;
-    form->addRow(BuddyLabel(QStringLiteral("Number of processes:"), FNumberOfThreadsList),
-                 Row({FNumberOfThreadsList, FResetProcessBtn, FHelpLabel}));
+    AddRow(form, QStringLiteral("Number of processes:"), {FNumberOfThreadsList, FResetProcessBtn, FHelpLabel});
     layout->addLayout(form);
     layout->addWidget(FSingleX264Btn);
     layout->addWidget(FUseThreadsBtn);
     layout->addWidget(FFolderStructBtn);
     layout->addWidget(FDontTrimBtn);
     auto* after = new QFormLayout;
-    after->addRow(BuddyLabel(QStringLiteral("Post-encode action:"), FPostEncodeList), Row({FPostEncodeList}));
-    after->addRow(BuddyLabel(QStringLiteral("If output file already exists:"), FExistingFileList),
-                  Row({FExistingFileList}));
+    AddRow(after, QStringLiteral("Post-encode action:"), {FPostEncodeList});
+    AddRow(after, QStringLiteral("If output file already exists:"), {FExistingFileList});
     layout->addLayout(after);
     layout->addStretch(1);
     return page;
@@ -220,9 +177,7 @@ QWidget* TSettingsForm::BuildEncodingPage()
 QWidget* TSettingsForm::BuildDownloaderPage()
 {
     FPreferedFormatEdit = OptionEdit("PreferedFormatEdit");
-    FProcessCountBar = Bar("ProcessCountBar", MinDownloadCount, MaxDownloadCount);
-    FProcessCountBar->setPageStep(1);
-    FProcessCountBar->setTickPosition(QSlider::TicksBelow);
+    FProcessCountBar = StepBar("ProcessCountBar", MinDownloadCount, MaxDownloadCount);
     FProcessCountEdit = ValueEdit("ProcessCountEdit");
     FDontDoubleDownloadBtn =
         OptionCheck(QStringLiteral("Don't download again if local file contains audio"), "DontDoubleDownloadBtn", true);
@@ -239,7 +194,7 @@ QWidget* TSettingsForm::BuildDownloaderPage()
     count->addWidget(FProcessCountBar, 1);
     count->addWidget(FProcessCountEdit);
     FProcessCountEdit->setAccessibleName(QStringLiteral("Parallel download count value"));
-    form->addRow(BuddyLabel(QStringLiteral("Parallel download count:"), FProcessCountBar), count);
+    form->addRow(Caption(QStringLiteral("Parallel download count:"), FProcessCountBar), count);
     layout->addLayout(form);
     layout->addWidget(FDontDoubleDownloadBtn);
     layout->addWidget(FDontPreviewImgBtn);

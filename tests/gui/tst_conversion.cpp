@@ -99,7 +99,8 @@ private slots:
         QVERIFY(w.Form->NormalPanel()->isVisibleTo(w.Form.get()));
         QVERIFY(FBoxes.isEmpty());
         // The normal view came back in one paint of the window.
-        QTest::qWait(200);
+        QTRY_VERIFY_WITH_TIMEOUT(startButtonPaints.Count >= 1, kLimit);
+        QTest::qWait(200); // no second paint follows: its absence needs a moment to show
         QCOMPARE(startButtonPaints.Count, 1);
 
         // The exported script runs the same commands again.

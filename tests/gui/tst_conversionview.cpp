@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QScreen>
+#include <QTimer>
 #include <QTreeView>
 #include <QtTest>
 
@@ -105,9 +106,19 @@ void TestConversionView::screenShowsEveryChange()
     view.Begin(60);
     QTreeView* list = view.ProgressList();
     QWidget* area = list; // rows and header
+    // The list signals progress at most once an interval; its timer stops when nothing is left to signal.
+    const QTimer* throttle = rows.findChild<QTimer*>();
+    QVERIFY(throttle);
+    const auto settle = [throttle] {
+        const bool signalled = QTest::qWaitFor([throttle] { return !throttle->isActive(); }, 5000);
+        // Then the updates it caused and the view's zero timers.
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::processEvents();
+        return signalled;
+    };
     const auto onScreen = [&] {
-        // Pending updates, the view's zero timers and the list's progress signal.
-        QTest::qWait(TProgressListModel::ProgressSignalIntervalMs + 50);
+        if (!settle())
+            return QImage();
         const QPoint at = area->mapTo(&view, QPoint(0, 0));
         return view.screen()
             ->grabWindow(view.winId(), at.x(), at.y(), area->width(), area->height())
@@ -135,7 +146,7 @@ void TestConversionView::screenShowsEveryChange()
         if (job >= 1)
             rows.SetProgress(row - 1, QString::number(30 + job));
         if (job % 5 == 0)
-            QTest::qWait(TProgressListModel::ProgressSignalIntervalMs + 50);
+            QVERIFY(settle());
         QApplication::processEvents();
         // The first finished rows show the first paints of their images.
         if (job < 4 || job % 10 == 9)

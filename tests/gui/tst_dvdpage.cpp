@@ -50,7 +50,7 @@ private:
         const QString folder = qEnvironmentVariable("DURIVO_SHOT_DIR");
         if (folder.isEmpty())
             return;
-        QTest::qWait(300);
+        QTest::qWait(300); // a picture for a person: the X server paints first
         QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), folder + u'/' + name});
     }
 

@@ -328,13 +328,11 @@ private slots:
         QCOMPARE(add.StatusLabel()->text(), QStringLiteral("Adding files, please wait..."));
         QVERIFY(FForm->isEnabled());
 
-        // "Please wait...": Abort stops link adding; closing enables the main window.
-        FForm->FStopAddingLink = false;
+        // "Please wait...": Abort stays usable over the disabled main window (the link adder's own test
+        // checks what it stops); closing enables the main window.
         FForm->setEnabled(false);
         adding.show();
         QVERIFY2(adding.AbortBtn()->isEnabled(), "a disabled main window must not disable it");
-        adding.AbortBtn()->click();
-        QVERIFY(FForm->FStopAddingLink);
         adding.close();
         QVERIFY(FForm->isEnabled());
     }

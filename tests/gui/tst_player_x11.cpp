@@ -109,9 +109,9 @@ void TestPlayerX11::drawsIntoHostWindow()
     // Pause holds the position.
     player.Pause();
     QCOMPARE(player.MplayerStatus(), psPaused);
-    QTest::qWait(600);
+    QTest::qWait(600); // a status line already on its way lands first
     const int held = player.MplayerProgress();
-    QTest::qWait(1500);
+    QTest::qWait(1500); // time has to pass to show that the position does not move
     QCOMPARE(player.MplayerProgress(), held);
 
     // Seeking while paused moves the position and MPlayer stays paused.
@@ -121,7 +121,7 @@ void TestPlayerX11::drawsIntoHostWindow()
     QVERIFY(player.SubtitleDelayUp());
     QCOMPARE(player.MplayerStatus(), psPaused);
     const int sought = player.MplayerProgress();
-    QTest::qWait(1500);
+    QTest::qWait(1500); // time has to pass to show that the position does not move
     QCOMPARE(player.MplayerProgress(), sought);
     player.Pause();
     QCOMPARE(player.MplayerStatus(), psPlaying);

@@ -40,7 +40,7 @@ void Shot(const QString& name)
 {
     if (qEnvironmentVariableIsEmpty("DURIVO_SHOTS"))
         return;
-    QTest::qWait(800); // repainted, and a position tick
+    QTest::qWait(800); // a picture for a person: the next paint and position tick land first
     QGuiApplication::primaryScreen()->grabWindow(0).save(qEnvironmentVariable("DURIVO_SHOTS") + '/' + name);
 }
 

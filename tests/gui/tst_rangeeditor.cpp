@@ -162,7 +162,7 @@ void TestRangeEditor::markWhilePlayingReachesBuilders()
     QTRY_VERIFY_WITH_TIMEOUT(editor.PositionValue() >= 2, 15000);
     editor.PlayBtnClick(); // pauses
     QCOMPARE(editor.Player()->MplayerStatus(), psPaused);
-    QTest::qWait(1000);
+    QTRY_COMPARE_WITH_TIMEOUT(editor.PositionValue(), editor.Player()->MplayerProgress(), 5000);
     const int start = editor.PositionValue();
     QVERIFY(start >= 2 && start < 8);
     editor.StartBtnClick();
@@ -170,9 +170,10 @@ void TestRangeEditor::markWhilePlayingReachesBuilders()
     editor.EndBackBtnClick();
     QCOMPARE(editor.StartValue(), start);
     QCOMPARE(editor.EndValue(), 8);
-    QTest::qWait(600); // repainted, and a position tick
-    if (!qEnvironmentVariableIsEmpty("DURIVO_SHOTS"))
+    if (!qEnvironmentVariableIsEmpty("DURIVO_SHOTS")) {
+        QTest::qWait(600); // a picture for a person: the next paint and position tick land first
         editor.screen()->grabWindow(0).save(qEnvironmentVariable("DURIVO_SHOTS") + "/trim.png");
+    }
 
     FAnswer = QMessageBox::Yes;
     editor.close();

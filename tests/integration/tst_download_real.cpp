@@ -9,6 +9,7 @@
 #include "../fixtures/videosite.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
@@ -32,6 +33,34 @@ QString Streams(const QString& path)
     probe.waitForFinished(60000);
     return QString::fromUtf8(probe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).join(',');
 }
+
+// The processes whose command line holds this argument.
+QList<qint64> ProcessesWith(const QString& argument)
+{
+    QList<qint64> pids;
+    const QByteArray wanted = argument.toUtf8();
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (number && cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').contains(wanted))
+            pids << pid;
+    }
+    return pids;
+}
+
+// What a link adder reports.
+struct TAdderRecord {
+    explicit TAdderRecord(TLinkAdder& adder)
+        : Busy(&adder, &TLinkAdder::Busy), Finished(&adder, &TLinkAdder::Finished), Errors(&adder, &TLinkAdder::Error)
+    {
+        QObject::connect(&adder, &TLinkAdder::ItemAdded, &adder, [this](const TDownloadItem& item) { Items << item; });
+        QObject::connect(&adder, &TLinkAdder::LogLine, &adder, [this](const QString& line) { Log << line; });
+    }
+    QSignalSpy Busy, Finished, Errors;
+    QList<TDownloadItem> Items;
+    QStringList Log;
+};
 
 TDownloadItem Item(const QString& link, const QString& description, const QString& code, const QString& name)
 {
@@ -59,6 +88,7 @@ private slots:
     void playlistOfHundreds();
     void addPlaylistAndLinks();
     void abortPlaylist();
+    void abortWhileInspecting();
     void downloadRun();
     void stopMidDownload();
     void downloadConverted();
@@ -174,25 +204,21 @@ void TestDownloadReal::addPlaylistAndLinks()
     TLinkAdder adder(Adapter, FDir.path());
     adder.SetDownloadImages(false);
     adder.SetPreferredFormat("mp4, 320x240, DASH, video");
-    QList<TDownloadItem> items;
-    QStringList log;
-    connect(&adder, &TLinkAdder::ItemAdded, this, [&items](const TDownloadItem& item) { items << item; });
-    connect(&adder, &TLinkAdder::LogLine, this, [&log](const QString& line) { log << line; });
-    QSignalSpy finished(&adder, &TLinkAdder::Finished);
-    QSignalSpy errors(&adder, &TLinkAdder::Error);
+    TAdderRecord record(adder);
     adder.AddPlaylists({ Site("/feed.rss?n=2"), Site("/plain") });
     adder.AddLinks({ "  ", "--exec=touch owned", Site("/watch/vid001") });
-    QVERIFY(finished.wait(Timeout));
-    QCOMPARE(finished.first().first().toBool(), false);
-    QCOMPARE(errors.size(), 1); // the page without media is no playlist; the next line still ran
+    QVERIFY(record.Finished.wait(Timeout));
+    QCOMPARE(record.Finished.first().first().toBool(), false);
+    QCOMPARE(record.Errors.size(), 1); // the page without media is no playlist; the next line still ran
+    const QList<TDownloadItem>& items = record.Items;
     QCOMPARE(items.size(), 3);
     QCOMPARE(items.at(0).Link, Site("/watch/vid0001"));
     QCOMPARE(items.at(1).Link, Site("/watch/vid0002"));
     QCOMPARE(items.at(2).Link, Site("/watch/vid001"));
     QCOMPARE(items.at(0).SelectedCode(), QStringLiteral("137"));
     QCOMPARE(items.at(0).SubIndex, 0);
-    QVERIFY(log.contains("Found 2 videos."));
-    QVERIFY(log.join('\n').contains("Unable to add --exec=touch owned. (Couldn't find any formats)"));
+    QVERIFY(record.Log.contains("Found 2 videos."));
+    QVERIFY(record.Log.join('\n').contains("Unable to add --exec=touch owned. (Couldn't find any formats)"));
     QVERIFY(!QFileInfo::exists("owned"));
 }
 
@@ -212,6 +238,36 @@ void TestDownloadReal::abortPlaylist()
     QVERIFY(!adder.IsBusy());
     QCoreApplication::processEvents();
     QCOMPARE(added, 1);
+}
+
+// Abort while a link is read: the adder ends at once, its queries are stopped, the queued link is dropped,
+// and nothing of either is reported later.
+void TestDownloadReal::abortWhileInspecting()
+{
+    TLinkAdder adder(Adapter, FDir.path());
+    TAdderRecord record(adder);
+    const QString reading = Site("/slow/watch/vid041");
+    adder.AddLinks({ reading, Site("/watch/vid042") });
+    QVERIFY(record.Busy.wait(Timeout));
+    QCOMPARE(record.Busy.last().first().toString(), QStringLiteral("Adding videos to the list...(1/2)"));
+    QTRY_VERIFY_WITH_TIMEOUT(!ProcessesWith(reading).isEmpty(), Timeout);
+
+    adder.Abort();
+    QCOMPARE(record.Finished.size(), 1);
+    QCOMPARE(record.Finished.first().first().toBool(), true);
+    QVERIFY(!adder.IsBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(ProcessesWith(reading).isEmpty(), Timeout);
+
+    // The next link is read on its own: the aborted and the dropped link never come back.
+    adder.AddLinks({ Site("/watch/vid043") });
+    QVERIFY(record.Finished.wait(Timeout));
+    QCOMPARE(record.Finished.size(), 2);
+    QCOMPARE(record.Finished.last().first().toBool(), false);
+    QCOMPARE(record.Busy.last().first().toString(), QStringLiteral("Adding videos to the list...(1/1)"));
+    QCOMPARE(record.Items.size(), 1);
+    QCOMPARE(record.Items.first().Link, Site("/watch/vid043"));
+    QCOMPARE(record.Log, QStringList());
+    QCOMPARE(record.Errors.size(), 0);
 }
 
 void TestDownloadReal::downloadRun()

@@ -32,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -354,7 +355,9 @@ void TestFaults::converter()
     }
     if (fault != QLatin1String("stop") && fault != QLatin1String("close"))
         QVERIFY(finished.wait(kWait));
-    QTest::qWait(200); // let late signals of stopped tools arrive
+    // The stopped tools have gone and their processes have cleaned up after them.
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(processes.cbegin(), processes.cend(), [](TMyProcess* q) { return q->ProcessID() == 0; }),
+                             kWait);
 
     // What the user is told, and what is on disk.
     const bool wasStopped = !stopped.isEmpty() || fault == QLatin1String("close");

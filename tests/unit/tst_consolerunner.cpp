@@ -298,9 +298,15 @@ void TestConsoleRunner::stopKillsChildAndWhatItStarted()
     QTRY_VERIFY_WITH_TIMEOUT(ProcessGone(grandchild), Timeout);
     QVERIFY(ProcessGone(pid));
 
-    runner.Stop(); // nothing runs: no second termination
-    QTest::qWait(100);
-    QCOMPARE(rec.Terminations, 1);
+    // Stopped again once it has ended: nothing is signalled, and its next run ends on its own.
+    runner.Stop();
+    runner.SetCommandLine(Script({ "w:again\\n" }));
+    QVERIFY(runner.Run());
+    QVERIFY(rec.WaitTerminated(2));
+    QCOMPARE(rec.Terminations, 2);
+    QCOMPARE(rec.ExitCode, 0);
+    QVERIFY(!rec.Crashed);
+    QCOMPARE(runner.GetConsoleOutput().last(), QStringLiteral("again"));
 }
 
 void TestConsoleRunner::writeLineReachesStandardInput()

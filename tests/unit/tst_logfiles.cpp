@@ -120,7 +120,7 @@ void TestLogFiles::crashMidAppend()
         // Kill it while it writes: once the file has grown by a few lines.
         const qint64 target = QFileInfo(path).size() + 200 * 1024;
         while (QFileInfo(path).size() < target && child.state() == QProcess::Running)
-            QThread::usleep(200);
+            QThread::usleep(200); // a tight poll: the kill has to land while the child writes
         QCOMPARE(child.state(), QProcess::Running);
         ::kill(pid_t(child.processId()), SIGKILL);
         QVERIFY(child.waitForFinished());

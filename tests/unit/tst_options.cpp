@@ -152,8 +152,8 @@ void TestOptions::processDefaultFollowsProcessorCount_data()
 {
     QTest::addColumn<int>("processors");
     QTest::addColumn<int>("processes");
-    QTest::newRow("12 processors") << 12 << 12;
-    QTest::newRow("32 processors") << 32 << 16;
+    QTest::newRow("processors") << 12 << 12;
+    QTest::newRow("processors") << 32 << 16;
     QTest::newRow("unknown count") << 0 << 1;
 }
 
@@ -432,95 +432,95 @@ void TestOptions::compatibility_data()
     const QString num = "512", num2 = "128";
     QTest::newRow("accepted")
         << int(vcH264) << int(acAAC) << int(ctMP4) << FF << false << false << 5 << num << num2 << false
-        << int(coAccepted) << 0 << "" << "" << FF << false;
-    QTest::newRow("1 no codec at all")
+        << int(coAccepted) << int(ckNone) << "" << "" << FF << false;
+    QTest::newRow("no codec at all")
         << int(vcNone) << int(acNone) << int(ctMP4) << FF << false << false << 5 << num << num2 << false
-        << int(coRefused) << 1 << "Please select at a video or audio codec!" << "Error" << FF << false;
-    QTest::newRow("2 MEncoder Speex")
+        << int(coRefused) << int(ckNoCodec) << "Please select at a video or audio codec!" << "Error" << FF << false;
+    QTest::newRow("MEncoder Speex")
         << int(vcXvid) << int(acSpeex) << int(ctAVI) << MEnc << false << false << 0 << num << num2 << false
-        << int(coRefused) << 2 << "Mencoder does not support encoding audio with Speex codec!" << "Error" << MEnc << false;
-    QTest::newRow("3 MEncoder Opus")
+        << int(coRefused) << int(ckMEncoderSpeex) << "Mencoder does not support encoding audio with Speex codec!" << "Error" << MEnc << false;
+    QTest::newRow("MEncoder Opus")
         << int(vcXvid) << int(acOpus) << int(ctAVI) << MEnc << false << false << 5 << num << num2 << false
-        << int(coRefused) << 3 << "Mencoder does not support encoding audio with Opus codec!" << "Error" << MEnc << false;
-    QTest::newRow("4 MEncoder ProRes")
+        << int(coRefused) << int(ckMEncoderOpus) << "Mencoder does not support encoding audio with Opus codec!" << "Error" << MEnc << false;
+    QTest::newRow("MEncoder ProRes")
         << int(vcProRes) << int(acMp3) << int(ctMOV) << MEnc << false << false << 5 << num << num2 << false
-        << int(coRefused) << 4 << "Mencoder does not support encoding video with ProRes codec!" << "Error" << MEnc << false;
-    QTest::newRow("5 MEncoder x265")
+        << int(coRefused) << int(ckMEncoderProRes) << "Mencoder does not support encoding video with ProRes codec!" << "Error" << MEnc << false;
+    QTest::newRow("MEncoder x265")
         << int(vcX265) << int(acMp3) << int(ctMP4) << MEnc << false << false << 5 << num << num2 << false
-        << int(coRefused) << 5 << "Mencoder does not support encoding video with x265 codec!" << "Error" << MEnc << false;
-    QTest::newRow("6 Speex at 44100")
+        << int(coRefused) << int(ckMEncoderX265) << "Mencoder does not support encoding video with x265 codec!" << "Error" << MEnc << false;
+    QTest::newRow("Speex at 44100")
         << int(vcH264) << int(acSpeex) << int(ctMKV) << FF << false << false << 5 << num << num2 << false
-        << int(coRefused) << 6
+        << int(coRefused) << int(ckSpeexSampleRate)
         << "Selected sample rate is not supported by Speex! Speex supports 8000Hz, 16000Hz and 32000Hz sampling rates."
         << "Error" << FF << false;
-    QTest::newRow("6 Speex without sample rate")
+    QTest::newRow("Speex without sample rate")
         << int(vcH264) << int(acSpeex) << int(ctMKV) << FF << false << false << -1 << num << num2 << false
-        << int(coRefused) << 6
+        << int(coRefused) << int(ckSpeexSampleRate)
         << "Selected sample rate is not supported by Speex! Speex supports 8000Hz, 16000Hz and 32000Hz sampling rates."
         << "Error" << FF << false;
-    QTest::newRow("6 Speex at 16000")
+    QTest::newRow("Speex at 16000")
         << int(vcH264) << int(acSpeex) << int(ctMKV) << FF << false << false << 2 << num << num2 << false
-        << int(coAccepted) << 0 << "" << "" << FF << false;
-    QTest::newRow("6 Speex same as source")
+        << int(coAccepted) << int(ckNone) << "" << "" << FF << false;
+    QTest::newRow("Speex same as source")
         << int(vcH264) << int(acSpeex) << int(ctMKV) << FF << false << false << 7 << num << num2 << false
-        << int(coAccepted) << 0 << "" << "" << FF << false;
-    QTest::newRow("7 video bitrate not a number")
+        << int(coAccepted) << int(ckNone) << "" << "" << FF << false;
+    QTest::newRow("video bitrate not a number")
         << int(vcH264) << int(acAAC) << int(ctMP4) << FF << false << false << 5 << "1.5" << num2 << false
-        << int(coWarned) << 7 << "Please enter a valid video bitrate value!" << "Error" << FF << false;
-    QTest::newRow("7 ProRes ignores the bitrate")
+        << int(coWarned) << int(ckVideoBitrate) << "Please enter a valid video bitrate value!" << "Error" << FF << false;
+    QTest::newRow("ProRes ignores the bitrate")
         << int(vcProRes) << int(acAAC) << int(ctMOV) << FF << false << false << 5 << "" << num2 << false
-        << int(coAccepted) << 0 << "" << "" << FF << false;
-    QTest::newRow("8 audio bitrate not a number")
+        << int(coAccepted) << int(ckNone) << "" << "" << FF << false;
+    QTest::newRow("audio bitrate not a number")
         << int(vcH264) << int(acAAC) << int(ctMP4) << FF << false << false << 5 << num << "128k" << false
-        << int(coWarned) << 8 << "Please enter a valid audio bitrate value!" << "Error" << FF << false;
-    QTest::newRow("8 Opus ignores the bitrate")
+        << int(coWarned) << int(ckAudioBitrate) << "Please enter a valid audio bitrate value!" << "Error" << FF << false;
+    QTest::newRow("Opus ignores the bitrate")
         << int(vcH264) << int(acOpus) << int(ctMKV) << FF << false << false << 6 << num << "x" << false
-        << int(coAccepted) << 0 << "" << "" << FF << false;
-    QTest::newRow("7 and 8 both shown")
+        << int(coAccepted) << int(ckNone) << "" << "" << FF << false;
+    QTest::newRow("video and audio bitrate both shown")
         << int(vcH264) << int(acAAC) << int(ctMP4) << FF << false << false << 5 << "-1" << "" << false
-        << int(coWarned) << 7 << "Please enter a valid video bitrate value!|Please enter a valid audio bitrate value!"
+        << int(coWarned) << int(ckVideoBitrate) << "Please enter a valid video bitrate value!|Please enter a valid audio bitrate value!"
         << "Error" << FF << false;
-    QTest::newRow("9 CRF with two pass")
+    QTest::newRow("CRF with two pass")
         << int(vcH264) << int(acAAC) << int(ctMP4) << FF << true << false << 5 << num << num2 << true
-        << int(coRefused) << 9 << "CRF is incompatible with two pass!" << "Warning" << FF << true;
-    QTest::newRow("9 CRF single pass")
+        << int(coRefused) << int(ckCrfTwoPass) << "CRF is incompatible with two pass!" << "Warning" << FF << true;
+    QTest::newRow("CRF single pass")
         << int(vcH264) << int(acAAC) << int(ctMP4) << FF << false << false << 5 << num << num2 << true
-        << int(coAccepted) << 0 << "" << "" << FF << false;
-    QTest::newRow("10 Direct Copy takes FFmpeg, single pass")
+        << int(coAccepted) << int(ckNone) << "" << "" << FF << false;
+    QTest::newRow("Direct Copy takes FFmpeg, single pass")
         << int(vcDirectCopy) << int(acMp3) << int(ctMKV) << MEnc << true << false << 5 << num << num2 << false
-        << int(coAdjusted) << 10 << "" << "" << FF << false;
-    QTest::newRow("10 None takes FFmpeg")
+        << int(coAdjusted) << int(ckNoVideoEncoding) << "" << "" << FF << false;
+    QTest::newRow("None takes FFmpeg")
         << int(vcNone) << int(acMp3) << int(ctAVI) << MEnc << false << false << 5 << num << num2 << false
-        << int(coAdjusted) << 10 << "" << "" << FF << false;
-    QTest::newRow("11 audio copy with MEncoder")
+        << int(coAdjusted) << int(ckNoVideoEncoding) << "" << "" << FF << false;
+    QTest::newRow("audio copy with MEncoder")
         << int(vcXvid) << int(acDirectCopy) << int(ctAVI) << MEnc << true << false << 5 << num << num2 << false
-        << int(coAdjusted) << 11 << "" << "" << FF << true;
-    QTest::newRow("13 VP8 with AAC")
+        << int(coAdjusted) << int(ckAudioCopy) << "" << "" << FF << true;
+    QTest::newRow("VP8 with AAC")
         << int(vcVP8) << int(acAAC) << int(ctWEBM) << FF << false << false << 5 << num << num2 << false
-        << int(coRefused) << 13 << "VP8 video codec works with only OggVorbis as audio codec and Webm as container."
+        << int(coRefused) << int(ckVp8Container) << "VP8 video codec works with only OggVorbis as audio codec and Webm as container."
         << "Error" << FF << false;
-    QTest::newRow("13 VP8 in MKV")
+    QTest::newRow("VP8 in MKV")
         << int(vcVP8) << int(acOggVorbis) << int(ctMKV) << FF << false << false << 5 << num << num2 << false
-        << int(coRefused) << 13 << "VP8 video codec works with only OggVorbis as audio codec and Webm as container."
+        << int(coRefused) << int(ckVp8Container) << "VP8 video codec works with only OggVorbis as audio codec and Webm as container."
         << "Error" << FF << false;
-    QTest::newRow("13 VP8 with Vorbis in WEBM")
+    QTest::newRow("VP8 with Vorbis in WEBM")
         << int(vcVP8) << int(acOggVorbis) << int(ctWEBM) << FF << false << false << 5 << num << num2 << false
-        << int(coAccepted) << 0 << "" << "" << FF << false;
-    QTest::newRow("14 subtitles take MEncoder")
+        << int(coAccepted) << int(ckNone) << "" << "" << FF << false;
+    QTest::newRow("subtitles take MEncoder")
         << int(vcH264) << int(acMp3) << int(ctMP4) << FF << false << true << 5 << num << num2 << false
-        << int(coAdjusted) << 14 << "" << "" << MEnc << false;
-    QTest::newRow("14 subtitles with x265 refused")
+        << int(coAdjusted) << int(ckSubtitles) << "" << "" << MEnc << false;
+    QTest::newRow("subtitles with x265 refused")
         << int(vcX265) << int(acAAC) << int(ctMP4) << FF << false << true << 5 << num << num2 << false
-        << int(coRefused) << 14 << "Mencoder does not support encoding video with x265 codec!" << "Error" << FF << false;
-    QTest::newRow("14 subtitles with Opus refused")
+        << int(coRefused) << int(ckSubtitles) << "Mencoder does not support encoding video with x265 codec!" << "Error" << FF << false;
+    QTest::newRow("subtitles with Opus refused")
         << int(vcH264) << int(acOpus) << int(ctMKV) << FF << false << true << 6 << num << num2 << false
-        << int(coRefused) << 14 << "Mencoder does not support encoding audio with Opus codec!" << "Error" << FF << false;
-    QTest::newRow("14 audio-only keeps FFmpeg")
+        << int(coRefused) << int(ckSubtitles) << "Mencoder does not support encoding audio with Opus codec!" << "Error" << FF << false;
+    QTest::newRow("audio-only keeps FFmpeg")
         << int(vcNone) << int(acMp3) << int(ctMP4) << FF << false << true << 5 << num << num2 << false
-        << int(coAccepted) << 0 << "" << "" << FF << false;
-    QTest::newRow("11 then 14: copy audio ends with MEncoder")
+        << int(coAccepted) << int(ckNone) << "" << "" << FF << false;
+    QTest::newRow("copy audio, then subtitles: ends with MEncoder")
         << int(vcXvid) << int(acDirectCopy) << int(ctAVI) << MEnc << false << true << 5 << num << num2 << false
-        << int(coAdjusted) << 11 << "" << "" << MEnc << false;
+        << int(coAdjusted) << int(ckAudioCopy) << "" << "" << MEnc << false;
 }
 
 void TestOptions::compatibility()
@@ -559,7 +559,7 @@ void TestOptions::compatibility()
     QVERIFY(!asked);
     QCOMPARE(int(r.Outcome), outcome);
     if (outcome == coRefused) {
-        QCOMPARE(r.Refusal.Check, check);
+        QCOMPARE(int(r.Refusal.Check), check);
         QCOMPARE(r.Refusal.Text, message);
         QCOMPARE(r.Refusal.Caption(), caption);
     } else if (outcome == coWarned) {
@@ -569,9 +569,9 @@ void TestOptions::compatibility()
             QCOMPARE(w.Caption(), caption);
         }
         QCOMPARE(texts.join('|'), message);
-        QCOMPARE(r.Warnings.first().Check, check);
+        QCOMPARE(int(r.Warnings.first().Check), check);
     } else if (outcome == coAdjusted) {
-        QCOMPARE(r.Adjustments.first(), check);
+        QCOMPARE(int(r.Adjustments.first()), check);
     } else {
         QVERIFY(r.Warnings.isEmpty() && r.Adjustments.isEmpty());
         QCOMPARE(r.Options, s);
@@ -597,7 +597,7 @@ void TestOptions::vp8QuestionAnswers()
     QCOMPARE(question, QStringLiteral("Two pass VP8 encoding with Mencoder is problematic at the moment. "
                                       "Would you like to do a single pass?"));
     QCOMPARE(int(yes.Outcome), int(coAdjusted));
-    QCOMPARE(yes.Adjustments, QList<int>{ 12 });
+    QCOMPARE(yes.Adjustments, QList<TCompatibilityCheck>{ ckVp8TwoPass });
     QVERIFY(!yes.Options.Main.TwoPass);
 
     const TCompatibilityResult no = CheckCompatibility(s, [](const QString&) { return false; });
@@ -605,11 +605,11 @@ void TestOptions::vp8QuestionAnswers()
     QVERIFY(no.Options.Main.TwoPass);
     QCOMPARE(int(CheckCompatibility(s).Outcome), int(coAccepted));
 
-    // Asked before check 13 refuses: the answer sticks.
+    // Asked before the VP8 container check refuses: the answer sticks.
     s.Main.Container = ctAVI;
     const TCompatibilityResult refused = CheckCompatibility(s, [](const QString&) { return true; });
     QVERIFY(refused.Refused());
-    QCOMPARE(refused.Refusal.Check, 13);
+    QCOMPARE(refused.Refusal.Check, ckVp8Container);
     QVERIFY(!refused.Options.Main.TwoPass);
 }
 
@@ -621,8 +621,8 @@ void TestOptions::refusalKeepsEarlierAdjustments()
     s.Main.Encoder = enMEncoder;
     const TCompatibilityResult r = CheckCompatibility(s);
     QVERIFY(r.Refused());
-    QCOMPARE(r.Refusal.Check, 13);
-    QCOMPARE(r.Adjustments, QList<int>{ 11 });
+    QCOMPARE(r.Refusal.Check, ckVp8Container);
+    QCOMPARE(r.Adjustments, QList<TCompatibilityCheck>{ ckAudioCopy });
     QCOMPARE(r.Options.Main.Encoder, int(enFFmpeg));
 }
 

@@ -85,7 +85,7 @@ const QString MsgCrfTwoPass = QStringLiteral("CRF is incompatible with two pass!
 const QString MsgVp8 =
     QStringLiteral("VP8 video codec works with only OggVorbis as audio codec and Webm as container.");
 
-// The message of checks 2 to 5 for options MEncoder cannot encode, empty when it can.
+// The message of the ckMEncoder* checks for options MEncoder cannot encode, empty when it can.
 QString MEncoderRefusal(const TMainOptions& m)
 {
     if (m.AudioCodec == acSpeex)
@@ -112,69 +112,60 @@ TCompatibilityResult CheckCompatibility(const TOptionsSnapshot& options, const T
             r.Outcome = !r.Warnings.isEmpty() ? coWarned : !r.Adjustments.isEmpty() ? coAdjusted : coAccepted;
         return r;
     };
-    const auto refuse = [&](int check, const QString& text, TCheckMessageKind kind = mkError) {
+    const auto refuse = [&](TCompatibilityCheck check, const QString& text, TCheckMessageKind kind = mkError) {
         r.Outcome = coRefused;
         r.Refusal = TCheckMessage{ check, text, kind };
         return r;
     };
-    const auto adjusted = [&r](int check) {
+    const auto adjusted = [&r](TCompatibilityCheck check) {
         if (!r.Adjustments.contains(check))
             r.Adjustments << check;
     };
 
-    // 1
     if (m.VideoCodec == vcNone && m.AudioCodec == acNone)
-        return refuse(1, MsgNoCodec);
-    // 2 to 5
+        return refuse(ckNoCodec, MsgNoCodec);
     if (m.Encoder == enMEncoder && m.AudioCodec == acSpeex)
-        return refuse(2, MsgSpeex);
+        return refuse(ckMEncoderSpeex, MsgSpeex);
     if (m.Encoder == enMEncoder && m.AudioCodec == acOpus)
-        return refuse(3, MsgOpus);
+        return refuse(ckMEncoderOpus, MsgOpus);
     if (m.Encoder == enMEncoder && m.VideoCodec == vcProRes)
-        return refuse(4, MsgProRes);
+        return refuse(ckMEncoderProRes, MsgProRes);
     if (m.Encoder == enMEncoder && m.VideoCodec == vcX265)
-        return refuse(5, MsgX265);
-    // 6
+        return refuse(ckMEncoderX265, MsgX265);
     if (m.AudioCodec == acSpeex) {
         const int sr = r.Options.Codec.SampleRate;
         if (sr != sr8000 && sr != sr16000 && sr != sr32000 && sr != srSameAsSource)
-            return refuse(6, MsgSpeexRate);
+            return refuse(ckSpeexSampleRate, MsgSpeexRate);
     }
-    // 7, 8
     if (m.VideoCodec != vcProRes && m.VideoCodec != vcDirectCopy && !IsStringNumeric(r.Options.Codec.VideoBitrate))
-        r.Warnings << TCheckMessage{ 7, MsgVideoBitrate, mkError };
+        r.Warnings << TCheckMessage{ ckVideoBitrate, MsgVideoBitrate, mkError };
     if (m.AudioCodec != acOpus && m.AudioCodec != acDirectCopy && !IsStringNumeric(r.Options.Codec.AudioBitrate))
-        r.Warnings << TCheckMessage{ 8, MsgAudioBitrate, mkError };
-    // 9
+        r.Warnings << TCheckMessage{ ckAudioBitrate, MsgAudioBitrate, mkError };
     if (r.Options.UsesCrf() && m.TwoPass)
-        return refuse(9, MsgCrfTwoPass, mkWarning);
-    // 10
+        return refuse(ckCrfTwoPass, MsgCrfTwoPass, mkWarning);
     if (m.VideoCodec == vcNone || m.VideoCodec == vcDirectCopy) {
         if (m.Encoder != enFFmpeg || m.TwoPass)
-            adjusted(10);
+            adjusted(ckNoVideoEncoding);
         m.Encoder = enFFmpeg;
         m.TwoPass = false;
     }
-    // 11
     if (m.AudioCodec == acDirectCopy && m.Encoder == enMEncoder) {
         m.Encoder = enFFmpeg;
-        adjusted(11);
+        adjusted(ckAudioCopy);
     }
-    // 12
     if (m.TwoPass && m.VideoCodec == vcVP8 && m.Encoder == enMEncoder && ask && ask(Vp8TwoPassQuestion)) {
         m.TwoPass = false;
-        adjusted(12);
+        adjusted(ckVp8TwoPass);
     }
-    // 13
     if (m.VideoCodec == vcVP8 && !(m.AudioCodec == acOggVorbis && m.Container == ctWEBM))
-        return refuse(13, MsgVp8);
-    // 14: subtitles are burnt in by MEncoder only
+        return refuse(ckVp8Container, MsgVp8);
+    // Subtitles are burnt in by MEncoder only.
     if (m.Encoder == enFFmpeg && m.EnableSubtitles && m.VideoCodec != vcNone) {
         const QString refusal = MEncoderRefusal(m);
         if (!refusal.isEmpty())
-            return refuse(14, refusal);
+            return refuse(ckSubtitles, refusal);
         m.Encoder = enMEncoder;
-        adjusted(14);
+        adjusted(ckSubtitles);
     }
     return finish();
 }

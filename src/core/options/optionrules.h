@@ -61,8 +61,27 @@ enum TCheckMessageKind {
     mkWarning, // caption "Warning", warning icon
 };
 
+// The compatibility checks, in the order they run.
+enum TCompatibilityCheck {
+    ckNone,
+    ckNoCodec = 1,            // neither a video nor an audio codec
+    ckMEncoderSpeex,          // MEncoder cannot encode these four
+    ckMEncoderOpus,
+    ckMEncoderProRes,
+    ckMEncoderX265,
+    ckSpeexSampleRate,        // Speex takes 8000, 16000 or 32000 Hz
+    ckVideoBitrate,           // warning: the video bitrate is not a number
+    ckAudioBitrate,           // warning: the audio bitrate is not a number
+    ckCrfTwoPass,             // CRF with two pass
+    ckNoVideoEncoding,        // video "None" or "Direct Copy": FFmpeg, single pass
+    ckAudioCopy,              // audio "Direct Copy" with MEncoder: FFmpeg
+    ckVp8TwoPass,             // the VP8 two-pass question
+    ckVp8Container,           // VP8 only with Vorbis in WebM
+    ckSubtitles,              // subtitles are burnt in by MEncoder
+};
+
 struct TCheckMessage {
-    int Check = 0; // 1 to 14, in the order the checks run
+    TCompatibilityCheck Check = ckNone;
     QString Text;
     TCheckMessageKind Kind = mkError;
 
@@ -74,7 +93,7 @@ struct TCompatibilityResult {
     TCompatibilityOutcome Outcome = coAccepted;
     TCheckMessage Refusal;        // when refused
     QList<TCheckMessage> Warnings; // shown in this order; the start continues
-    QList<int> Adjustments;       // checks that changed an option, in order
+    QList<TCompatibilityCheck> Adjustments; // checks that changed an option, in order
     // The options after the checks that ran. The window takes them over also when a later check
     // refuses: adjustments made before the refusal stay, as they do on the controls.
     TOptionsSnapshot Options;
@@ -88,9 +107,9 @@ using TQuestionFunction = std::function<bool(const QString& question)>;
 inline const QString Vp8TwoPassQuestion = QStringLiteral(
     "Two pass VP8 encoding with Mencoder is problematic at the moment. Would you like to do a single pass?");
 
-// The fourteen checks in their order. Check 12 asks `ask` (no function counts as "No"). When the
-// subtitle rule (check 14) hands the work to MEncoder, the codecs MEncoder cannot encode are refused
-// with the messages of checks 2 to 5, and video "None" stays with FFmpeg (there is no picture to
+// The checks in their order. ckVp8TwoPass asks `ask` (no function counts as "No"). When the
+// subtitle rule (ckSubtitles) hands the work to MEncoder, the codecs MEncoder cannot encode are refused
+// with the messages of the ckMEncoder* checks, and video "None" stays with FFmpeg (there is no picture to
 // burn subtitles into).
 TCompatibilityResult CheckCompatibility(const TOptionsSnapshot& options, const TQuestionFunction& ask = {});
 

@@ -24,6 +24,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <utility>
 
 namespace durivo {
 
@@ -67,6 +68,35 @@ TPreviewForm::TPreviewForm(const QString& mplayerPath, int volume, QWidget* pare
     setWindowModality(Qt::ApplicationModal);
     setFocusPolicy(Qt::StrongFocus);
 
+    BuildDisplay();
+    FPlayer = new TPlayer(0, mplayerPath, this);
+    BuildControls(volume);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(DisplayPanel, 1);
+    layout->addWidget(MusicImage, 1);
+    layout->addWidget(FControls);
+
+    BuildMenu();
+    BuildTimers();
+    connect(PositionBar, &TGauge::Clicked, this, [this](int second) {
+        PositionTimer->stop();
+        if (second != PositionBar->value() && FPlayer->Seek(second))
+            PositionBar->setValue(second);
+        if (FPlayer->IsRunning())
+            PositionTimer->start();
+    });
+    connect(VolumeBar, &TGauge::Clicked, this, [this](int value) {
+        if (FPlayer->SetVolume(value))
+            VolumeBar->setValue(value);
+    });
+    connect(FPlayer, &TPlayer::StatusChanged, this, [this](TPlayerStatus s) { DisplayPanel->SetPlaying(s != psStopped); });
+    resize(kNormalWidth, kNormalHeight);
+}
+
+void TPreviewForm::BuildDisplay()
+{
     DisplayPanel = new TVideoSurface(this);
     DisplayPanel->setObjectName(QStringLiteral("DisplayPanel"));
     DisplayPanel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -81,8 +111,10 @@ TPreviewForm::TPreviewForm(const QString& mplayerPath, int volume, QWidget* pare
     MusicImage->setFont(big);
     MusicImage->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     MusicImage->hide();
-    FPlayer = new TPlayer(0, mplayerPath, this);
+}
 
+void TPreviewForm::BuildControls(int volume)
+{
     FControls = new QWidget(this);
     PositionBar = new TGauge(FControls);
     PositionBar->setObjectName(QStringLiteral("PositionBar"));
@@ -111,6 +143,18 @@ TPreviewForm::TPreviewForm(const QString& mplayerPath, int volume, QWidget* pare
     VolumeBar->setValue(qBound(0, volume, 100));
     VolumeBar->setFixedWidth(80);
 
+    auto* top = new QHBoxLayout;
+    top->addWidget(PositionBar, 1);
+    top->addWidget(PositionEdit);
+    QHBoxLayout* row = BuildButtonRow();
+    auto* controls = new QVBoxLayout(FControls);
+    controls->setContentsMargins(6, 4, 6, 4);
+    controls->addLayout(top);
+    controls->addLayout(row);
+}
+
+QHBoxLayout* TPreviewForm::BuildButtonRow()
+{
     auto* play = Tool(FControls, "PlayBtn", QString(), QStringLiteral("Play"), QStyle::SP_MediaPlay);
     auto* pause = Tool(FControls, "PauseBtn", QString(), QStringLiteral("Pause"), QStyle::SP_MediaPause);
     auto* stop = Tool(FControls, "StopBtn", QString(), QStringLiteral("Stop"), QStyle::SP_MediaStop);
@@ -126,9 +170,6 @@ TPreviewForm::TPreviewForm(const QString& mplayerPath, int volume, QWidget* pare
     auto* volumeDown = Tool(FControls, "VolumeDownBtn", QStringLiteral("-"), QStringLiteral("-1 volume"));
     auto* volumeUp = Tool(FControls, "VolumeUpBtn", QStringLiteral("+"), QStringLiteral("+1 volume"));
 
-    auto* top = new QHBoxLayout;
-    top->addWidget(PositionBar, 1);
-    top->addWidget(PositionEdit);
     auto* row = new QHBoxLayout;
     for (QWidget* w : {play, pause, stop, back, forward, full})
         row->addWidget(w);
@@ -142,18 +183,24 @@ TPreviewForm::TPreviewForm(const QString& mplayerPath, int volume, QWidget* pare
     row->addWidget(volumeDown);
     row->addWidget(VolumeBar);
     row->addWidget(volumeUp);
-    auto* controls = new QVBoxLayout(FControls);
-    controls->setContentsMargins(6, 4, 6, 4);
-    controls->addLayout(top);
-    controls->addLayout(row);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(DisplayPanel, 1);
-    layout->addWidget(MusicImage, 1);
-    layout->addWidget(FControls);
+    const std::pair<QToolButton*, void (TPreviewForm::*)()> clicks[] = {
+        {play, &TPreviewForm::PlayBtnClick},           {pause, &TPreviewForm::PauseBtnClick},
+        {stop, &TPreviewForm::StopBtnClick},           {full, &TPreviewForm::ToggleFullScreen},
+        {subUp, &TPreviewForm::SubDelayUpBtnClick},    {subDown, &TPreviewForm::SubDelayDownBtnClick},
+        {audioDown, &TPreviewForm::AudioDelayDownBtnClick}, {audioUp, &TPreviewForm::AudioDelayUpBtnClick},
+        {save, &TPreviewForm::SaveDelaysBtnClick},     {reset, &TPreviewForm::ResetBtnClick},
+        {volumeDown, &TPreviewForm::VolumeDownBtnClick}, {volumeUp, &TPreviewForm::VolumeUpBtnClick},
+    };
+    for (const auto& [button, click] : clicks)
+        connect(button, &QToolButton::clicked, this, click);
+    connect(back, &QToolButton::clicked, this, [this] { FPlayer->SeekBack(10); });
+    connect(forward, &QToolButton::clicked, this, [this] { FPlayer->SeekForward(10); });
+    return row;
+}
 
+void TPreviewForm::BuildMenu()
+{
     FMenu = new QMenu(this);
     FMenu->addAction(QStringLiteral("Pause/Play"), this, &TPreviewForm::PauseBtnClick);
     FMenu->addAction(QStringLiteral("Stop"), this, &TPreviewForm::StopBtnClick);
@@ -164,7 +211,10 @@ TPreviewForm::TPreviewForm(const QString& mplayerPath, int volume, QWidget* pare
     connect(DisplayPanel, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { FMenu->popup(DisplayPanel->mapToGlobal(p)); });
     connect(DisplayPanel, &TVideoSurface::DoubleClicked, this, &TPreviewForm::ToggleFullScreen);
+}
 
+void TPreviewForm::BuildTimers()
+{
     PositionTimer = new QTimer(this);
     PositionTimer->setObjectName(QStringLiteral("PositionTimer"));
     PositionTimer->setInterval(500);
@@ -173,34 +223,6 @@ TPreviewForm::TPreviewForm(const QString& mplayerPath, int volume, QWidget* pare
     HideCursorTimer->setInterval(100);
     connect(PositionTimer, &QTimer::timeout, this, &TPreviewForm::PositionTimerTimer);
     connect(HideCursorTimer, &QTimer::timeout, this, &TPreviewForm::HideCursorTimerTimer);
-
-    connect(play, &QToolButton::clicked, this, &TPreviewForm::PlayBtnClick);
-    connect(pause, &QToolButton::clicked, this, &TPreviewForm::PauseBtnClick);
-    connect(stop, &QToolButton::clicked, this, &TPreviewForm::StopBtnClick);
-    connect(back, &QToolButton::clicked, this, [this] { FPlayer->SeekBack(10); });
-    connect(forward, &QToolButton::clicked, this, [this] { FPlayer->SeekForward(10); });
-    connect(full, &QToolButton::clicked, this, &TPreviewForm::ToggleFullScreen);
-    connect(subUp, &QToolButton::clicked, this, &TPreviewForm::SubDelayUpBtnClick);
-    connect(subDown, &QToolButton::clicked, this, &TPreviewForm::SubDelayDownBtnClick);
-    connect(audioDown, &QToolButton::clicked, this, &TPreviewForm::AudioDelayDownBtnClick);
-    connect(audioUp, &QToolButton::clicked, this, &TPreviewForm::AudioDelayUpBtnClick);
-    connect(save, &QToolButton::clicked, this, &TPreviewForm::SaveDelaysBtnClick);
-    connect(reset, &QToolButton::clicked, this, &TPreviewForm::ResetBtnClick);
-    connect(volumeDown, &QToolButton::clicked, this, &TPreviewForm::VolumeDownBtnClick);
-    connect(volumeUp, &QToolButton::clicked, this, &TPreviewForm::VolumeUpBtnClick);
-    connect(PositionBar, &TGauge::Clicked, this, [this](int second) {
-        PositionTimer->stop();
-        if (second != PositionBar->value() && FPlayer->Seek(second))
-            PositionBar->setValue(second);
-        if (FPlayer->IsRunning())
-            PositionTimer->start();
-    });
-    connect(VolumeBar, &TGauge::Clicked, this, [this](int value) {
-        if (FPlayer->SetVolume(value))
-            VolumeBar->setValue(value);
-    });
-    connect(FPlayer, &TPlayer::StatusChanged, this, [this](TPlayerStatus s) { DisplayPanel->SetPlaying(s != psStopped); });
-    resize(kNormalWidth, kNormalHeight);
 }
 
 TPreviewForm::~TPreviewForm() = default;

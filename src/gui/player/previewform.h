@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QWidget>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -65,6 +66,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void BuildDisplay();
+    void BuildControls(int volume);
+    QHBoxLayout* BuildButtonRow();
+    void BuildMenu();
+    void BuildTimers();
     TFileInfoItem* Item() const;
     void PositionTimerTimer();
     void HideCursorTimerTimer();

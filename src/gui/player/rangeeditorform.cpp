@@ -16,6 +16,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+#include <utility>
+
 namespace durivo {
 
 namespace {
@@ -57,6 +60,22 @@ void SetGaugeMaximum(TGauge* gauge, int maximum)
 
 } // namespace
 
+// The buttons the window does not keep, from their creation to their layout and connection.
+struct TRangeEditorForm::TTools {
+    QToolButton* Back10;
+    QToolButton* Forward10;
+    QToolButton* Start;
+    QToolButton* End;
+    QToolButton* StartBack;
+    QToolButton* StartForward;
+    QToolButton* EndBack;
+    QToolButton* EndForward;
+    QToolButton* Clear;
+    QToolButton* Save;
+    QToolButton* VolumeDown;
+    QToolButton* VolumeUp;
+};
+
 TRangeEditorForm::TRangeEditorForm(const QString& mplayerPath, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("RangeEditorForm"));
@@ -70,6 +89,23 @@ TRangeEditorForm::TRangeEditorForm(const QString& mplayerPath, QWidget* parent) 
     DisplayPanel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     FPlayer = new TPlayer(0, mplayerPath, this);
 
+    const TTools tools = CreateControls();
+    ShowPlaying(false);
+
+    PositionTimer = new QTimer(this);
+    PositionTimer->setObjectName(QStringLiteral("PositionTimer"));
+    PositionTimer->setInterval(500);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(DisplayPanel, 1);
+    layout->addLayout(BuildRangeGrid(tools));
+    layout->addLayout(BuildButtonRow(tools));
+    ConnectControls(tools);
+}
+
+TRangeEditorForm::TTools TRangeEditorForm::CreateControls()
+{
+    // Created in the order the focus moves through them.
     PositionBar = Gauge(this, "PositionBar", QStringLiteral("Position of preview"));
     PositionEdit = TimeEdit(this, "PositionEdit");
     StartBar = Gauge(this, "StartBar", QStringLiteral("Start time"));
@@ -78,28 +114,32 @@ TRangeEditorForm::TRangeEditorForm(const QString& mplayerPath, QWidget* parent) 
     EndEdit = TimeEdit(this, "EndEdit");
 
     PlayBtn = Tool(this, "PlayBtn", QString(), QStringLiteral("Start preview"));
-    auto* back10 = Tool(this, "StepSecondBackBtn", QStringLiteral("<<"), QStringLiteral("-10 sec backwards"));
-    auto* forward10 = Tool(this, "StepSecondForwardBtn", QStringLiteral(">>"), QStringLiteral("+10 sec forwards"));
-    auto* startBtn = Tool(this, "StartBtn", QStringLiteral("Set start"), QStringLiteral("Set this position as start"));
-    auto* endBtn = Tool(this, "EndBtn", QStringLiteral("Set end"), QStringLiteral("Set this position as end"));
-    auto* startBack = Tool(this, "StartBackBtn", QStringLiteral("-1"), QStringLiteral("-1 sec"));
-    auto* startForward = Tool(this, "StartForwardBtn", QStringLiteral("+1"), QStringLiteral("+1 sec"));
-    auto* endBack = Tool(this, "EndBackBtn", QStringLiteral("-1"), QStringLiteral("-1 sec"));
-    auto* endForward = Tool(this, "EndForwardBtn", QStringLiteral("+1"), QStringLiteral("+1 sec"));
-    auto* clear = Tool(this, "ClearBtn", QStringLiteral("Reset"), QStringLiteral("Reset Changes"));
-    auto* save = Tool(this, "SaveBtn", QStringLiteral("Save"), QStringLiteral("Save Changes"));
-    auto* volumeDown = Tool(this, "VolumeDownBtn", QStringLiteral("-"), QStringLiteral("-1 volume"));
-    auto* volumeUp = Tool(this, "VolumeUpBtn", QStringLiteral("+"), QStringLiteral("+1 volume"));
+    TTools t;
+    const std::tuple<QToolButton**, const char*, QString, QString> tools[] = {
+        {&t.Back10, "StepSecondBackBtn", QStringLiteral("<<"), QStringLiteral("-10 sec backwards")},
+        {&t.Forward10, "StepSecondForwardBtn", QStringLiteral(">>"), QStringLiteral("+10 sec forwards")},
+        {&t.Start, "StartBtn", QStringLiteral("Set start"), QStringLiteral("Set this position as start")},
+        {&t.End, "EndBtn", QStringLiteral("Set end"), QStringLiteral("Set this position as end")},
+        {&t.StartBack, "StartBackBtn", QStringLiteral("-1"), QStringLiteral("-1 sec")},
+        {&t.StartForward, "StartForwardBtn", QStringLiteral("+1"), QStringLiteral("+1 sec")},
+        {&t.EndBack, "EndBackBtn", QStringLiteral("-1"), QStringLiteral("-1 sec")},
+        {&t.EndForward, "EndForwardBtn", QStringLiteral("+1"), QStringLiteral("+1 sec")},
+        {&t.Clear, "ClearBtn", QStringLiteral("Reset"), QStringLiteral("Reset Changes")},
+        {&t.Save, "SaveBtn", QStringLiteral("Save"), QStringLiteral("Save Changes")},
+        {&t.VolumeDown, "VolumeDownBtn", QStringLiteral("-"), QStringLiteral("-1 volume")},
+        {&t.VolumeUp, "VolumeUpBtn", QStringLiteral("+"), QStringLiteral("+1 volume")},
+    };
+    for (const auto& [button, name, text, hint] : tools)
+        *button = Tool(this, name, text, hint);
     VolumeBar = Gauge(this, "VolumeBar", QStringLiteral("Volume Level"));
     VolumeBar->setRange(0, 100);
     VolumeBar->setValue(20);
     VolumeBar->setFixedWidth(100);
-    ShowPlaying(false);
+    return t;
+}
 
-    PositionTimer = new QTimer(this);
-    PositionTimer->setObjectName(QStringLiteral("PositionTimer"));
-    PositionTimer->setInterval(500);
-
+QGridLayout* TRangeEditorForm::BuildRangeGrid(const TTools& t)
+{
     auto* grid = new QGridLayout;
     grid->addWidget(Caption(QStringLiteral("Position:"), PositionEdit), 0, 0);
     grid->addWidget(PositionBar, 0, 1);
@@ -107,51 +147,45 @@ TRangeEditorForm::TRangeEditorForm(const QString& mplayerPath, QWidget* parent) 
     grid->addWidget(Caption(QStringLiteral("Start:"), StartEdit), 1, 0);
     grid->addWidget(StartBar, 1, 1);
     grid->addWidget(StartEdit, 1, 2);
-    auto* startSteps = new QHBoxLayout;
-    startSteps->addWidget(startBack);
-    startSteps->addWidget(startForward);
-    grid->addLayout(startSteps, 1, 3);
+    grid->addLayout(Row({t.StartBack, t.StartForward}), 1, 3);
     grid->addWidget(Caption(QStringLiteral("End:"), EndEdit), 2, 0);
     grid->addWidget(EndBar, 2, 1);
     grid->addWidget(EndEdit, 2, 2);
-    auto* endSteps = new QHBoxLayout;
-    endSteps->addWidget(endBack);
-    endSteps->addWidget(endForward);
-    grid->addLayout(endSteps, 2, 3);
+    grid->addLayout(Row({t.EndBack, t.EndForward}), 2, 3);
     grid->setColumnStretch(1, 1);
+    return grid;
+}
 
-    auto* buttons = new QHBoxLayout;
-    for (QWidget* w : {static_cast<QWidget*>(back10), static_cast<QWidget*>(PlayBtn), static_cast<QWidget*>(forward10)})
-        buttons->addWidget(w);
+QHBoxLayout* TRangeEditorForm::BuildButtonRow(const TTools& t)
+{
+    QHBoxLayout* buttons = Row({t.Back10, PlayBtn, t.Forward10});
     buttons->addSpacing(12);
-    buttons->addWidget(startBtn);
-    buttons->addWidget(endBtn);
+    buttons->addWidget(t.Start);
+    buttons->addWidget(t.End);
     buttons->addSpacing(12);
-    buttons->addWidget(clear);
-    buttons->addWidget(save);
+    buttons->addWidget(t.Clear);
+    buttons->addWidget(t.Save);
     buttons->addStretch();
-    buttons->addWidget(volumeDown);
+    buttons->addWidget(t.VolumeDown);
     buttons->addWidget(VolumeBar);
-    buttons->addWidget(volumeUp);
+    buttons->addWidget(t.VolumeUp);
+    return buttons;
+}
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(DisplayPanel, 1);
-    layout->addLayout(grid);
-    layout->addLayout(buttons);
-
-    connect(PlayBtn, &QToolButton::clicked, this, &TRangeEditorForm::PlayBtnClick);
-    connect(startBtn, &QToolButton::clicked, this, &TRangeEditorForm::StartBtnClick);
-    connect(endBtn, &QToolButton::clicked, this, &TRangeEditorForm::EndBtnClick);
-    connect(startBack, &QToolButton::clicked, this, &TRangeEditorForm::StartBackBtnClick);
-    connect(startForward, &QToolButton::clicked, this, &TRangeEditorForm::StartForwardBtnClick);
-    connect(endBack, &QToolButton::clicked, this, &TRangeEditorForm::EndBackBtnClick);
-    connect(endForward, &QToolButton::clicked, this, &TRangeEditorForm::EndForwardBtnClick);
-    connect(back10, &QToolButton::clicked, this, &TRangeEditorForm::StepSecondBackBtnClick);
-    connect(forward10, &QToolButton::clicked, this, &TRangeEditorForm::StepSecondForwardBtnClick);
-    connect(clear, &QToolButton::clicked, this, &TRangeEditorForm::ClearBtnClick);
-    connect(save, &QToolButton::clicked, this, &TRangeEditorForm::SaveBtnClick);
-    connect(volumeDown, &QToolButton::clicked, this, &TRangeEditorForm::VolumeDownBtnClick);
-    connect(volumeUp, &QToolButton::clicked, this, &TRangeEditorForm::VolumeUpBtnClick);
+void TRangeEditorForm::ConnectControls(const TTools& t)
+{
+    using TClick = void (TRangeEditorForm::*)();
+    const std::pair<QToolButton*, TClick> clicks[] = {
+        {PlayBtn, &TRangeEditorForm::PlayBtnClick},         {t.Start, &TRangeEditorForm::StartBtnClick},
+        {t.End, &TRangeEditorForm::EndBtnClick},            {t.StartBack, &TRangeEditorForm::StartBackBtnClick},
+        {t.StartForward, &TRangeEditorForm::StartForwardBtnClick}, {t.EndBack, &TRangeEditorForm::EndBackBtnClick},
+        {t.EndForward, &TRangeEditorForm::EndForwardBtnClick}, {t.Back10, &TRangeEditorForm::StepSecondBackBtnClick},
+        {t.Forward10, &TRangeEditorForm::StepSecondForwardBtnClick}, {t.Clear, &TRangeEditorForm::ClearBtnClick},
+        {t.Save, &TRangeEditorForm::SaveBtnClick},          {t.VolumeDown, &TRangeEditorForm::VolumeDownBtnClick},
+        {t.VolumeUp, &TRangeEditorForm::VolumeUpBtnClick},
+    };
+    for (const auto& [button, click] : clicks)
+        connect(button, &QToolButton::clicked, this, click);
     connect(StartBar, &TGauge::Clicked, this, &TRangeEditorForm::StartBarClicked);
     connect(EndBar, &TGauge::Clicked, this, &TRangeEditorForm::EndBarClicked);
     connect(PositionBar, &TGauge::Clicked, this, &TRangeEditorForm::PositionBarClicked);

@@ -3,6 +3,8 @@
 
 #include <QDialog>
 
+class QGridLayout;
+class QHBoxLayout;
 class QLineEdit;
 class QTimer;
 class QToolButton;
@@ -59,6 +61,11 @@ protected:
     void done(int result) override;
 
 private:
+    struct TTools;
+    TTools CreateControls();
+    QGridLayout* BuildRangeGrid(const TTools& tools);
+    QHBoxLayout* BuildButtonRow(const TTools& tools);
+    void ConnectControls(const TTools& tools);
     TFileInfoItem* Item() const;
     void SetStart(int value);
     void SetEnd(int value);
