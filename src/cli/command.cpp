@@ -67,7 +67,7 @@ std::optional<int> TCommandLine::Number(const QString& name, int low, int high, 
 bool LoadEnvironment(TCliEnvironment* env, bool mediaInfo)
 {
     QString error;
-    if (!env->Load(&error) || (mediaInfo && !env->LoadMediaInfo(&error))) {
+    if (!env->Load(&error) || (mediaInfo && !LoadMediaInfoOnFirstUse(*env, &error))) {
         PrintError(error);
         return false;
     }
@@ -80,7 +80,7 @@ std::optional<int> LoadRun(TCommandLine& cl, TCliEnvironment* env, const QString
     if (!LoadEnvironment(env, true))
         return kExitFailed;
     QString error;
-    if (!env->Options(profile, options, &error))
+    if (!LoadStartOptions(*env, profile, options, &error))
         return cl.UsageError(error);
     if (!folderOption.isEmpty() && cl.IsSet(folderOption)) {
         options->Main.OutputFolder = QFileInfo(cl.Value(folderOption)).absoluteFilePath();
