@@ -64,6 +64,17 @@ std::optional<int> TCommandLine::Number(const QString& name, int low, int high, 
     return std::nullopt;
 }
 
+std::optional<int> ParseWithProcesses(TCommandLine& cl, const QStringList& arguments, int high, int* processes)
+{
+    if (const auto exit = cl.Parse(arguments))
+        return exit;
+    const auto number = cl.Number(QStringLiteral("processes"), 1, high, 0);
+    if (!number)
+        return kExitUsage;
+    *processes = *number;
+    return std::nullopt;
+}
+
 bool LoadEnvironment(TCliEnvironment* env, bool mediaInfo)
 {
     QString error;

@@ -297,11 +297,9 @@ int RunConvert(const QStringList& arguments)
                        "one path a line.\nExit status: 0 all converted, 1 any failed, 2 usage error, 130 "
                        "interrupted."));
     AddConvertOptions(cl.Parser());
-    if (const auto exit = cl.Parse(arguments))
+    int processes = 0;
+    if (const auto exit = ParseWithProcesses(cl, arguments, kBatchProcessCount, &processes))
         return *exit;
-    const auto processes = cl.Number(QStringLiteral("processes"), 1, kBatchProcessCount, 0);
-    if (!processes)
-        return kExitUsage;
     if (cl.Positional().isEmpty())
         return cl.UsageError(QStringLiteral("no file given."));
     QStringList files;
@@ -313,8 +311,8 @@ int RunConvert(const QStringList& arguments)
     TOptionsSnapshot options;
     if (const auto exit = LoadRun(cl, &env, cl.Value(QStringLiteral("profile")), QStringLiteral("output"), &options))
         return *exit;
-    if (*processes > 0)
-        options.Settings.ProcessNumber = *processes - 1;
+    if (processes > 0)
+        options.Settings.ProcessNumber = processes - 1;
     TCliReporter reporter(cl.Json());
     if (const auto exit = CheckStart(cl, reporter, &options))
         return *exit;

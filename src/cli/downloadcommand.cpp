@@ -183,11 +183,9 @@ int RunDownload(const QStringList& arguments)
                        "DIR/Converted. The password for --user is read from the environment variable "
                        "DURIVO_PASSWORD, never from the command line."));
     AddDownloadOptions(cl.Parser());
-    if (const auto exit = cl.Parse(arguments))
+    int processes = 0; // downloads at once; 0: the setting's
+    if (const auto exit = ParseWithProcesses(cl, arguments, kDownloadProcessCount, &processes))
         return *exit;
-    const auto processes = cl.Number(QStringLiteral("processes"), 1, kDownloadProcessCount, 0);
-    if (!processes)
-        return kExitUsage;
     if (const auto exit = CheckLinks(cl, cl.Positional()))
         return *exit;
 
@@ -195,8 +193,8 @@ int RunDownload(const QStringList& arguments)
     TOptionsSnapshot options;
     if (const auto exit = LoadRun(cl, &env, cl.Value(QStringLiteral("profile")), QStringLiteral("output"), &options))
         return *exit;
-    if (*processes > 0)
-        options.Settings.DownloadCount = *processes;
+    if (processes > 0)
+        options.Settings.DownloadCount = processes;
     TDownloadChoices choices;
     if (cl.IsSet(QStringLiteral("user")))
         choices.Login = {cl.Value(QStringLiteral("user")), qEnvironmentVariable("DURIVO_PASSWORD")};

@@ -5,6 +5,8 @@
 #include "core/app/inifile.h"
 #include "core/app/runenvironment.h"
 
+#include <tuple>
+
 namespace durivo {
 
 TDownloadRunOptions MakeDownloadRunOptions(const TRunEnvironment& env, const TOptionsSnapshot& options,
@@ -16,16 +18,16 @@ TDownloadRunOptions MakeDownloadRunOptions(const TRunEnvironment& env, const TOp
         run.OutputFolder.chop(1);
     run.TempFolder = env.RunTempFolder;
     run.LogFolder = choices.LogFolder;
-    run.YoutubedlPath = env.Paths.YoutubedlPath;
-    run.FFmpegPath = env.Paths.FFMpegPath;
-    run.Mp4BoxPath = env.Paths.Mp4BoxPath;
-    run.RenamePath = env.Paths.RenamePath;
+    const TToolPaths& tools = env.Paths;
+    std::tie(run.YoutubedlPath, run.FFmpegPath, run.Mp4BoxPath, run.RenamePath) =
+        std::tie(tools.YoutubedlPath, tools.FFMpegPath, tools.Mp4BoxPath, tools.RenamePath);
     run.DashPairing = choices.DashPairing;
     run.ConvertDownloaded = choices.ConvertDownloaded;
+    run.Login = choices.Login;
+    // The codecs are taken now: changing them during the run changes nothing queued.
     run.CodecCombinationUsable = DownloadCodecsUsable(options);
     run.DontDownloadAgain = options.Settings.DontDownloadAgain;
     run.ProcessCount = options.Settings.DownloadCount;
-    run.Login = choices.Login;
     run.Conversion = DownloadConversion(options);
     return run;
 }

@@ -1,0 +1,96 @@
+// The setup of a run that the window and durivo-cli share: the options it starts from and the options
+// of a download run.
+#include "core/app/inifile.h"
+#include "core/app/runenvironment.h"
+#include "core/download/downloadsetup.h"
+#include "core/options/profiles.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace durivo;
+
+class TestRunSetup : public QObject {
+    Q_OBJECT
+private slots:
+    void startOptions_data();
+    void startOptions();
+    void downloadRunOptions_data();
+    void downloadRunOptions();
+};
+
+void TestRunSetup::startOptions_data()
+{
+    QTest::addColumn<int>("savedProfile"); // the profile list index info.dat holds
+    QTest::addColumn<QString>("name");     // the profile asked for
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("bitrate"); // the audio bitrate the run starts with, or the error
+    QTest::addColumn<int>("profile");
+
+    QTest::newRow("saved choices") << -1 << "" << true << "200" << -1;
+    QTest::newRow("saved profile over saved codecs") << 1 << "" << true << "64" << 1;
+    QTest::newRow("named built-in profile instead") << 1 << "Small" << true << "96" << 0;
+    QTest::newRow("named user profile") << -1 << "[User] Mine" << true << "64" << 1;
+    QTest::newRow("no such profile") << -1 << "Large" << false << "Cannot find profile \"Large\"." << -1;
+}
+
+void TestRunSetup::startOptions()
+{
+    QFETCH(int, savedProfile);
+    QFETCH(QString, name);
+    QFETCH(bool, ok);
+    QFETCH(QString, bitrate);
+    QFETCH(int, profile);
+    QTemporaryDir dir;
+    TRunEnvironment env;
+    env.ProgramFolder = dir.filePath(QStringLiteral("prog"));
+    env.Folders.AppDataFolder = dir.filePath(QStringLiteral("data")) + u'/';
+    QVERIFY(QDir().mkpath(env.ProgramFolder + QStringLiteral("/Profiles")));
+    QVERIFY(QDir().mkpath(env.Folders.AppDataFolder));
+    TProfile small, mine;
+    small.ABitrate = QStringLiteral("96");
+    mine.ABitrate = QStringLiteral("64");
+    QVERIFY(WriteProfileFile(env.ProgramFolder + QStringLiteral("/Profiles/Small.pdo"), small));
+    QVERIFY(WriteProfileFile(env.Folders.AppDataFolder + QStringLiteral("[User] Mine.pdo"), mine));
+    TIniDocument ini;
+    ini.WriteString(QStringLiteral("Options"), QStringLiteral("ABitrateStr"), QStringLiteral("200"));
+    ini.WriteString(QStringLiteral("Options"), QStringLiteral("Profile"), QString::number(savedProfile));
+    QVERIFY(TIniFile(env.InfoFile()).Save(ini));
+
+    TOptionsSnapshot options;
+    QString error;
+    QCOMPARE(LoadStartOptions(env, name, &options, &error), ok);
+    QCOMPARE(ok ? options.Codec.AudioBitrate : error, bitrate);
+    if (ok)
+        QCOMPARE(options.Main.Profile, profile);
+}
+
+void TestRunSetup::downloadRunOptions_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("trailing separators") << "/media/out//" << "/media/out";
+    QTest::newRow("blanks around") << "  /media/out/ " << "/media/out";
+    QTest::newRow("the root stays") << "/" << "/";
+    QTest::newRow("none") << "" << "";
+}
+
+void TestRunSetup::downloadRunOptions()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, expected);
+    TRunEnvironment env = SharedRunEnvironment(TToolPaths::ForProgramFolder(QStringLiteral("/prog")), {});
+    env.RunTempFolder = QStringLiteral("/tmp/run/");
+    TOptionsSnapshot options;
+    options.Main.OutputFolder = folder;
+    const TDownloadRunOptions run = MakeDownloadRunOptions(env, options, {});
+    QCOMPARE(run.OutputFolder, expected);
+    // Every tool where the run looks for it.
+    QCOMPARE(QStringList({run.YoutubedlPath, run.FFmpegPath, run.Mp4BoxPath, run.RenamePath}),
+             QStringList({env.Paths.YoutubedlPath, env.Paths.FFMpegPath, env.Paths.Mp4BoxPath, env.Paths.RenamePath}));
+}
+
+QTEST_GUILESS_MAIN(TestRunSetup)
+#include "tst_runsetup.moc"
