@@ -159,7 +159,6 @@ void TToolWindow::StartBtnClick()
         Error(QStringLiteral("Cannot create command line."));
         return;
     }
-    plan.Check.FFmpegPath = FContext.FFmpegPath ? FContext.FFmpegPath() : QString();
     ResetProgress();
     SetRunning(true);
     FRun->Start(plan.Jobs, plan.Check, plan.TempFiles);
