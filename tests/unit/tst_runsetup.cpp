@@ -3,11 +3,14 @@
 #include "core/app/inifile.h"
 #include "core/app/runenvironment.h"
 #include "core/download/downloadsetup.h"
+#include "core/dvd/dvdsetup.h"
 #include "core/options/profiles.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include "optionsfixture.h"
 
 using namespace durivo;
 
@@ -18,6 +21,7 @@ private slots:
     void startOptions();
     void downloadRunOptions_data();
     void downloadRunOptions();
+    void dvdJobs();
 };
 
 void TestRunSetup::startOptions_data()
@@ -90,6 +94,33 @@ void TestRunSetup::downloadRunOptions()
     // Every tool where the run looks for it.
     QCOMPARE(QStringList({run.YoutubedlPath, run.FFmpegPath, run.Mp4BoxPath, run.RenamePath}),
              QStringList({env.Paths.YoutubedlPath, env.Paths.FFMpegPath, env.Paths.Mp4BoxPath, env.Paths.RenamePath}));
+}
+
+void TestRunSetup::dvdJobs()
+{
+    QTemporaryDir dir;
+    const TRunEnvironment env = SharedRunEnvironment(TToolPaths::ForProgramFolder(QStringLiteral("/prog")), {});
+    TOptionsSnapshot o = testing::BaseOptions();
+    o.Main.OutputFolder = dir.path();
+    TDVDRipChoices c;
+    c.DVDFolder = QStringLiteral("/rips/MOVIE");
+    c.TitleIndex = 0;
+    c.DisableSubtitle = true;
+    c.OutputName = QStringLiteral("movie");
+    const TDVDJobSetup first = SetUpDVDJob(o, c, env, {}, 1);
+    QVERIFY2(!first.Refusal.Refused(), qPrintable(first.Refusal.Message));
+    QVERIFY(!first.Job.Steps.isEmpty());
+    // A second rip of the same title never writes a file the queued one writes.
+    const TDVDJobSetup second = SetUpDVDJob(o, c, env, {first.Job}, 2);
+    QVERIFY(!second.Job.OutputFiles.isEmpty());
+    for (const QString& file : second.Job.OutputFiles)
+        QVERIFY2(!first.Job.OutputFiles.contains(file), qPrintable(file));
+    // A refused rip has no job.
+    c.OutputName.clear();
+    const TDVDJobSetup refused = SetUpDVDJob(o, c, env, {first.Job}, 3);
+    QCOMPARE(refused.Refusal.Message, QStringLiteral("Please enter a valid output file name."));
+    QCOMPARE(refused.Refusal.Severity, TSeverity::Error);
+    QVERIFY(refused.Job.Steps.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestRunSetup)
