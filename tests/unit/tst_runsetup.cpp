@@ -19,7 +19,6 @@ class TestRunSetup : public QObject {
 private slots:
     void startOptions_data();
     void startOptions();
-    void downloadRunOptions_data();
     void downloadRunOptions();
     void dvdJobs();
 };
@@ -70,28 +69,24 @@ void TestRunSetup::startOptions()
         QCOMPARE(options.Main.Profile, profile);
 }
 
-void TestRunSetup::downloadRunOptions_data()
-{
-    QTest::addColumn<QString>("folder");
-    QTest::addColumn<QString>("expected");
-
-    QTest::newRow("trailing separators") << "/media/out//" << "/media/out";
-    QTest::newRow("blanks around") << "  /media/out/ " << "/media/out";
-    QTest::newRow("the root stays") << "/" << "/";
-    QTest::newRow("none") << "" << "";
-}
-
 void TestRunSetup::downloadRunOptions()
 {
-    QFETCH(QString, folder);
-    QFETCH(QString, expected);
     TRunEnvironment env = SharedRunEnvironment(TToolPaths::ForProgramFolder(QStringLiteral("/prog")), {});
     env.RunTempFolder = QStringLiteral("/tmp/run/");
     TOptionsSnapshot options;
-    options.Main.OutputFolder = folder;
-    const TDownloadRunOptions run = MakeDownloadRunOptions(env, options, {});
-    QCOMPARE(run.OutputFolder, expected);
+    // The output folder as typed, and as the run takes it: no blanks around, no separator at the end.
+    const QList<std::pair<QString, QString>> folders = {
+        {QStringLiteral("/media/out//"), QStringLiteral("/media/out")},
+        {QStringLiteral("  /media/out/ "), QStringLiteral("/media/out")},
+        {QStringLiteral("/"), QStringLiteral("/")},
+        {QString(), QString()},
+    };
+    for (const auto& [typed, taken] : folders) {
+        options.Main.OutputFolder = typed;
+        QCOMPARE(MakeDownloadRunOptions(env, options, {}).OutputFolder, taken);
+    }
     // Every tool where the run looks for it.
+    const TDownloadRunOptions run = MakeDownloadRunOptions(env, options, {});
     QCOMPARE(QStringList({run.YoutubedlPath, run.FFmpegPath, run.Mp4BoxPath, run.RenamePath}),
              QStringList({env.Paths.YoutubedlPath, env.Paths.FFMpegPath, env.Paths.Mp4BoxPath, env.Paths.RenamePath}));
 }
