@@ -64,10 +64,21 @@ std::optional<int> TCommandLine::Number(const QString& name, int low, int high, 
     return std::nullopt;
 }
 
+std::optional<int> ParseWithProcesses(TCommandLine& cl, const QStringList& arguments, int high, int* processes)
+{
+    if (const auto exit = cl.Parse(arguments))
+        return exit;
+    const auto number = cl.Number(QStringLiteral("processes"), 1, high, 0);
+    if (!number)
+        return kExitUsage;
+    *processes = *number;
+    return std::nullopt;
+}
+
 bool LoadEnvironment(TCliEnvironment* env, bool mediaInfo)
 {
     QString error;
-    if (!env->Load(&error) || (mediaInfo && !env->LoadMediaInfo(&error))) {
+    if (!env->Load(&error) || (mediaInfo && !LoadMediaInfoOnFirstUse(*env, &error))) {
         PrintError(error);
         return false;
     }
@@ -80,7 +91,7 @@ std::optional<int> LoadRun(TCommandLine& cl, TCliEnvironment* env, const QString
     if (!LoadEnvironment(env, true))
         return kExitFailed;
     QString error;
-    if (!env->Options(profile, options, &error))
+    if (!LoadStartOptions(*env, profile, options, &error))
         return cl.UsageError(error);
     if (!folderOption.isEmpty() && cl.IsSet(folderOption)) {
         options->Main.OutputFolder = QFileInfo(cl.Value(folderOption)).absoluteFilePath();

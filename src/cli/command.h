@@ -48,6 +48,9 @@ private:
     int FUsageExit = 0;
 };
 
+// Parses arguments, then --processes: a whole number from 1 to high, 0 when not given. A value: exit with it.
+std::optional<int> ParseWithProcesses(TCommandLine& cl, const QStringList& arguments, int high, int* processes);
+
 // Loads the environment; false after printing why (exit 1).
 bool LoadEnvironment(TCliEnvironment* env, bool mediaInfo);
 

@@ -3,18 +3,16 @@
 #include "interrupt.h"
 #include "sources.h"
 
+#include "core/engine/batchsetup.h"
 #include "core/engine/conversionbatch.h"
 #include "core/engine/myprocess.h"
 #include "core/options/optionitems.h"
 #include "core/options/optionrules.h"
 
-#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
-#include <QThread>
-
 
 namespace durivo::cli {
 
@@ -42,6 +40,250 @@ QString JobFailure(const TMyProcess* p, int index)
     return reason;
 }
 
+void AddConvertOptions(QCommandLineParser& p)
+{
+    p.addOption({QStringLiteral("profile"), QStringLiteral("A built-in or \"[User] ...\" profile by its name."),
+                 QStringLiteral("NAME")});
+    p.addOption({QStringLiteral("output"), QStringLiteral("Output folder (else the saved one, or beside each source "
+                                                          "when \"Same as source\" is saved)."),
+                 QStringLiteral("DIR")});
+    p.addOption({QStringLiteral("processes"), QStringLiteral("Parallel encoder processes, 1 to 16."),
+                 QStringLiteral("N")});
+    p.addOption({QStringLiteral("recursive"), QStringLiteral("Take a folder's whole tree.")});
+    p.addOption({QStringLiteral("verbose"), QStringLiteral("The log lines on standard error.")});
+    p.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Media files, folders or list files."));
+}
+
+QList<TMyProcess*> MakeEncoders(QObject* owner)
+{
+    QList<TMyProcess*> encoders;
+    for (int i = 0; i < kEncoderCount; ++i)
+        encoders << new TMyProcess(owner);
+    return encoders;
+}
+
+// One batch over the given files. It starts once the first files are probed and takes the others as
+// their probes end, unless its refusal could depend on the files (then it waits for all of them, as
+// the window's list does). What it plans is the same either way: files in list order, and enough of
+// them known for the places where the plan reads their number.
+class TConvertRun {
+public:
+    TConvertRun(const TCliEnvironment& env, const TOptionsSnapshot& options, const QStringList& files,
+                TCliReporter& reporter, bool verbose);
+    // Probes the files and starts the batch as soon as it may; a value: exit with it (nothing to run).
+    std::optional<int> Begin(const TCommandLine& cl);
+    // Runs the batch to its end and reports every file; the exit status.
+    int Finish();
+
+private:
+    void Open();
+    void Probed(const TProbed& file);
+    void StartItem(int index);
+    void JobFinished(const TMyProcess* encoder);
+    void Tick();
+    int Interrupted();
+    int Report();
+
+    const QStringList& FFiles;
+    TCliReporter& FReporter;
+    QObject FOwner;
+    QList<TMyProcess*> FEncoders;
+    TConversionBatch FBatch;
+    TBatchSetup FSetup;
+    bool FNeverRefused;
+    int FKnownFirst;
+    TSourceProbe FProbe;
+    QEventLoop FProbeLoop;
+    QStringList FLog;
+    TFileInfoList FItems; // the probed files, in list order
+    int FFailed = 0;
+    int FTold = 0;
+    bool FProbing = true;
+    // One "started" event per file as its first job runs, one "failed" as soon as a job of it fails;
+    // the rest are told once the outputs are checked.
+    QSet<int> FStarted;
+    QSet<int> FReported;
+};
+
+TConvertRun::TConvertRun(const TCliEnvironment& env, const TOptionsSnapshot& options, const QStringList& files,
+                         TCliReporter& reporter, bool verbose)
+    : FFiles(files), FReporter(reporter), FEncoders(MakeEncoders(&FOwner)), FBatch(FEncoders, &FOwner),
+      FSetup(MakeBatchSetup(env, options)), FNeverRefused(RefusalIgnoresFiles(options)),
+      FKnownFirst(TConversionBatch::FilesToKnowFirst(options, FSetup.ProcessorCount)), FProbe(env, reporter)
+{
+    QObject::connect(&FBatch, &TTaskRunner::LogLine, &FOwner, [this, verbose](const QString& line) {
+        FLog << line;
+        if (verbose)
+            FReporter.Note(line);
+    });
+    for (TMyProcess* e : std::as_const(FEncoders))
+        QObject::connect(e, &TMyProcess::JobFinished, &FOwner, [this, e] { JobFinished(e); });
+}
+
+void TConvertRun::Open()
+{
+    FBatch.Open(FSetup, int(FItems.size()));
+    for (const TFileInfoItem& item : std::as_const(FItems))
+        FBatch.Add(item);
+    FProbeLoop.quit();
+}
+
+void TConvertRun::Probed(const TProbed& file)
+{
+    ++FTold;
+    if (!file.Added) {
+        ++FFailed;
+        FReporter.ItemDone(file.Path, false, QStringLiteral("cannot be read: ") + file.Reason);
+        return;
+    }
+    FItems << file.Item;
+    if (FBatch.IsOpen())
+        FBatch.Add(file.Item);
+    else if (FNeverRefused && FItems.size() >= FKnownFirst && !FBatch.IsRunning())
+        Open();
+}
+
+void TConvertRun::StartItem(int index)
+{
+    if (index >= 0 && index < FItems.size() && !FStarted.contains(index)) {
+        FStarted.insert(index);
+        FReporter.ItemStarted(FItems[index].FilePath);
+    }
+}
+
+void TConvertRun::JobFinished(const TMyProcess* e)
+{
+    const int settled = int(e->ExitCodes().size()) - 1;
+    if (settled < 0 || settled >= e->CommandCount())
+        return;
+    const int index = e->EncodeJobs().at(settled).FileListIndex;
+    StartItem(index);
+    const int code = e->ExitCodes().at(settled);
+    if (code != 0 && code != TMyProcess::SkippedExitCode && !FReported.contains(index) && !FBatch.IsChecking()) {
+        FReported.insert(index);
+        FReporter.ItemDone(FItems[index].FilePath, false, JobFailure(e, settled));
+    }
+}
+
+std::optional<int> TConvertRun::Begin(const TCommandLine& cl)
+{
+    TInterrupt& interrupt = *TInterrupt::Instance();
+    FProbe.Start(
+        FFiles, [this](int, const TProbed& f) { Probed(f); },
+        [this, &interrupt] {
+            FProbing = false;
+            FProbeLoop.quit();
+            if (FBatch.IsOpen() && !interrupt.Received())
+                FBatch.Close();
+        });
+    if (FProbing && !FBatch.IsRunning())
+        FProbeLoop.exec();
+    if (FBatch.IsRunning())
+        return std::nullopt;
+    // Every file probed (or Ctrl-C) before the batch could start.
+    if (interrupt.Received()) {
+        FReporter.Summary(0, FFailed, true);
+        return kExitInterrupted;
+    }
+    if (FItems.isEmpty()) {
+        FReporter.Summary(0, FFailed);
+        return kExitFailed;
+    }
+    const QString refusal = TConversionBatch::Refusal(FSetup.Options, FItems);
+    if (!refusal.isEmpty())
+        return cl.UsageError(refusal);
+    Open();
+    FBatch.Close();
+    return std::nullopt;
+}
+
+void TConvertRun::Tick()
+{
+    QString current;
+    for (TMyProcess* e : std::as_const(FEncoders))
+        if (e->ProcessID() != 0 && e->FilesDone() < e->CommandCount()) {
+            StartItem(e->EncodeJobs().at(e->FilesDone()).FileListIndex);
+            if (current.isEmpty())
+                current = e->CurrentFile();
+        }
+    // The batch counts settled jobs; its processes also count the running job's share.
+    qint64 weighted = 0, jobs = 0;
+    for (const TMyProcess* e : std::as_const(FEncoders)) {
+        weighted += qint64(e->Progress()) * e->CommandCount();
+        jobs += e->CommandCount();
+    }
+    // Files still being probed count with as many jobs as the planned ones have on average.
+    if (!FItems.isEmpty())
+        jobs += (FFiles.size() - FTold) * jobs / FItems.size();
+    FReporter.Progress(FBatch.IsChecking() || jobs == 0 ? 100 : int(weighted / jobs), current);
+}
+
+int TConvertRun::Finish()
+{
+    return RunToEnd(&FBatch, [] {}, [this] { Tick(); }) ? Interrupted() : Report();
+}
+
+int TConvertRun::Interrupted()
+{
+    FBatch.Abandon();
+    // Files whose every job had ended well before the stop are there; the others are not.
+    QHash<int, int> jobs, good;
+    for (const TMyProcess* e : std::as_const(FEncoders))
+        for (int j = 0; j < e->CommandCount(); ++j) {
+            const int index = e->EncodeJobs().at(j).FileListIndex;
+            ++jobs[index];
+            if (j < e->ExitCodes().size() && e->ExitCodes().at(j) == 0)
+                ++good[index];
+        }
+    int finished = 0;
+    for (auto it = jobs.cbegin(); it != jobs.cend(); ++it)
+        finished += good.value(it.key()) == it.value() ? 1 : 0;
+    FReporter.Summary(finished, FFailed + int(FItems.size()) - finished, true);
+    return kExitInterrupted;
+}
+
+int TConvertRun::Report()
+{
+    const QList<int>& failedFiles = FBatch.FailedFiles();
+    int succeeded = 0;
+    for (int i = 0; i < FItems.size(); ++i) {
+        QString output;
+        for (const TFileToCheck& f : FBatch.OutputsToCheck())
+            if (f.FileListIndex == i)
+                output = f.Path;
+        if (!failedFiles.contains(i)) {
+            ++succeeded;
+            StartItem(i);
+            FReporter.ItemDone(FItems[i].FilePath, true, output);
+            continue;
+        }
+        ++FFailed;
+        if (FReported.contains(i))
+            continue;
+        QString reason = QStringLiteral("the output check failed");
+        for (auto it = FLog.crbegin(); it != FLog.crend(); ++it)
+            if (!output.isEmpty() && it->contains(output) && !it->startsWith(QLatin1String("Deleted"))) {
+                reason = *it;
+                break;
+            }
+        FReporter.ItemDone(FItems[i].FilePath, false, reason);
+    }
+    FReporter.Summary(succeeded, FFailed);
+    return FFailed > 0 ? kExitFailed : kExitOk;
+}
+
+// The window's start checks: option combinations, then the output folder. A value: exit with it.
+std::optional<int> CheckStart(TCommandLine& cl, TCliReporter& reporter, TOptionsSnapshot* options)
+{
+    const TCompatibilityResult checked = CheckCompatibility(*options);
+    for (const TCheckMessage& w : checked.Warnings)
+        reporter.Note(QStringLiteral("Warning: ") + w.Text);
+    if (checked.Refused())
+        return cl.UsageError(checked.Refusal.Text);
+    *options = checked.Options;
+    return PrepareOutputFolder(cl, *options);
+}
+
 } // namespace
 
 int RunConvert(const QStringList& arguments)
@@ -54,22 +296,10 @@ int RunConvert(const QStringList& arguments)
                        "probe, command lines, batch and output check. A folder gives its media files, a .txt file "
                        "one path a line.\nExit status: 0 all converted, 1 any failed, 2 usage error, 130 "
                        "interrupted."));
-    QCommandLineParser& p = cl.Parser();
-    p.addOption({QStringLiteral("profile"), QStringLiteral("A built-in or \"[User] ...\" profile by its name."),
-                 QStringLiteral("NAME")});
-    p.addOption({QStringLiteral("output"), QStringLiteral("Output folder (else the saved one, or beside each source "
-                                                          "when \"Same as source\" is saved)."),
-                 QStringLiteral("DIR")});
-    p.addOption({QStringLiteral("processes"), QStringLiteral("Parallel encoder processes, 1 to 16."),
-                 QStringLiteral("N")});
-    p.addOption({QStringLiteral("recursive"), QStringLiteral("Take a folder's whole tree.")});
-    p.addOption({QStringLiteral("verbose"), QStringLiteral("The log lines on standard error.")});
-    p.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Media files, folders or list files."));
-    if (const auto exit = cl.Parse(arguments))
+    AddConvertOptions(cl.Parser());
+    int processes = 0;
+    if (const auto exit = ParseWithProcesses(cl, arguments, kBatchProcessCount, &processes))
         return *exit;
-    const auto processes = cl.Number(QStringLiteral("processes"), 1, kBatchProcessCount, 0);
-    if (!processes)
-        return kExitUsage;
     if (cl.Positional().isEmpty())
         return cl.UsageError(QStringLiteral("no file given."));
     QStringList files;
@@ -81,189 +311,17 @@ int RunConvert(const QStringList& arguments)
     TOptionsSnapshot options;
     if (const auto exit = LoadRun(cl, &env, cl.Value(QStringLiteral("profile")), QStringLiteral("output"), &options))
         return *exit;
-    if (*processes > 0)
-        options.Settings.ProcessNumber = *processes - 1;
+    if (processes > 0)
+        options.Settings.ProcessNumber = processes - 1;
     TCliReporter reporter(cl.Json());
-    const bool verbose = cl.IsSet(QStringLiteral("verbose"));
-
-    // The window's start checks: option combinations, then the output folder.
-    const TCompatibilityResult checked = CheckCompatibility(options);
-    for (const TCheckMessage& w : checked.Warnings)
-        reporter.Note(QStringLiteral("Warning: ") + w.Text);
-    if (checked.Refused())
-        return cl.UsageError(checked.Refusal.Text);
-    options = checked.Options;
-    if (const auto exit = PrepareOutputFolder(cl, options))
+    if (const auto exit = CheckStart(cl, reporter, &options))
         return *exit;
 
     reporter.Begin(QStringLiteral("convert"), int(files.size()));
-    QObject owner;
-    QList<TMyProcess*> encoders;
-    for (int i = 0; i < kEncoderCount; ++i)
-        encoders << new TMyProcess(&owner);
-    TConversionBatch batch(encoders, &owner);
-    QStringList log;
-    QObject::connect(&batch, &TTaskRunner::LogLine, &owner, [&](const QString& line) {
-        log << line;
-        if (verbose)
-            reporter.Note(line);
-    });
-    TBatchSetup setup;
-    setup.Options = options;
-    setup.AppDataFolder = env.Folders.AppDataFolder;
-    setup.TempFolder = env.RunTempFolder;
-    setup.Tools = {env.Paths.FFMpegPath, env.Paths.MencoderPath, env.Paths.Mp4BoxPath, env.Paths.DVDRenamePath};
-    setup.ProcessorCount = QThread::idealThreadCount();
-
-    // The batch starts once the first files are probed and takes the others as their probes end, unless
-    // its refusal could depend on the files (then it waits for all of them, as the window's list does).
-    // What it plans is the same either way: files in list order, and enough of them known for the
-    // places where the plan reads their number.
-    TFileInfoItem withVideo, withoutVideo;
-    withVideo.FFMmpegVideoID = 0;
-    withoutVideo.FFMmpegVideoID = -1;
-    const bool neverRefused = TConversionBatch::Refusal(options, {withVideo}).isEmpty()
-                              && TConversionBatch::Refusal(options, {withoutVideo}).isEmpty();
-    const int knownFirst = TConversionBatch::FilesToKnowFirst(options, setup.ProcessorCount);
-    TFileInfoList items; // the probed files, in list order
-    int failed = 0;
-    int told = 0;
-    bool probing = true;
-    QEventLoop probeLoop;
-    TInterrupt& interrupt = *TInterrupt::Instance();
-    const auto open = [&] {
-        batch.Open(setup, int(items.size()));
-        for (const TFileInfoItem& item : std::as_const(items))
-            batch.Add(item);
-        probeLoop.quit();
-    };
-    // One "started" event per file as its first job runs, one "failed" as soon as a job of it fails;
-    // the rest are told once the outputs are checked.
-    QSet<int> started;
-    QSet<int> reported;
-    const auto start = [&](int index) {
-        if (index >= 0 && index < items.size() && !started.contains(index)) {
-            started.insert(index);
-            reporter.ItemStarted(items[index].FilePath);
-        }
-    };
-    for (TMyProcess* e : std::as_const(encoders))
-        QObject::connect(e, &TMyProcess::JobFinished, &owner, [&, e] {
-            const int settled = int(e->ExitCodes().size()) - 1;
-            if (settled < 0 || settled >= e->CommandCount())
-                return;
-            const int index = e->EncodeJobs().at(settled).FileListIndex;
-            start(index);
-            const int code = e->ExitCodes().at(settled);
-            if (code != 0 && code != TMyProcess::SkippedExitCode && !reported.contains(index) && !batch.IsChecking()) {
-                reported.insert(index);
-                reporter.ItemDone(items[index].FilePath, false, JobFailure(e, settled));
-            }
-        });
-    TSourceProbe probe(env, reporter);
-    probe.Start(
-        files,
-        [&](int, const TProbed& f) {
-            ++told;
-            if (!f.Added) {
-                ++failed;
-                reporter.ItemDone(f.Path, false, QStringLiteral("cannot be read: ") + f.Reason);
-                return;
-            }
-            items << f.Item;
-            if (batch.IsOpen())
-                batch.Add(f.Item);
-            else if (neverRefused && items.size() >= knownFirst && !batch.IsRunning())
-                open();
-        },
-        [&] {
-            probing = false;
-            probeLoop.quit();
-            if (batch.IsOpen() && !interrupt.Received())
-                batch.Close();
-        });
-    if (probing && !batch.IsRunning())
-        probeLoop.exec();
-    if (!batch.IsRunning()) { // every file probed (or Ctrl-C) before the batch could start
-        if (interrupt.Received()) {
-            reporter.Summary(0, failed, true);
-            return kExitInterrupted;
-        }
-        if (items.isEmpty()) {
-            reporter.Summary(0, failed);
-            return kExitFailed;
-        }
-        const QString refusal = TConversionBatch::Refusal(options, items);
-        if (!refusal.isEmpty())
-            return cl.UsageError(refusal);
-        open();
-        batch.Close();
-    }
-
-    const auto tick = [&] {
-        QString current;
-        for (TMyProcess* e : std::as_const(encoders))
-            if (e->ProcessID() != 0 && e->FilesDone() < e->CommandCount()) {
-                start(e->EncodeJobs().at(e->FilesDone()).FileListIndex);
-                if (current.isEmpty())
-                    current = e->CurrentFile();
-            }
-        // The batch counts settled jobs; its processes also count the running job's share.
-        qint64 weighted = 0, jobs = 0;
-        for (const TMyProcess* e : std::as_const(encoders)) {
-            weighted += qint64(e->Progress()) * e->CommandCount();
-            jobs += e->CommandCount();
-        }
-        // Files still being probed count with as many jobs as the planned ones have on average.
-        if (!items.isEmpty())
-            jobs += (files.size() - told) * jobs / items.size();
-        reporter.Progress(batch.IsChecking() || jobs == 0 ? 100 : int(weighted / jobs), current);
-    };
-    const bool interrupted = RunToEnd(&batch, [] {}, tick);
-    if (interrupted) {
-        batch.Abandon();
-        // Files whose every job had ended well before the stop are there; the others are not.
-        QHash<int, int> jobs, good;
-        for (const TMyProcess* e : std::as_const(encoders))
-            for (int j = 0; j < e->CommandCount(); ++j) {
-                const int index = e->EncodeJobs().at(j).FileListIndex;
-                ++jobs[index];
-                if (j < e->ExitCodes().size() && e->ExitCodes().at(j) == 0)
-                    ++good[index];
-            }
-        int finished = 0;
-        for (auto it = jobs.cbegin(); it != jobs.cend(); ++it)
-            finished += good.value(it.key()) == it.value() ? 1 : 0;
-        reporter.Summary(finished, failed + int(items.size()) - finished, true);
-        return kExitInterrupted;
-    }
-
-    const QList<int>& failedFiles = batch.FailedFiles();
-    int succeeded = 0;
-    for (int i = 0; i < items.size(); ++i) {
-        QString output;
-        for (const TFileToCheck& f : batch.OutputsToCheck())
-            if (f.FileListIndex == i)
-                output = f.Path;
-        if (!failedFiles.contains(i)) {
-            ++succeeded;
-            start(i);
-            reporter.ItemDone(items[i].FilePath, true, output);
-            continue;
-        }
-        ++failed;
-        if (reported.contains(i))
-            continue;
-        QString reason = QStringLiteral("the output check failed");
-        for (auto it = log.crbegin(); it != log.crend(); ++it)
-            if (!output.isEmpty() && it->contains(output) && !it->startsWith(QLatin1String("Deleted"))) {
-                reason = *it;
-                break;
-            }
-        reporter.ItemDone(items[i].FilePath, false, reason);
-    }
-    reporter.Summary(succeeded, failed);
-    return failed > 0 ? kExitFailed : kExitOk;
+    TConvertRun run(env, options, files, reporter, cl.IsSet(QStringLiteral("verbose")));
+    if (const auto exit = run.Begin(cl))
+        return *exit;
+    return run.Finish();
 }
 
 } // namespace durivo::cli

@@ -2,27 +2,19 @@
 #include "command.h"
 #include "interrupt.h"
 
-#include "core/dvd/dvdcommandline.h"
 #include "core/dvd/dvdreader.h"
 #include "core/dvd/dvdripprocess.h"
+#include "core/dvd/dvdsetup.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QSet>
-#include <QThread>
 
 namespace durivo::cli {
 
-int RunRip(const QStringList& arguments)
+namespace {
+
+void AddRipOptions(QCommandLineParser& p)
 {
-    TCommandLine cl(
-        QStringLiteral("rip"),
-        QStringLiteral("rip DVD_FOLDER --title N [--title N ...] [--chapters S-E] [--audio N | --no-audio] "
-                       "[--subtitle N | --no-subtitles] [--name NAME] [--output DIR] [--profile NAME] [--json]"),
-        QStringLiteral("Rips titles of a DVD-Video folder with the window's codecs (or a profile's). As on the DVD "
-                       "page, the title's first audio and first subtitle track are taken unless told otherwise "
-                       "(subtitles are burnt into the picture). Tracks count from 1."));
-    QCommandLineParser& p = cl.Parser();
     p.addOption({QStringLiteral("title"), QStringLiteral("Title number (repeat for more titles)."), QStringLiteral("N")});
     p.addOption({QStringLiteral("chapters"),
                  QStringLiteral("Chapters S to E of the title (one title only; else the whole title)."),
@@ -36,42 +28,162 @@ int RunRip(const QStringList& arguments)
     p.addOption({QStringLiteral("output"), QStringLiteral("Output folder (else the window's)."), QStringLiteral("DIR")});
     p.addOption({QStringLiteral("profile"), QStringLiteral("A profile by its name."), QStringLiteral("NAME")});
     p.addPositionalArgument(QStringLiteral("DVD_FOLDER"), QStringLiteral("The folder holding VIDEO_TS."));
-    if (const auto exit = cl.Parse(arguments))
-        return *exit;
-    QString folder;
-    if (const auto exit = OnePath(cl, QStringLiteral("DVD folder"), true, &folder))
-        return *exit;
-    QList<int> titles;
-    for (const QString& value : p.values(QStringLiteral("title"))) {
+}
+
+// What was asked of the titles: their numbers, the chapters and the tracks (counted from 1).
+struct TRipRequest {
+    QString Folder;
+    QList<int> Titles;
+    TChapterRange Range; // {0, 0}: whole titles
+    int Audio = 1;
+    int Subtitle = 1;
+};
+
+// --title (one or more) and --chapters S-E. A value: exit with it.
+std::optional<int> ReadTitles(TCommandLine& cl, TRipRequest* request)
+{
+    for (const QString& value : cl.Parser().values(QStringLiteral("title"))) {
         bool ok = false;
         const int n = value.toInt(&ok);
         if (!ok || n < 1)
             return cl.UsageError(QStringLiteral("--title takes a title number from 1, not \"%1\".").arg(value));
-        titles << n;
+        request->Titles << n;
     }
-    if (titles.isEmpty())
+    if (request->Titles.isEmpty())
         return cl.UsageError(QStringLiteral("give the title with --title N."));
-    if (titles.size() > 1 && cl.IsSet(QStringLiteral("name")))
+    if (request->Titles.size() > 1 && cl.IsSet(QStringLiteral("name")))
         return cl.UsageError(QStringLiteral("--name names one title's output."));
-    TChapterRange range;
-    if (cl.IsSet(QStringLiteral("chapters"))) {
-        if (titles.size() > 1)
-            return cl.UsageError(QStringLiteral("--chapters picks chapters of one title."));
-        const QString value = cl.Value(QStringLiteral("chapters"));
-        const QStringList parts = value.split(u'-');
-        bool okStart = false, okEnd = false;
-        if (parts.size() == 2) {
-            range.Start = parts[0].toInt(&okStart);
-            range.End = parts[1].toInt(&okEnd);
-        }
-        if (!okStart || !okEnd || range.Start < 1 || range.End < range.Start)
-            return cl.UsageError(
-                QStringLiteral("--chapters takes the first and the last chapter as S-E, not \"%1\".").arg(value));
+    if (!cl.IsSet(QStringLiteral("chapters")))
+        return std::nullopt;
+    if (request->Titles.size() > 1)
+        return cl.UsageError(QStringLiteral("--chapters picks chapters of one title."));
+    const QString value = cl.Value(QStringLiteral("chapters"));
+    const QStringList parts = value.split(u'-');
+    bool okStart = false, okEnd = false;
+    TChapterRange& range = request->Range;
+    if (parts.size() == 2) {
+        range.Start = parts[0].toInt(&okStart);
+        range.End = parts[1].toInt(&okEnd);
     }
+    if (!okStart || !okEnd || range.Start < 1 || range.End < range.Start)
+        return cl.UsageError(
+            QStringLiteral("--chapters takes the first and the last chapter as S-E, not \"%1\".").arg(value));
+    return std::nullopt;
+}
+
+// The folder's titles, as the page's Read gives them. A value: exit with it.
+std::optional<int> ReadDVD(const QString& folder, const TCliEnvironment& env, TCliReporter& reporter,
+                           TDVDReader* reader)
+{
+    QEventLoop loop;
+    QObject::connect(reader, &TDVDReader::Finished, &loop, &QEventLoop::quit);
+    TInterrupt& interrupt = *TInterrupt::Instance();
+    QObject::connect(&interrupt, &TInterrupt::Interrupted, &loop, [&] { reader->Abort(); });
+    reader->Read(folder, env.Paths.MPlayerPath);
+    if (reader->IsReading())
+        loop.exec();
+    if (interrupt.Received()) {
+        reporter.Summary(0, 0, true);
+        return kExitInterrupted;
+    }
+    if (!reader->ErrorText().isEmpty()) {
+        PrintError(folder + QStringLiteral(": ") + reader->ErrorText());
+        return kExitFailed;
+    }
+    return std::nullopt;
+}
+
+// The page's choices for title number of the request. A value: exit with it.
+std::optional<int> TitleChoices(TCommandLine& cl, const TRipRequest& request, const QList<TTitle>& titles, int number,
+                                TDVDRipChoices* choices)
+{
+    if (number > titles.size())
+        return cl.UsageError(
+            QStringLiteral("%1 has %2 titles, no title %3.").arg(request.Folder).arg(titles.size()).arg(number));
+    TDVDRipChoices& c = *choices;
+    c.DVDFolder = request.Folder;
+    c.TitleIndex = number - 1;
+    c.Title = titles.at(number - 1);
+    c.TitleText = TitleCaption(number, c.Title);
+    c.DisableAudio = cl.IsSet(QStringLiteral("no-audio"));
+    c.DisableSubtitle = cl.IsSet(QStringLiteral("no-subtitles"));
+    c.AudioIndex = c.Title.AudioStreams.isEmpty() ? -1 : request.Audio - 1;
+    c.SubtitleIndex = c.Title.SubtitleStreams.isEmpty() ? -1 : request.Subtitle - 1;
+    if (cl.IsSet(QStringLiteral("audio")) && c.AudioIndex >= c.Title.AudioStreams.size())
+        return cl.UsageError(QStringLiteral("title %1 has %2 audio tracks.").arg(number).arg(c.Title.AudioStreams.size()));
+    if (cl.IsSet(QStringLiteral("subtitle")) && c.SubtitleIndex >= c.Title.SubtitleStreams.size())
+        return cl.UsageError(
+            QStringLiteral("title %1 has %2 subtitle tracks.").arg(number).arg(c.Title.SubtitleStreams.size()));
+    const int chapters = int(c.Title.Chapters.size());
+    if (request.Range.Start > 0) {
+        if (request.Range.End > chapters)
+            return cl.UsageError(QStringLiteral("title %1 has %2 chapters.").arg(number).arg(chapters));
+        c.Chapters = request.Range;
+    } else {
+        c.Chapters = {chapters > 0 ? 1 : 0, chapters};
+    }
+    c.OutputName = cl.IsSet(QStringLiteral("name"))
+        ? cl.Value(QStringLiteral("name"))
+        : DVDOutputName(request.Folder, number, c.Chapters.Start, c.Chapters.End);
+    return std::nullopt;
+}
+
+// Runs the queued jobs and reports each; the exit status.
+int RunJobs(TDVDRipProcess& rip, TCliReporter& reporter)
+{
+    QStringList captions;
+    for (const TDVDJob& job : rip.Jobs())
+        captions << job.Caption;
+    QObject::connect(&rip, &TTaskRunner::LogLine, &rip, [&](const QString& line) { reporter.Note(line); });
+    QList<int> told;
+    QObject::connect(&rip, &TDVDRipProcess::JobChanged, &rip, [&](int job) {
+        if (rip.JobState(job) == TDVDRipProcess::jsRunning && !told.contains(job)) {
+            told << job;
+            reporter.ItemStarted(captions[job]);
+        }
+    });
+    const bool interrupted = RunToEnd(
+        &rip, [&] { rip.Start(); },
+        [&] { reporter.Progress(rip.Progress(), rip.CurrentJob() >= 0 ? captions.value(rip.CurrentJob()) : QString()); });
+    int succeeded = 0;
+    for (int j = 0; j < captions.size(); ++j) {
+        const bool ok = rip.JobState(j) == TDVDRipProcess::jsDone;
+        succeeded += ok ? 1 : 0;
+        if (!interrupted)
+            reporter.ItemDone(captions[j], ok,
+                              ok ? rip.Jobs().at(j).FilesToCheck.join(QStringLiteral(", ")) : rip.JobError(j));
+    }
+    reporter.Summary(succeeded, int(captions.size()) - succeeded, interrupted);
+    if (interrupted)
+        return kExitInterrupted;
+    return succeeded == captions.size() ? kExitOk : kExitFailed;
+}
+
+} // namespace
+
+int RunRip(const QStringList& arguments)
+{
+    TCommandLine cl(
+        QStringLiteral("rip"),
+        QStringLiteral("rip DVD_FOLDER --title N [--title N ...] [--chapters S-E] [--audio N | --no-audio] "
+                       "[--subtitle N | --no-subtitles] [--name NAME] [--output DIR] [--profile NAME] [--json]"),
+        QStringLiteral("Rips titles of a DVD-Video folder with the window's codecs (or a profile's). As on the DVD "
+                       "page, the title's first audio and first subtitle track are taken unless told otherwise "
+                       "(subtitles are burnt into the picture). Tracks count from 1."));
+    AddRipOptions(cl.Parser());
+    if (const auto exit = cl.Parse(arguments))
+        return *exit;
+    TRipRequest request;
+    if (const auto exit = OnePath(cl, QStringLiteral("DVD folder"), true, &request.Folder))
+        return *exit;
+    if (const auto exit = ReadTitles(cl, &request))
+        return *exit;
     const auto audio = cl.Number(QStringLiteral("audio"), 1, 999, 1);
     const auto subtitle = audio ? cl.Number(QStringLiteral("subtitle"), 1, 999, 1) : std::nullopt;
     if (!audio || !subtitle)
         return kExitUsage;
+    request.Audio = *audio;
+    request.Subtitle = *subtitle;
 
     TCliEnvironment env;
     TOptionsSnapshot options;
@@ -81,104 +193,23 @@ int RunRip(const QStringList& arguments)
     if (const auto exit = PrepareOutputFolder(cl, options))
         return *exit;
     TCliReporter reporter(cl.Json());
-    reporter.Begin(QStringLiteral("rip"), int(titles.size()));
-
-    // The folder's titles, as the page's Read gives them.
+    reporter.Begin(QStringLiteral("rip"), int(request.Titles.size()));
     TDVDReader reader;
-    {
-        QEventLoop loop;
-        QObject::connect(&reader, &TDVDReader::Finished, &loop, &QEventLoop::quit);
-        TInterrupt& interrupt = *TInterrupt::Instance();
-        QObject::connect(&interrupt, &TInterrupt::Interrupted, &loop, [&] { reader.Abort(); });
-        reader.Read(folder, env.Paths.MPlayerPath);
-        if (reader.IsReading())
-            loop.exec();
-        if (interrupt.Received()) {
-            reporter.Summary(0, 0, true);
-            return kExitInterrupted;
-        }
-    }
-    if (!reader.ErrorText().isEmpty()) {
-        PrintError(folder + QStringLiteral(": ") + reader.ErrorText());
-        return kExitFailed;
-    }
+    if (const auto exit = ReadDVD(request.Folder, env, reporter, &reader))
+        return *exit;
 
-    TDVDEnvironment dvd;
-    dvd.AppDataFolder = env.Folders.AppDataFolder;
-    dvd.TempFolder = env.RunTempFolder;
-    dvd.ProcessorCount = QThread::idealThreadCount();
-    dvd.Tools = {env.Paths.FFMpegPath, env.Paths.MencoderPath, env.Paths.Mp4BoxPath, env.Paths.DVDRenamePath};
     TDVDRipProcess rip;
     rip.SetFFmpegPath(env.Paths.FFMpegPath);
-    QStringList captions;
-    QSet<QString> taken;
-    for (const int number : std::as_const(titles)) {
-        if (number > reader.Titles().size())
-            return cl.UsageError(
-                QStringLiteral("%1 has %2 titles, no title %3.").arg(folder).arg(reader.Titles().size()).arg(number));
-        TDVDRipChoices c;
-        c.DVDFolder = folder;
-        c.TitleIndex = number - 1;
-        c.Title = reader.Titles().at(number - 1);
-        c.TitleText = TitleCaption(number, c.Title);
-        c.DisableAudio = cl.IsSet(QStringLiteral("no-audio"));
-        c.DisableSubtitle = cl.IsSet(QStringLiteral("no-subtitles"));
-        c.AudioIndex = c.Title.AudioStreams.isEmpty() ? -1 : *audio - 1;
-        c.SubtitleIndex = c.Title.SubtitleStreams.isEmpty() ? -1 : *subtitle - 1;
-        if (cl.IsSet(QStringLiteral("audio")) && c.AudioIndex >= c.Title.AudioStreams.size())
-            return cl.UsageError(QStringLiteral("title %1 has %2 audio tracks.").arg(number).arg(c.Title.AudioStreams.size()));
-        if (cl.IsSet(QStringLiteral("subtitle")) && c.SubtitleIndex >= c.Title.SubtitleStreams.size())
-            return cl.UsageError(
-                QStringLiteral("title %1 has %2 subtitle tracks.").arg(number).arg(c.Title.SubtitleStreams.size()));
-        const int chapters = int(c.Title.Chapters.size());
-        if (range.Start > 0) {
-            if (range.End > chapters)
-                return cl.UsageError(QStringLiteral("title %1 has %2 chapters.").arg(number).arg(chapters));
-            c.Chapters = range;
-        } else {
-            c.Chapters = {chapters > 0 ? 1 : 0, chapters};
-        }
-        c.OutputName = cl.IsSet(QStringLiteral("name"))
-            ? cl.Value(QStringLiteral("name"))
-            : DVDOutputName(folder, number, c.Chapters.Start, c.Chapters.End);
-        const TDVDRefusal refusal = CheckDVDRip(options, c);
-        if (refusal.Refused())
-            return cl.UsageError(QStringLiteral("title %1: ").arg(number) + refusal.Message);
-        const TDVDJob job = BuildDVDJob(options, c, dvd, taken, int(captions.size()) + 1);
-        for (const QString& f : job.OutputFiles)
-            taken.insert(f);
-        rip.AddJob(job);
-        captions << job.Caption;
+    for (const int number : std::as_const(request.Titles)) {
+        TDVDRipChoices choices;
+        if (const auto exit = TitleChoices(cl, request, reader.Titles(), number, &choices))
+            return *exit;
+        const TDVDJobSetup setup = SetUpDVDJob(options, choices, env, rip.Jobs(), int(rip.Jobs().size()) + 1);
+        if (setup.Refusal.Refused())
+            return cl.UsageError(QStringLiteral("title %1: ").arg(number) + setup.Refusal.Message);
+        rip.AddJob(setup.Job);
     }
-
-    QObject::connect(&rip, &TTaskRunner::LogLine, &rip, [&](const QString& line) { reporter.Note(line); });
-    QList<int> told;
-    const auto tell = [&](int job) {
-        const TDVDRipProcess::TJobState state = rip.JobState(job);
-        if (state == TDVDRipProcess::jsRunning && !told.contains(job)) {
-            told << job;
-            reporter.ItemStarted(captions[job]);
-        }
-    };
-    QObject::connect(&rip, &TDVDRipProcess::JobChanged, &rip, tell);
-    const bool interrupted = RunToEnd(
-        &rip, [&] { rip.Start(); },
-        [&] { reporter.Progress(rip.Progress(), rip.CurrentJob() >= 0 ? captions.value(rip.CurrentJob()) : QString()); });
-    if (interrupted) {
-        int done = 0;
-        for (int j = 0; j < captions.size(); ++j)
-            done += rip.JobState(j) == TDVDRipProcess::jsDone ? 1 : 0;
-        reporter.Summary(done, int(captions.size()) - done, true);
-        return kExitInterrupted;
-    }
-    int succeeded = 0;
-    for (int j = 0; j < captions.size(); ++j) {
-        const bool ok = rip.JobState(j) == TDVDRipProcess::jsDone;
-        succeeded += ok ? 1 : 0;
-        reporter.ItemDone(captions[j], ok, ok ? rip.Jobs().at(j).FilesToCheck.join(QStringLiteral(", ")) : rip.JobError(j));
-    }
-    reporter.Summary(succeeded, int(captions.size()) - succeeded);
-    return succeeded == captions.size() ? kExitOk : kExitFailed;
+    return RunJobs(rip, reporter);
 }
 
 } // namespace durivo::cli

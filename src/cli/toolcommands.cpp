@@ -1,30 +1,18 @@
 // durivo-cli gif, watermark, dub and still: the media tools' windows as commands, on the same tool run.
 #include "command.h"
 
-#include "core/engine/encodejob.h"
 #include "core/engine/myprocess.h"
-#include "core/mediatools/toolcommands.h"
-#include "core/mediatools/toolfragments.h"
-#include "core/mediatools/toolrun.h"
+#include "core/mediatools/toolplans.h"
 #include "core/options/commandfragments.h"
 #include "core/options/optionitems.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 
 namespace durivo::cli {
 
 namespace {
-
-enum TNeed { inVideo, inAudio, inPicture };
-
-struct TInput {
-    QString Path;
-    TNeed Need;
-    QString Name; // "video", "audio", "image"
-};
 
 // The common options: --output, --folder (else the window's output folder) and --profile (codecs of the output).
 // containerFrom: who picks the container when the name has no extension.
@@ -65,33 +53,29 @@ std::optional<int> ReadOutputName(TCommandLine& cl, TOutputName* name)
 }
 
 // The inputs are files holding what they must, the name is given and the codecs can be written:
-// the tool windows' checks. gateOnly: the streams are copied (no --profile), only a warning refuses;
+// the tool windows' checks. copiesStreams: the streams are copied (no --profile), only a warning refuses;
 // else the output name's extension picks the options' container. A value: exit with it.
-std::optional<int> CheckInputs(TCommandLine& cl, const QList<TInput>& inputs, bool gateOnly, TCliEnvironment* env,
-                               TOptionsSnapshot* options, TOutputName* name)
+std::optional<int> CheckInputs(TCommandLine& cl, const QList<TToolInput>& inputs, bool copiesStreams,
+                               TCliEnvironment* env, TOptionsSnapshot* options, TOutputName* name)
 {
-    for (const TInput& input : inputs)
-        if (!QFileInfo(input.Path).isFile())
-            return cl.UsageError(QStringLiteral("%1: cannot find the %2 file.").arg(input.Path, input.Name));
+    if (const int missing = MissingToolInput(inputs); missing >= 0)
+        return cl.UsageError(
+            QStringLiteral("%1: cannot find the %2 file.").arg(inputs[missing].Path, inputs[missing].KindName()));
     if (const auto exit = ReadOutputName(cl, name))
         return exit;
-    if (const auto exit =
-            LoadRun(cl, env, gateOnly ? QString() : cl.Value(QStringLiteral("profile")), QStringLiteral("folder"), options))
+    if (const auto exit = LoadRun(cl, env, copiesStreams ? QString() : cl.Value(QStringLiteral("profile")),
+                                  QStringLiteral("folder"), options))
         return exit;
-    if (!gateOnly && !name->Extension.isEmpty())
+    if (!copiesStreams && !name->Extension.isEmpty())
         options->Main.Container = ContainerOfExtension(name->Extension);
-    const TToolRefusal refusal = ToolCodecRefusal(*options);
-    const bool warning = refusal.Caption == QLatin1String("Warning");
-    if (!refusal.IsEmpty() && (warning || !gateOnly))
+    if (const TRefusal refusal = ToolCodecGate(*options, copiesStreams); !refusal.IsEmpty())
         return cl.UsageError(refusal.Text);
-    for (const TInput& input : inputs) {
-        const TInputKinds holds = ReadInputKinds(input.Path);
-        const bool ok = input.Need == inVideo ? holds.HasVideo : input.Need == inAudio ? holds.HasAudio : holds.IsPicture;
-        if (!ok) {
-            PrintError(input.Need == inPicture ? QStringLiteral("%1: the image file is no picture.").arg(input.Path)
-                                               : QStringLiteral("%1: the %2 file holds no %2.").arg(input.Path, input.Name));
-            return kExitFailed;
-        }
+    if (const int unfit = UnfitToolInput(inputs); unfit >= 0) {
+        const TToolInput& input = inputs[unfit];
+        PrintError(input.Need == TToolInput::inPicture
+                       ? QStringLiteral("%1: the image file is no picture.").arg(input.Path)
+                       : QStringLiteral("%1: the %2 file holds no %2.").arg(input.Path, input.KindName()));
+        return kExitFailed;
     }
     return std::nullopt;
 }
@@ -103,37 +87,29 @@ std::optional<int> ChooseOutput(TCommandLine& cl, const TOutputName& name, const
 {
     const QString folder = name.Folder.isEmpty() ? options.Main.OutputFolder : QFileInfo(name.Folder).absoluteFilePath();
     const QString suffix = name.Extension.isEmpty() ? extension : name.Extension;
-    *output = CreateFileName(name.Base + suffix, suffix, folder);
+    const TToolOutput chosen = ChooseToolOutput(name.Base + suffix, suffix, folder);
+    *output = chosen.Path;
     if (output->isEmpty())
         return cl.UsageError(QStringLiteral("\"%1\" is no valid output name.").arg(cl.Value(QStringLiteral("output"))));
-    const QString refusal = OutputFolderRefusal(QFileInfo(*output).absolutePath());
-    if (!refusal.isEmpty()) {
-        PrintError(*output + QStringLiteral(": ") + refusal);
+    if (!chosen.FolderRefusal.isEmpty()) {
+        PrintError(*output + QStringLiteral(": ") + chosen.FolderRefusal);
         return kExitFailed;
     }
     return std::nullopt;
 }
 
-TEncodeJob FFmpegJob(const TCliEnvironment& env, const QString& command, const QString& info, const QString& source,
-                     const QString& output, int seconds = 0)
-{
-    return ToolFFmpegJob(env.Paths.FFMpegPath, command, info, source, output, seconds);
-}
-
-// Runs the jobs and reports the one item; the exit status.
-int RunTool(const TCommandLine& cl, const TCliEnvironment& env, const TOptionsSnapshot& options, const QString& item,
-            const QList<TEncodeJob>& jobs, TToolResultCheck check, const QStringList& temps)
+// Runs the plan's jobs and reports the one item; the exit status.
+int RunTool(const TCommandLine& cl, const TOptionsSnapshot& options, const QString& item, const TToolPlan& plan)
 {
     TCliReporter reporter(cl.Json());
     TToolRun run;
     run.Process()->SetDeleteUnfinished(options.Settings.DeleteUnfinished);
-    check.FFmpegPath = env.Paths.FFMpegPath;
     QObject::connect(&run, &TTaskRunner::LogLine, &run, [&](const QString& line) { reporter.Note(line); });
     reporter.Begin(cl.Command(), 1);
     reporter.ItemStarted(item);
     const bool interrupted = RunToEnd(
-        &run, [&] { run.Start(jobs, check, temps); }, [&] { reporter.Progress(run.Progress(), item); });
-    for (const QString& temp : temps)
+        &run, [&] { run.Start(plan.Jobs, plan.Check, plan.TempFiles); }, [&] { reporter.Progress(run.Progress(), item); });
+    for (const QString& temp : plan.TempFiles)
         QFile::remove(temp);
     if (interrupted) {
         reporter.Summary(0, 1, true);
@@ -143,7 +119,7 @@ int RunTool(const TCommandLine& cl, const TCliEnvironment& env, const TOptionsSn
     QString reason = run.FailureText();
     if (!ok && !run.LastLines().isEmpty())
         reason += QStringLiteral(" (") + run.LastLines().last().trimmed() + u')';
-    reporter.ItemDone(item, ok, ok ? check.Output : reason);
+    reporter.ItemDone(item, ok, ok ? plan.Check.Output : reason);
     reporter.Summary(ok ? 1 : 0, ok ? 0 : 1);
     return ok ? kExitOk : kExitFailed;
 }
@@ -170,6 +146,141 @@ std::optional<int> TwoInputs(TCommandLine& cl, QString* first, QString* second)
     return std::nullopt;
 }
 
+// --position as a number or a place's name, blanks and dashes aside. A value: exit with it.
+std::optional<int> ReadPosition(TCommandLine& cl, int* position)
+{
+    *position = WatermarkDefaultPosition;
+    if (!cl.IsSet(QStringLiteral("position")))
+        return std::nullopt;
+    const QString text = cl.Value(QStringLiteral("position")).trimmed();
+    bool number = false;
+    *position = text.toInt(&number);
+    if (!number) {
+        *position = -1;
+        for (int i = 0; i < WatermarkPositionItems.size(); ++i)
+            if (QString(WatermarkPositionItems[i]).remove(u' ').compare(QString(text).remove(u' ').remove(u'-'),
+                                                                        Qt::CaseInsensitive) == 0)
+                *position = i;
+    }
+    if (*position < 0 || *position >= WatermarkPositionItems.size())
+        return cl.UsageError(QStringLiteral("no position \"%1\".").arg(text));
+    return std::nullopt;
+}
+
+// --x and --y are whole numbers when given. A value: exit with it.
+std::optional<int> ReadOffsets(TCommandLine& cl, TWatermarkRequest* request)
+{
+    for (const char* axis : {"x", "y"}) {
+        bool ok = true;
+        if (cl.IsSet(QLatin1String(axis)))
+            cl.Value(QLatin1String(axis)).toInt(&ok);
+        if (!ok)
+            return cl.UsageError(QStringLiteral("--%1 takes a whole number.").arg(QLatin1String(axis)));
+    }
+    if (cl.IsSet(QStringLiteral("x")))
+        request->X = cl.Value(QStringLiteral("x"));
+    if (cl.IsSet(QStringLiteral("y")))
+        request->Y = cl.Value(QStringLiteral("y"));
+    return std::nullopt;
+}
+
+// --format as a container's name; DubContainerDesignIndex when not given. A value: exit with it.
+std::optional<int> ReadDubContainer(TCommandLine& cl, int* container)
+{
+    *container = DubContainerDesignIndex;
+    if (!cl.IsSet(QStringLiteral("format")))
+        return std::nullopt;
+    *container = -1;
+    for (int i = 0; i < ContainerItems.size(); ++i)
+        if (ContainerItems[i].compare(cl.Value(QStringLiteral("format")).trimmed(), Qt::CaseInsensitive) == 0)
+            *container = i;
+    if (*container < 0)
+        return cl.UsageError(QStringLiteral("no container \"%1\".").arg(cl.Value(QStringLiteral("format"))));
+    return std::nullopt;
+}
+
+// --start and --end in milliseconds (end -1: the video's end). A value: exit with it.
+std::optional<int> ReadStretch(TCommandLine& cl, qint64* start, qint64* end)
+{
+    *start = 0;
+    *end = -1;
+    for (const char* name : {"start", "end"}) {
+        if (!cl.IsSet(QLatin1String(name)))
+            continue;
+        const qint64 ms = TimeValue(cl.Value(QLatin1String(name)));
+        if (ms < 0)
+            return cl.UsageError(QStringLiteral("--%1: \"%2\" is no time.").arg(QLatin1String(name),
+                                                                                cl.Value(QLatin1String(name))));
+        *(qstrcmp(name, "start") == 0 ? start : end) = ms;
+    }
+    return std::nullopt;
+}
+
+// The GIF file: --output (".gif" added to a name without an extension, any other refused), else the
+// video's name with ".gif" beside it, moved to a free name. A value: exit with it.
+std::optional<int> GifDestination(TCommandLine& cl, const QString& source, QString* dest)
+{
+    if (!cl.IsSet(QStringLiteral("output"))) {
+        *dest = FreeFileName(QFileInfo(source).absolutePath() + u'/' + QFileInfo(source).completeBaseName()
+                             + QStringLiteral(".gif"));
+        return std::nullopt;
+    }
+    const QString text = cl.Value(QStringLiteral("output"));
+    const TOutputName name = SplitOutputName(text);
+    if (name.Base.trimmed().isEmpty())
+        return cl.UsageError(QStringLiteral("\"%1\" is no valid output name.").arg(text));
+    if (!name.Extension.isEmpty() && name.Extension.compare(QLatin1String(".gif"), Qt::CaseInsensitive) != 0)
+        return cl.UsageError(
+            QStringLiteral("--output \"%1\": cannot make a \"%2\" file, only a GIF.").arg(text, name.Extension));
+    const QString folder = name.Folder.isEmpty() ? QStringLiteral(".") : name.Folder;
+    *dest = QDir(QFileInfo(folder).absoluteFilePath())
+                .absoluteFilePath(name.Base + (name.Extension.isEmpty() ? QStringLiteral(".gif") : name.Extension));
+    return std::nullopt;
+}
+
+void AddGifOptions(QCommandLineParser& p)
+{
+    const TGifRequest defaults;
+    p.addOption({QStringLiteral("output"),
+                 QStringLiteral("The GIF file; .gif is added to a name without an extension."), QStringLiteral("FILE")});
+    p.addOption({QStringLiteral("start"), QStringLiteral("Start of the stretch (default 0)."), QStringLiteral("TIME")});
+    p.addOption({QStringLiteral("end"), QStringLiteral("End of the stretch (default the video's end)."),
+                 QStringLiteral("TIME")});
+    p.addOption({QStringLiteral("width"), QStringLiteral("Width (default %1).").arg(defaults.Width), QStringLiteral("W"),
+                 defaults.Width});
+    p.addOption({QStringLiteral("height"), QStringLiteral("Height (default %1).").arg(defaults.Height),
+                 QStringLiteral("H"), defaults.Height});
+    p.addOption({QStringLiteral("keep-aspect"), QStringLiteral("Height follows the width.")});
+    p.addOption({QStringLiteral("fps"), QStringLiteral("Frames per second taken (default %1).").arg(defaults.Fps),
+                 QStringLiteral("N"), defaults.Fps});
+    p.addOption({QStringLiteral("delay"),
+                 QStringLiteral("Milliseconds between GIF frames (default %1).").arg(defaults.DelayMs),
+                 QStringLiteral("MS"), defaults.DelayMs});
+    p.addOption({QStringLiteral("memory"),
+                 QStringLiteral("Memory for the frames in MB (default %1).").arg(defaults.MemoryMB),
+                 QStringLiteral("MB"), defaults.MemoryMB});
+    p.addPositionalArgument(QStringLiteral("VIDEO"), QStringLiteral("The video."));
+}
+
+// The request of the options given, for the stretch from start to end.
+TGifRequest GifRequest(const TCommandLine& cl, const TCliEnvironment& env, const QString& source, const QString& dest,
+                       qint64 start, qint64 end)
+{
+    TGifRequest request;
+    request.Source = source;
+    request.Destination = dest;
+    request.FramesFolder = QDir::cleanPath(env.RunTempFolder + QStringLiteral("gif"));
+    request.Width = cl.Value(QStringLiteral("width"));
+    request.Height = cl.Value(QStringLiteral("height"));
+    request.KeepAspect = cl.IsSet(QStringLiteral("keep-aspect"));
+    request.Fps = cl.Value(QStringLiteral("fps"));
+    request.StartMs = start;
+    request.DurationMs = end - start;
+    request.MemoryMB = cl.Value(QStringLiteral("memory"));
+    request.DelayMs = cl.Value(QStringLiteral("delay"));
+    return request;
+}
+
 } // namespace
 
 int RunWatermark(const QStringList& arguments)
@@ -191,51 +302,23 @@ int RunWatermark(const QStringList& arguments)
     cl.Parser().addPositionalArgument(QStringLiteral("IMAGE"), QStringLiteral("The picture."));
     if (const auto exit = cl.Parse(arguments))
         return *exit;
-    QString video, image;
-    if (const auto exit = TwoInputs(cl, &video, &image))
+    TWatermarkRequest request;
+    if (const auto exit = TwoInputs(cl, &request.Video, &request.Image))
         return *exit;
-    int position = WatermarkDefaultPosition;
-    if (cl.IsSet(QStringLiteral("position"))) {
-        const QString text = cl.Value(QStringLiteral("position")).trimmed();
-        bool number = false;
-        position = text.toInt(&number);
-        if (!number) {
-            position = -1;
-            for (int i = 0; i < WatermarkPositionItems.size(); ++i)
-                if (QString(WatermarkPositionItems[i]).remove(u' ').compare(QString(text).remove(u' ').remove(u'-'),
-                                                                            Qt::CaseInsensitive) == 0)
-                    position = i;
-        }
-        if (position < 0 || position >= WatermarkPositionItems.size())
-            return cl.UsageError(QStringLiteral("no position \"%1\".").arg(text));
-    }
-    for (const char* axis : {"x", "y"}) {
-        bool ok = true;
-        if (cl.IsSet(QLatin1String(axis)))
-            cl.Value(QLatin1String(axis)).toInt(&ok);
-        if (!ok)
-            return cl.UsageError(QStringLiteral("--%1 takes a whole number.").arg(QLatin1String(axis)));
-    }
+    if (const auto exit = ReadPosition(cl, &request.Position))
+        return *exit;
+    if (const auto exit = ReadOffsets(cl, &request))
+        return *exit;
     TCliEnvironment env;
     TOptionsSnapshot options;
     TOutputName name;
-    if (const auto exit =
-            CheckInputs(cl, {{video, inVideo, "video"}, {image, inPicture, "image"}}, false, &env, &options, &name))
+    if (const auto exit = CheckInputs(cl, {{request.Video, TToolInput::inVideo}, {request.Image, TToolInput::inPicture}},
+                                      false, &env, &options, &name))
         return *exit;
-    QString output;
-    if (const auto exit = ChooseOutput(cl, name, ToolOutputExtension(options, TToolMember::tmWatermark), options, &output))
+    if (const auto exit = ChooseOutput(cl, name, ToolOutputExtension(options, TToolMember::tmWatermark), options,
+                                       &request.Output))
         return *exit;
-    const TToolDuration length = ReadToolDuration(video, env.Paths.FFMpegPath);
-    const QString x = cl.IsSet(QStringLiteral("x")) ? cl.Value(QStringLiteral("x")) : WatermarkDefaultOffset;
-    const QString y = cl.IsSet(QStringLiteral("y")) ? cl.Value(QStringLiteral("y")) : WatermarkDefaultOffset;
-    const QString command = WatermarkCommand(video, image, position, x, y, output, options);
-    TToolResultCheck check;
-    check.Output = output;
-    check.ExpectedMs = qMax<qint64>(0, length.Milliseconds);
-    check.NeedsVideo = true;
-    return RunTool(cl, env, options, video,
-                   {FFmpegJob(env, command, QStringLiteral("Watermark"), video, output, length.Seconds().toInt())},
-                   check, {});
+    return RunTool(cl, options, request.Video, WatermarkPlan(request, options, env.Paths.FFMpegPath));
 }
 
 int RunDub(const QStringList& arguments)
@@ -258,24 +341,17 @@ int RunDub(const QStringList& arguments)
     if (const auto exit = TwoInputs(cl, &video, &audio))
         return *exit;
     int container = DubContainerDesignIndex;
-    const bool formatGiven = cl.IsSet(QStringLiteral("format"));
-    if (formatGiven) {
-        container = -1;
-        for (int i = 0; i < ContainerItems.size(); ++i)
-            if (ContainerItems[i].compare(cl.Value(QStringLiteral("format")).trimmed(), Qt::CaseInsensitive) == 0)
-                container = i;
-        if (container < 0)
-            return cl.UsageError(QStringLiteral("no container \"%1\".").arg(cl.Value(QStringLiteral("format"))));
-    }
+    if (const auto exit = ReadDubContainer(cl, &container))
+        return *exit;
     TCliEnvironment env;
     TOptionsSnapshot options;
     TOutputName name;
     if (const auto exit =
-            CheckInputs(cl, {{audio, inAudio, "audio"}, {video, inVideo, "video"}}, true, &env, &options, &name))
+            CheckInputs(cl, {{audio, TToolInput::inAudio}, {video, TToolInput::inVideo}}, true, &env, &options, &name))
         return *exit;
     if (!name.Extension.isEmpty()) {
         const int picked = ContainerOfExtension(name.Extension);
-        if (formatGiven && picked != container)
+        if (cl.IsSet(QStringLiteral("format")) && picked != container)
             return cl.UsageError(QStringLiteral("--output \"%1\" names a %2 file where --format asks for %3.")
                                      .arg(cl.Value(QStringLiteral("output")), ContainerItems.at(picked),
                                           ContainerItems.at(container)));
@@ -284,25 +360,12 @@ int RunDub(const QStringList& arguments)
     QString output;
     if (const auto exit = ChooseOutput(cl, name, DubExtension(container), options, &output))
         return *exit;
-    QTemporaryFile temp(env.RunTempFolder + QStringLiteral("dub-XXXXXX.mkv"));
-    temp.setAutoRemove(false);
-    if (!temp.open()) {
+    const QString tempFile = MakeDubTempFile(env.RunTempFolder);
+    if (tempFile.isEmpty()) {
         PrintError(QStringLiteral("Cannot create a temporary file in %1.").arg(env.RunTempFolder));
         return kExitFailed;
     }
-    const QString tempFile = temp.fileName();
-    temp.close();
-    const TToolDuration length = ReadToolDuration(video, env.Paths.FFMpegPath);
-    TToolResultCheck check;
-    check.Output = output;
-    check.ExpectedMs = qMax<qint64>(0, length.Milliseconds);
-    check.NeedsVideo = true;
-    check.NeedsAudio = true;
-    return RunTool(cl, env, options, video,
-                   {FFmpegJob(env, DubStripCommand(video, tempFile), QStringLiteral("Dubbing"), video, tempFile),
-                    FFmpegJob(env, DubMuxCommand(audio, tempFile, container, output), QStringLiteral("Dubbing"), video,
-                              output)},
-                   check, {tempFile});
+    return RunTool(cl, options, video, DubPlan(video, audio, container, output, tempFile, env.Paths.FFMpegPath));
 }
 
 int RunStill(const QStringList& arguments)
@@ -323,7 +386,7 @@ int RunStill(const QStringList& arguments)
     TOptionsSnapshot options;
     TOutputName name;
     if (const auto exit =
-            CheckInputs(cl, {{audio, inAudio, "audio"}, {image, inPicture, "image"}}, false, &env, &options, &name))
+            CheckInputs(cl, {{audio, TToolInput::inAudio}, {image, TToolInput::inPicture}}, false, &env, &options, &name))
         return *exit;
     const TToolDuration length = ReadToolDuration(audio, env.Paths.FFMpegPath);
     if (!length.Known()) {
@@ -333,78 +396,28 @@ int RunStill(const QStringList& arguments)
     QString output;
     if (const auto exit = ChooseOutput(cl, name, ToolOutputExtension(options, TToolMember::tmImageAudio), options, &output))
         return *exit;
-    const QString command = ImageAudioCommand(image, audio, length.TimeText(), output, options);
-    TToolResultCheck check;
-    check.Output = output;
-    check.ExpectedMs = length.Milliseconds;
-    check.NeedsVideo = true;
-    check.NeedsAudio = true;
-    return RunTool(cl, env, options, audio,
-                   {FFmpegJob(env, command, QStringLiteral("Image+Audio=Video"), audio, output, length.Seconds().toInt())},
-                   check, {});
+    return RunTool(cl, options, audio, ImageAudioPlan(image, audio, length, output, options, env.Paths.FFMpegPath));
 }
 
 int RunGif(const QStringList& arguments)
 {
-    const TGifRequest defaults;
     TCommandLine cl(
         QStringLiteral("gif"),
         QStringLiteral("gif VIDEO [--output FILE] [--start TIME] [--end TIME] [--width W] [--height H] [--keep-aspect] "
                        "[--fps N] [--delay MS] [--memory MB] [--json]"),
         QStringLiteral("Makes a GIF of a stretch of the video (the whole video by default). TIME: seconds or "
                        "[HH:]MM:SS[.mmm]. The output defaults to the video's name with .gif beside it."));
-    QCommandLineParser& p = cl.Parser();
-    p.addOption({QStringLiteral("output"),
-                 QStringLiteral("The GIF file; .gif is added to a name without an extension."), QStringLiteral("FILE")});
-    p.addOption({QStringLiteral("start"), QStringLiteral("Start of the stretch (default 0)."), QStringLiteral("TIME")});
-    p.addOption({QStringLiteral("end"), QStringLiteral("End of the stretch (default the video's end)."),
-                 QStringLiteral("TIME")});
-    p.addOption({QStringLiteral("width"), QStringLiteral("Width (default %1).").arg(defaults.Width), QStringLiteral("W"),
-                 defaults.Width});
-    p.addOption({QStringLiteral("height"), QStringLiteral("Height (default %1).").arg(defaults.Height),
-                 QStringLiteral("H"), defaults.Height});
-    p.addOption({QStringLiteral("keep-aspect"), QStringLiteral("Height follows the width.")});
-    p.addOption({QStringLiteral("fps"), QStringLiteral("Frames per second taken (default %1).").arg(defaults.Fps),
-                 QStringLiteral("N"), defaults.Fps});
-    p.addOption({QStringLiteral("delay"),
-                 QStringLiteral("Milliseconds between GIF frames (default %1).").arg(defaults.DelayMs),
-                 QStringLiteral("MS"), defaults.DelayMs});
-    p.addOption({QStringLiteral("memory"),
-                 QStringLiteral("Memory for the frames in MB (default %1).").arg(defaults.MemoryMB),
-                 QStringLiteral("MB"), defaults.MemoryMB});
-    p.addPositionalArgument(QStringLiteral("VIDEO"), QStringLiteral("The video."));
+    AddGifOptions(cl.Parser());
     if (const auto exit = cl.Parse(arguments))
         return *exit;
-    QString source;
+    QString source, dest;
+    qint64 start = 0, end = -1;
     if (const auto exit = OnePath(cl, QStringLiteral("video"), false, &source))
         return *exit;
-    qint64 start = 0, end = -1;
-    for (const char* name : {"start", "end"}) {
-        if (!cl.IsSet(QLatin1String(name)))
-            continue;
-        const qint64 ms = TimeValue(cl.Value(QLatin1String(name)));
-        if (ms < 0)
-            return cl.UsageError(QStringLiteral("--%1: \"%2\" is no time.").arg(QLatin1String(name),
-                                                                              cl.Value(QLatin1String(name))));
-        (qstrcmp(name, "start") == 0 ? start : end) = ms;
-    }
-    QString dest;
-    if (!cl.IsSet(QStringLiteral("output"))) {
-        dest = FreeFileName(QFileInfo(source).absolutePath() + u'/' + QFileInfo(source).completeBaseName()
-                            + QStringLiteral(".gif"));
-    } else {
-        const QString text = cl.Value(QStringLiteral("output"));
-        const TOutputName name = SplitOutputName(text);
-        if (name.Base.trimmed().isEmpty())
-            return cl.UsageError(QStringLiteral("\"%1\" is no valid output name.").arg(text));
-        if (!name.Extension.isEmpty() && name.Extension.compare(QLatin1String(".gif"), Qt::CaseInsensitive) != 0)
-            return cl.UsageError(
-                QStringLiteral("--output \"%1\": cannot make a \"%2\" file, only a GIF.").arg(text, name.Extension));
-        const QString folder = name.Folder.isEmpty() ? QStringLiteral(".") : name.Folder;
-        dest = QDir(QFileInfo(folder).absoluteFilePath())
-                   .absoluteFilePath(name.Base + (name.Extension.isEmpty() ? QStringLiteral(".gif") : name.Extension));
-    }
-
+    if (const auto exit = ReadStretch(cl, &start, &end))
+        return *exit;
+    if (const auto exit = GifDestination(cl, source, &dest))
+        return *exit;
     TCliEnvironment env;
     TOptionsSnapshot options;
     if (const auto exit = LoadRun(cl, &env, {}, {}, &options))
@@ -419,20 +432,7 @@ int RunGif(const QStringList& arguments)
         return kExitFailed;
     }
     const qint64 length = qMax<qint64>(0, ReadToolDuration(source, env.Paths.FFMpegPath).Milliseconds);
-    if (end < 0)
-        end = length;
-    TGifRequest request;
-    request.Source = source;
-    request.Destination = dest;
-    request.FramesFolder = QDir::cleanPath(env.RunTempFolder + QStringLiteral("gif"));
-    request.Width = cl.Value(QStringLiteral("width"));
-    request.Height = cl.Value(QStringLiteral("height"));
-    request.KeepAspect = cl.IsSet(QStringLiteral("keep-aspect"));
-    request.Fps = cl.Value(QStringLiteral("fps"));
-    request.StartMs = start;
-    request.DurationMs = end - start;
-    request.MemoryMB = cl.Value(QStringLiteral("memory"));
-    request.DelayMs = cl.Value(QStringLiteral("delay"));
+    const TGifRequest request = GifRequest(cl, env, source, dest, start, end < 0 ? length : end);
     const QString refusal = GifRequestRefusal(request, length);
     if (!refusal.isEmpty())
         return cl.UsageError(refusal);
@@ -440,15 +440,7 @@ int RunGif(const QStringList& arguments)
         PrintError(QStringLiteral("Cannot create temp folder %1.").arg(request.FramesFolder));
         return kExitFailed;
     }
-    TEncodeJob extract = FFmpegJob(env, GifExtractCommand(request), QStringLiteral("Video to image sequence"), source,
-                                   QString(), int(request.DurationMs / 1000));
-    TEncodeJob gif = extract;
-    gif.ProcessPath = env.Paths.ConvertPath;
-    gif.ProcessType = TProcessType::imagemagick;
-    gif.CommandLine = GifConvertCommand(request);
-    gif.EncodingInformation = QStringLiteral("Image sequence to gif");
-    gif.EncodingOutputFilePath = dest;
-    return RunTool(cl, env, options, source, {extract, gif}, GifResultCheck(request), {});
+    return RunTool(cl, options, source, GifPlan(request, env.Paths.FFMpegPath, env.Paths.ConvertPath));
 }
 
 } // namespace durivo::cli

@@ -11,7 +11,9 @@
 #include "shellservices.h"
 
 #include "core/app/log.h"
+#include "core/app/runenvironment.h"
 #include "core/engine/batchplan.h"
+#include "core/engine/batchsetup.h"
 #include "core/engine/conversionbatch.h"
 #include "core/engine/myprocess.h"
 #include "core/engine/outputcheck.h"
@@ -211,13 +213,8 @@ void TMainForm::StartBtnClick()
     FConstTwoPassMode = options.Main.TwoPass;
 
     // 12-14. The jobs of every file; the batch reads this one snapshot from here to its end.
-    TBatchSetup setup;
-    setup.Options = options;
-    setup.Files = FSourceList->FMasterFileInfoList();
-    setup.AppDataFolder = FAppDataFolder;
-    setup.TempFolder = FTempFolder;
-    setup.Tools = {FFFMpegPath, FMencoderPath, FMp4BoxPath, FDVDRenamePath};
-    setup.ProcessorCount = QThread::idealThreadCount();
+    const TBatchSetup setup =
+        MakeBatchSetup(SharedRunEnvironment(FPaths, FFolders), options, FSourceList->FMasterFileInfoList());
     FBatch->Plan(setup, [this](int, const TFileInfoItem& item) {
         if (!FAddForm)
             return;

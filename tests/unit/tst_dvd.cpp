@@ -358,7 +358,7 @@ private slots:
         const TDVDRefusal r = CheckDVDRip(o, c);
         QCOMPARE(r.Message, message);
         if (r.Refused())
-            QCOMPARE(r.Caption, caption);
+            QCOMPARE(r.Caption(), caption);
     }
 
     void exampleLines()

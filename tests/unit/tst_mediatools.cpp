@@ -3,6 +3,7 @@
 #include "core/mediatools/toolcommands.h"
 #include "core/mediatools/toolfragments.h"
 #include "core/mediatools/toolrun.h"
+#include "core/mediatools/toolplans.h"
 #include "core/tools/commandline.h"
 #include "core/tools/ffmpegadapter.h"
 #include "optionsfixture.h"
@@ -208,15 +209,19 @@ void TestMediaTools::refusals_data()
     QTest::addColumn<int>("container");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("stopsDub"); // the dub copies both streams: only a codec not chosen stops it
 
-    QTest::newRow("copy") << int(vcDirectCopy) << int(acAAC) << int(ctMP4) << "Warning" << "Select an video encoder.";
-    QTest::newRow("none") << int(vcNone) << int(acAAC) << int(ctMP4) << "Warning" << "Select an video encoder.";
-    QTest::newRow("x265") << int(vcX265) << int(acAAC) << int(ctMP4) << "Warning" << "Select an video encoder.";
-    QTest::newRow("no audio") << int(vcH264) << int(acNone) << int(ctMP4) << "Warning" << "Select an audio encoder.";
+    QTest::newRow("copy") << int(vcDirectCopy) << int(acAAC) << int(ctMP4) << "Warning" << "Select an video encoder."
+                          << true;
+    QTest::newRow("none") << int(vcNone) << int(acAAC) << int(ctMP4) << "Warning" << "Select an video encoder." << true;
+    QTest::newRow("x265") << int(vcX265) << int(acAAC) << int(ctMP4) << "Warning" << "Select an video encoder." << true;
+    QTest::newRow("no audio") << int(vcH264) << int(acNone) << int(ctMP4) << "Warning" << "Select an audio encoder."
+                              << true;
     QTest::newRow("webm mp3") << int(vcVP8) << int(acMp3) << int(ctWEBM) << "Error"
-                              << "WEBM container does not support audio with Mp3 codec! WEBM supports Ogg Vorbis and Opus audio.";
-    QTest::newRow("fine") << int(vcH264) << int(acAAC) << int(ctMP4) << "" << "";
-    QTest::newRow("copy audio is fine") << int(vcMpeg4) << int(acDirectCopy) << int(ctAVI) << "" << "";
+                              << "WEBM container does not support audio with Mp3 codec! WEBM supports Ogg Vorbis and Opus audio."
+                              << false;
+    QTest::newRow("fine") << int(vcH264) << int(acAAC) << int(ctMP4) << "" << "" << false;
+    QTest::newRow("copy audio is fine") << int(vcMpeg4) << int(acDirectCopy) << int(ctAVI) << "" << "" << false;
 }
 
 void TestMediaTools::refusals()
@@ -230,9 +235,12 @@ void TestMediaTools::refusals()
     o.Main.VideoCodec = video;
     o.Main.AudioCodec = audio;
     o.Main.Container = container;
-    const TToolRefusal refusal = ToolCodecRefusal(o);
-    QCOMPARE(refusal.Caption, caption);
+    QFETCH(bool, stopsDub);
+    const TRefusal refusal = ToolCodecRefusal(o);
+    QCOMPARE(refusal.IsEmpty() ? QString() : refusal.Caption(), caption);
     QCOMPARE(refusal.Text, text);
+    QCOMPARE(ToolCodecGate(o, false), refusal);
+    QCOMPARE(!ToolCodecGate(o, true).IsEmpty(), stopsDub);
 }
 
 void TestMediaTools::fileNames()

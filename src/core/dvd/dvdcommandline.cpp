@@ -221,10 +221,10 @@ TDVDRefusal CheckDVDRip(const TOptionsSnapshot& options, const TDVDRipChoices& c
 {
     const int video = options.Main.VideoCodec;
     const int audio = options.Main.AudioCodec;
-    auto refuse = [](const QString& message, const QString& caption = QStringLiteral("Error")) {
+    auto refuse = [](const QString& message, TSeverity severity = TSeverity::Error) {
         TDVDRefusal r;
         r.Message = message;
-        r.Caption = caption;
+        r.Severity = severity;
         return r;
     };
     if (video == vcDirectCopy || video == vcNone)
@@ -242,7 +242,7 @@ TDVDRefusal CheckDVDRip(const TOptionsSnapshot& options, const TDVDRipChoices& c
     if (!IsStringNumeric(options.Codec.AudioBitrate))
         return refuse(QStringLiteral("Please enter a valid audio bitrate value!"));
     if (options.UsesCrf() && options.Main.TwoPass)
-        return refuse(QStringLiteral("CRF is incompatible with two pass!"), QStringLiteral("Warning"));
+        return refuse(QStringLiteral("CRF is incompatible with two pass!"), TSeverity::Warning);
     if (video == vcVP8 && !(audio == acOggVorbis && options.Main.Container == ctWEBM))
         return refuse(QStringLiteral("VP8 video codec works with only OggVorbis as audio codec and Webm as container."));
     if (choices.TitleIndex < 0)

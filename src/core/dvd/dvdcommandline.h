@@ -6,6 +6,7 @@
 #include "dvdjob.h"
 #include "dvdtitle.h"
 
+#include "core/app/refusal.h"
 #include "core/engine/batchplan.h"
 #include "core/options/optionsnapshot.h"
 
@@ -42,11 +43,12 @@ struct TCommandLine {
     QString OutputFile;
 };
 
-// The first reason to refuse the rip (empty Message: none). Caption "Error", or "Warning" for CRF with two passes.
+// The first reason to refuse the rip (empty Message: none). An error, or a warning for CRF with two passes.
 struct TDVDRefusal {
     QString Message;
-    QString Caption = QStringLiteral("Error");
+    TSeverity Severity = TSeverity::Error;
     bool Refused() const { return !Message.isEmpty(); }
+    QString Caption() const { return SeverityCaption(Severity); }
 };
 // VP8 with two passes: the page asks whether to do one pass instead (and unchecks two-pass on Yes).
 bool AskSinglePassForVP8(const TOptionsSnapshot& options);

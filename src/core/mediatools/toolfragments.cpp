@@ -74,16 +74,16 @@ QString ToolOutputExtension(const TOptionsSnapshot& options, TToolMember member,
     return FFmpegContainerExtension(options.Main.Container);
 }
 
-TToolRefusal ToolCodecRefusal(const TOptionsSnapshot& options)
+TRefusal ToolCodecRefusal(const TOptionsSnapshot& options)
 {
     const int video = options.Main.VideoCodec;
     if (video < 0 || video > vcProRes)
-        return { QStringLiteral("Warning"), QStringLiteral("Select an video encoder.") };
+        return { TSeverity::Warning, QStringLiteral("Select an video encoder.") };
     if (options.Main.AudioCodec < 0 || options.Main.AudioCodec == acNone)
-        return { QStringLiteral("Warning"), QStringLiteral("Select an audio encoder.") };
+        return { TSeverity::Warning, QStringLiteral("Select an audio encoder.") };
     const QString refusal = FFmpegRefusal(options);
     if (!refusal.isEmpty())
-        return { QStringLiteral("Error"), refusal };
+        return { TSeverity::Error, refusal };
     return {};
 }
 

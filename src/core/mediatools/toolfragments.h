@@ -1,6 +1,7 @@
 #pragma once
 // Encode options, output naming, duration and progress shared by the media tools and the
 // conversion of downloaded files.
+#include "core/app/refusal.h"
 #include "core/options/optionsnapshot.h"
 
 #include <QSet>
@@ -24,15 +25,9 @@ QString ToolVideoPart(const TOptionsSnapshot& options, TToolMember member);
 // input's own, with video "None" the audio codec's (none for audio "Direct Copy").
 QString ToolOutputExtension(const TOptionsSnapshot& options, TToolMember member, const QString& inputPath = {});
 
-// Why the watermark or image-and-audio line cannot be built from these codecs, with its caption
-// ("Warning" for a codec that must be chosen, "Error" for a pair the container cannot hold);
-// empty text when it can.
-struct TToolRefusal {
-    QString Caption;
-    QString Text;
-    bool IsEmpty() const { return Text.isEmpty(); }
-};
-TToolRefusal ToolCodecRefusal(const TOptionsSnapshot& options);
+// Why the watermark or image-and-audio line cannot be built from these codecs: a warning for a codec
+// that must be chosen, an error for a pair the container cannot hold; empty when it can.
+TRefusal ToolCodecRefusal(const TOptionsSnapshot& options);
 
 // The download conversion's argument text (after the executable).
 QString DownloadConversionCommand(const QString& input, const QString& output, const TOptionsSnapshot& options);

@@ -1,8 +1,10 @@
 #include "downloadpage.h"
 
 #include "core/app/inifile.h"
+#include "core/app/runenvironment.h"
 #include "core/download/downloadprocess.h"
 #include "core/download/downloadrun.h"
+#include "core/download/downloadsetup.h"
 #include "core/download/linkadder.h"
 #include "core/options/optionitems.h"
 #include "gui/batchaddform.h"
@@ -374,13 +376,8 @@ void TDownloadPage::Add(const std::function<void()>& enqueue)
 {
     EnsureBuilt();
     const TSettingsOptions settings = Frame()->GatherOptions().Settings;
-    FAdder->SetLogin(Login());
-    FAdder->SetDownloadImages(!settings.NoThumbnails);
-    FAdder->SetPreferredFormat(settings.DownloadFormat);
-    // The video site's watch-page address that a playlist's bare ids are appended to.
-    FAdder->SetWatchPrefix(TIniFile(Frame()->InfoFile())
-                               .ReadString(QStringLiteral("options"), QStringLiteral("watchprefix"),
-                                           QStringLiteral("https://www.youtube.com/watch?v=")));
+    SetUpLinkAdder(FAdder, SharedRunEnvironment(Frame()->ToolPaths(), Frame()->Folders()), settings, Login(),
+                   !settings.NoThumbnails);
     const bool wasBusy = FAdder->IsBusy();
     enqueue();
     if (wasBusy || !FAdder->IsBusy())
@@ -459,24 +456,13 @@ void TDownloadPage::StartDownloadBtnClick()
     TMainForm* frame = Frame();
     frame->EnsureLateWindows(); // the options come from the Settings window
     const TOptionsSnapshot snapshot = frame->GatherOptions();
-    TDownloadRunOptions options;
-    options.OutputFolder = snapshot.Main.OutputFolder.trimmed();
-    while (options.OutputFolder.size() > 1 && options.OutputFolder.endsWith(QLatin1Char('/')))
-        options.OutputFolder.chop(1);
-    options.TempFolder = frame->FTempFolder;
-    options.LogFolder = frame->FLogFolder;
-    options.YoutubedlPath = frame->FYoutubedlPath;
-    options.FFmpegPath = frame->FFFMpegPath;
-    options.Mp4BoxPath = frame->FMp4BoxPath;
-    options.RenamePath = frame->FRenamePath;
-    options.DashPairing = !frame->SettingsForm() || frame->SettingsForm()->DashPairing();
-    options.ConvertDownloaded = FConvertDownloadedBtn->isChecked();
-    options.CodecCombinationUsable = DownloadCodecsUsable(snapshot);
-    options.DontDownloadAgain = snapshot.Settings.DontDownloadAgain;
-    options.ProcessCount = snapshot.Settings.DownloadCount;
-    options.Login = Login();
-    // The main window's codecs, taken now: changing them during the run changes nothing queued.
-    options.Conversion = DownloadConversion(snapshot);
+    TDownloadChoices choices;
+    choices.DashPairing = !frame->SettingsForm() || frame->SettingsForm()->DashPairing();
+    choices.ConvertDownloaded = FConvertDownloadedBtn->isChecked();
+    choices.Login = Login();
+    choices.LogFolder = frame->Folders().LogFolder;
+    const TDownloadRunOptions options =
+        MakeDownloadRunOptions(SharedRunEnvironment(frame->ToolPaths(), frame->Folders()), snapshot, choices);
     for (TDownloadUIItem* row : std::as_const(FVideoDownloadListItems))
         row->SetProgress(QStringLiteral("Waiting..."), 0);
     QString message;

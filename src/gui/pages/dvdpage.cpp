@@ -2,9 +2,11 @@
 
 #include "core/app/helpers.h"
 #include "core/app/log.h"
+#include "core/app/runenvironment.h"
 #include "core/dvd/dvdcommandline.h"
 #include "core/dvd/dvdreader.h"
 #include "core/dvd/dvdripprocess.h"
+#include "core/dvd/dvdsetup.h"
 #include "core/options/optionitems.h"
 #include "gui/controls.h"
 #include "gui/mainform.h"
@@ -382,23 +384,15 @@ void TDVDPage::DVDAddtoBatchBtnClick()
         main.TwoPass = false;
         Frame()->ApplyMainOptions(main);
     }
-    const TDVDRefusal refusal = CheckDVDRip(options, c);
-    if (refusal.Refused()) {
-        ShowMessage(Frame(), refusal.Caption, refusal.Message,
-                    refusal.Caption == QLatin1String("Warning") ? QMessageBox::Warning : QMessageBox::Critical);
+    const TRunEnvironment env = SharedRunEnvironment(Frame()->ToolPaths(), Frame()->Folders());
+    const TDVDJobSetup setup = SetUpDVDJob(options, c, env, FDVDJobs, FJobSerial + 1);
+    if (setup.Refusal.Refused()) {
+        ShowMessage(Frame(), setup.Refusal.Caption(), setup.Refusal.Message,
+                    setup.Refusal.Severity == TSeverity::Warning ? QMessageBox::Warning : QMessageBox::Critical);
         return;
     }
-    TDVDEnvironment env;
-    env.AppDataFolder = Frame()->FAppDataFolder;
-    env.TempFolder = Frame()->FTempFolder.endsWith(u'/') ? Frame()->FTempFolder : Frame()->FTempFolder + u'/';
-    env.ProcessorCount = QThread::idealThreadCount();
-    env.Tools = {Frame()->FFFMpegPath, Frame()->FMencoderPath, Frame()->FMp4BoxPath, Frame()->FDVDRenamePath};
-    // Names no queued job writes.
-    QSet<QString> taken;
-    for (const TDVDJob& j : std::as_const(FDVDJobs))
-        for (const QString& f : j.OutputFiles)
-            taken.insert(f);
-    const TDVDJob job = BuildDVDJob(options, c, env, taken, ++FJobSerial);
+    ++FJobSerial;
+    const TDVDJob& job = setup.Job;
     for (const QString& line : job.CommandLogLines)
         Frame()->AddToLog(liDVDCommandLines, line);
     FDVDJobs << job;

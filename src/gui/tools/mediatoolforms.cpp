@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryFile>
 #include <QVBoxLayout>
 
 namespace durivo {
@@ -28,13 +27,6 @@ QLineEdit* NamedEdit(QWidget* parent, const char* name)
     auto* e = new QLineEdit(parent);
     e->setObjectName(QLatin1String(name));
     return e;
-}
-
-// One FFmpeg job of a tool.
-TEncodeJob ToolJob(const TToolContext& context, const QString& command, const QString& info, const QString& source,
-                   const QString& output, int seconds = 0)
-{
-    return ToolFFmpegJob(context.FFmpegPath(), command, info, source, output, seconds);
 }
 
 } // namespace
@@ -85,26 +77,23 @@ void TWatermarkForm::PositionListChange()
     FYEdit->setEnabled(custom);
 }
 
-bool TWatermarkForm::PrepareRun(QList<TEncodeJob>* jobs, TToolResultCheck* check, QStringList*)
+bool TWatermarkForm::PrepareRun(TToolPlan* plan)
 {
-    const QString video = FVideo.Edit->text();
-    const QString image = FImage.Edit->text();
+    TWatermarkRequest request;
+    request.Video = FVideo.Edit->text();
+    request.Image = FImage.Edit->text();
     TOptionsSnapshot options;
-    if (!CheckInputs({ { video, TToolInput::inVideo, QStringLiteral("Cannot find the video file.") },
-                       { image, TToolInput::inPicture, QStringLiteral("Cannot find the image file.") } },
+    if (!CheckInputs({ { request.Video, TToolInput::inVideo }, { request.Image, TToolInput::inPicture } },
                      FOutputEdit->text(), false, &options))
         return false;
-    const QString output = ChooseOutput(FOutputEdit->text(), ToolOutputExtension(options, TToolMember::tmWatermark), options);
-    if (output.isEmpty())
+    request.Output = ChooseOutput(FOutputEdit->text(), ToolOutputExtension(options, TToolMember::tmWatermark), options);
+    if (request.Output.isEmpty())
         return false;
-    const TToolDuration length = ReadToolDuration(video, FContext.FFmpegPath());
-    SetDuration(length.Seconds());
-    const QString command = WatermarkCommand(video, image, FPositionList->currentIndex(), FXEdit->text(),
-                                             FYEdit->text(), output, options);
-    *jobs = { ToolJob(FContext, command, QStringLiteral("Watermark"), video, output, length.Seconds().toInt()) };
-    check->Output = output;
-    check->ExpectedMs = qMax<qint64>(0, length.Milliseconds);
-    check->NeedsVideo = true;
+    request.Position = FPositionList->currentIndex();
+    request.X = FXEdit->text();
+    request.Y = FYEdit->text();
+    *plan = WatermarkPlan(request, options, FContext.FFmpegPath());
+    SetDuration(plan->Length.Seconds());
     return true;
 }
 
@@ -150,38 +139,26 @@ TDubForm::TDubForm(TToolContext context, QWidget* parent) : TToolWindow(QStringL
     resize(560, 240);
 }
 
-bool TDubForm::PrepareRun(QList<TEncodeJob>* jobs, TToolResultCheck* check, QStringList* tempFiles)
+bool TDubForm::PrepareRun(TToolPlan* plan)
 {
     const QString video = FVideo.Edit->text();
     const QString audio = FAudio.Edit->text();
     // Both streams are copied: the main window's codecs only have to be chosen.
     TOptionsSnapshot options;
-    if (!CheckInputs({ { audio, TToolInput::inAudio, QStringLiteral("Cannot find the audio file.") },
-                       { video, TToolInput::inVideo, QStringLiteral("Cannot find the video file.") } },
-                     FOutputEdit->text(), true, &options))
+    if (!CheckInputs({ { audio, TToolInput::inAudio }, { video, TToolInput::inVideo } }, FOutputEdit->text(), true,
+                     &options))
         return false;
     const int container = FContainerList->currentIndex();
     const QString output = ChooseOutput(FOutputEdit->text(), DubExtension(container), options);
     if (output.isEmpty())
         return false;
     // The video-only step goes to a name of its own in the application's temporary folder.
-    QTemporaryFile temp(QDir(FContext.TempFolder()).filePath(QStringLiteral("dub-XXXXXX.mkv")));
-    temp.setAutoRemove(false);
-    if (!QDir().mkpath(FContext.TempFolder()) || !temp.open()) {
+    const QString tempFile = MakeDubTempFile(FContext.TempFolder());
+    if (tempFile.isEmpty()) {
         Error(QStringLiteral("Cannot create temp folder."));
         return false;
     }
-    const QString tempFile = temp.fileName();
-    temp.close();
-    *tempFiles = { tempFile };
-    const TToolDuration length = ReadToolDuration(video, FContext.FFmpegPath());
-    *jobs = { ToolJob(FContext, DubStripCommand(video, tempFile), QStringLiteral("Dubbing"), video, tempFile),
-              ToolJob(FContext, DubMuxCommand(audio, tempFile, container, output), QStringLiteral("Dubbing"), video,
-                      output) };
-    check->Output = output;
-    check->ExpectedMs = qMax<qint64>(0, length.Milliseconds);
-    check->NeedsVideo = true;
-    check->NeedsAudio = true;
+    *plan = DubPlan(video, audio, container, output, tempFile, FContext.FFmpegPath());
     return true;
 }
 
@@ -226,14 +203,13 @@ TImageAudiotoVideoForm::TImageAudiotoVideoForm(TToolContext context, QWidget* pa
     resize(560, 230);
 }
 
-bool TImageAudiotoVideoForm::PrepareRun(QList<TEncodeJob>* jobs, TToolResultCheck* check, QStringList*)
+bool TImageAudiotoVideoForm::PrepareRun(TToolPlan* plan)
 {
     const QString audio = FAudio.Edit->text();
     const QString image = FImage.Edit->text();
     TOptionsSnapshot options;
-    if (!CheckInputs({ { audio, TToolInput::inAudio, QStringLiteral("Cannot find the audio file.") },
-                       { image, TToolInput::inPicture, QStringLiteral("Cannot find the image file.") } },
-                     FOutputEdit->text(), false, &options))
+    if (!CheckInputs({ { audio, TToolInput::inAudio }, { image, TToolInput::inPicture } }, FOutputEdit->text(), false,
+                     &options))
         return false;
     const TToolDuration length = ReadToolDuration(audio, FContext.FFmpegPath());
     if (!length.Known()) {
@@ -244,12 +220,7 @@ bool TImageAudiotoVideoForm::PrepareRun(QList<TEncodeJob>* jobs, TToolResultChec
     if (output.isEmpty())
         return false;
     SetDuration(length.Seconds());
-    const QString command = ImageAudioCommand(image, audio, length.TimeText(), output, options);
-    *jobs = { ToolJob(FContext, command, QStringLiteral("Image+Audio=Video"), audio, output, length.Seconds().toInt()) };
-    check->Output = output;
-    check->ExpectedMs = length.Milliseconds;
-    check->NeedsVideo = true;
-    check->NeedsAudio = true;
+    *plan = ImageAudioPlan(image, audio, length, output, options, FContext.FFmpegPath());
     return true;
 }
 

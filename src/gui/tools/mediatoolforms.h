@@ -20,7 +20,7 @@ public:
     QLineEdit* YEdit() const { return FYEdit; }
 
 protected:
-    bool PrepareRun(QList<TEncodeJob>* jobs, TToolResultCheck* check, QStringList* tempFiles) override;
+    bool PrepareRun(TToolPlan* plan) override;
     void SetInputsEnabled(bool enabled) override;
     void ClearInputs() override;
     QString SuccessMessage() const override { return QStringLiteral("Finished adding watermark."); }
@@ -50,7 +50,7 @@ public:
     QLabel* ProgressLabel() const { return FProgressLabel; }
 
 protected:
-    bool PrepareRun(QList<TEncodeJob>* jobs, TToolResultCheck* check, QStringList* tempFiles) override;
+    bool PrepareRun(TToolPlan* plan) override;
     void SetInputsEnabled(bool enabled) override;
     void UpdateProgress() override;
     void ResetProgress() override;
@@ -77,7 +77,7 @@ public:
     QLineEdit* OutputEdit() const { return FOutputEdit; }
 
 protected:
-    bool PrepareRun(QList<TEncodeJob>* jobs, TToolResultCheck* check, QStringList* tempFiles) override;
+    bool PrepareRun(TToolPlan* plan) override;
     void SetInputsEnabled(bool enabled) override;
     void ClearInputs() override;
     QString SuccessMessage() const override { return QStringLiteral("Finished creating video from image and audio."); }

@@ -96,37 +96,33 @@ void TToolWindow::Warning(const QString& text)
     ShowMessage(this, QStringLiteral("Warning"), text, QMessageBox::Warning);
 }
 
-bool TToolWindow::CheckInputs(const QList<TToolInput>& inputs, const QString& outputName, bool gateOnly,
+void TToolWindow::Refuse(const TRefusal& refusal)
+{
+    ShowMessage(this, refusal.Caption(), refusal.Text,
+                refusal.Severity == TSeverity::Warning ? QMessageBox::Warning : QMessageBox::Critical);
+}
+
+bool TToolWindow::CheckInputs(const QList<TToolInput>& inputs, const QString& outputName, bool copiesStreams,
                               TOptionsSnapshot* options)
 {
-    for (const TToolInput& input : inputs)
-        if (input.Path.isEmpty() || !QFileInfo(input.Path).isFile()) {
-            Error(input.MissingMessage);
-            return false;
-        }
+    if (const int missing = MissingToolInput(inputs); missing >= 0) {
+        Error(QStringLiteral("Cannot find the %1 file.").arg(inputs[missing].KindName()));
+        return false;
+    }
     if (outputName.trimmed().isEmpty()) {
         Error(QStringLiteral("Enter a valid output name."));
         return false;
     }
     *options = FContext.Options();
-    const TToolRefusal refusal = ToolCodecRefusal(*options);
-    const bool warning = refusal.Caption == QLatin1String("Warning");
-    if (!refusal.IsEmpty() && (warning || !gateOnly)) {
-        ShowMessage(this, refusal.Caption, refusal.Text, warning ? QMessageBox::Warning : QMessageBox::Critical);
+    if (const TRefusal refusal = ToolCodecGate(*options, copiesStreams); !refusal.IsEmpty()) {
+        Refuse(refusal);
         return false;
     }
-    static const char* const kinds[] = { "video", "audio", "image" };
-    for (const TToolInput& input : inputs) {
-        const TInputKinds holds = ReadInputKinds(input.Path);
-        const bool ok = input.Need == TToolInput::inVideo ? holds.HasVideo
-            : input.Need == TToolInput::inAudio           ? holds.HasAudio
-                                                          : holds.IsPicture;
-        if (!ok) {
-            const QString kind = QLatin1String(kinds[input.Need]);
-            Error(input.Need == TToolInput::inPicture ? QStringLiteral("The image file is no picture.")
-                                                      : QStringLiteral("The %1 file holds no %1.").arg(kind));
-            return false;
-        }
+    if (const int unfit = UnfitToolInput(inputs); unfit >= 0) {
+        const TToolInput& input = inputs[unfit];
+        Error(input.Need == TToolInput::inPicture ? QStringLiteral("The image file is no picture.")
+                                                  : QStringLiteral("The %1 file holds no %1.").arg(input.KindName()));
+        return false;
     }
     return true;
 }
@@ -144,36 +140,28 @@ QLayout* TToolWindow::ButtonRow(QWidget* left)
 
 QString TToolWindow::ChooseOutput(const QString& name, const QString& extension, const TOptionsSnapshot& options)
 {
-    const QString output = CreateFileName(name, extension, options.Main.OutputFolder);
-    if (output.isEmpty()) {
+    const TToolOutput output = ChooseToolOutput(name, extension, options.Main.OutputFolder);
+    if (output.Path.isEmpty())
         Error(QStringLiteral("Enter a valid output name."));
-        return {};
-    }
-    const QString refusal = OutputFolderRefusal(QFileInfo(output).absolutePath());
-    if (!refusal.isEmpty()) {
-        Error(refusal);
-        return {};
-    }
-    return output;
+    else if (!output.FolderRefusal.isEmpty())
+        Error(output.FolderRefusal);
+    return output.Usable() ? output.Path : QString();
 }
 
 void TToolWindow::StartBtnClick()
 {
     if (IsRunning())
         return;
-    QList<TEncodeJob> jobs;
-    TToolResultCheck check;
-    QStringList temps;
-    if (!PrepareRun(&jobs, &check, &temps))
+    TToolPlan plan;
+    if (!PrepareRun(&plan))
         return;
-    if (jobs.isEmpty()) {
+    if (plan.Jobs.isEmpty()) {
         Error(QStringLiteral("Cannot create command line."));
         return;
     }
-    check.FFmpegPath = FContext.FFmpegPath ? FContext.FFmpegPath() : QString();
     ResetProgress();
     SetRunning(true);
-    FRun->Start(jobs, check, temps);
+    FRun->Start(plan.Jobs, plan.Check, plan.TempFiles);
     if (IsRunning())
         FPosTimer->start();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The shared frame of the media tool windows: one run at a time on a checked tool run, a 500 ms
 // progress timer, the idle and running states, the "Others" log block and honest endings.
+#include "core/mediatools/toolplans.h"
 #include "core/options/optionsnapshot.h"
 
 #include <QWidget>
@@ -16,9 +17,6 @@ class QTimer;
 
 namespace durivo {
 
-class TToolRun;
-struct TEncodeJob;
-struct TToolResultCheck;
 
 // What the tool windows take from the main window, read when they need it.
 struct TToolContext {
@@ -37,14 +35,6 @@ inline const QString kVideoFilesFilter = QStringLiteral(
 inline const QString kImageFilesFilter = QStringLiteral("Image Files (*.jpeg *.jpg *.bmp *.gif *.png)");
 inline const QString kAudioFilesFilter = QStringLiteral(
     "Audio Files (*.mp3 *.wav *.aac *.m4a *.m4b *.ac3 *.ogg *.flac *.mp2 *.opus *.spx)");
-
-// An input file of a tool and what it must hold.
-struct TToolInput {
-    enum TNeed { inVideo, inAudio, inPicture };
-    QString Path;
-    TNeed Need;
-    QString MissingMessage; // "Cannot find the video file."
-};
 
 // A line edit with a "..." button that opens a file dialog.
 struct TFilePicker {
@@ -69,8 +59,8 @@ public:
     void StopBtnClick();
 
 protected:
-    // The window's own checks and jobs; false when nothing should run (a message was shown).
-    virtual bool PrepareRun(QList<TEncodeJob>* jobs, TToolResultCheck* check, QStringList* tempFiles) = 0;
+    // The window's own checks and its run's plan; false when nothing should run (a message was shown).
+    virtual bool PrepareRun(TToolPlan* plan) = 0;
     // The inputs enabled in the idle state only.
     virtual void SetInputsEnabled(bool enabled) = 0;
     // Every 500 ms while running.
@@ -93,10 +83,12 @@ protected:
     QPushButton* MakeButton(const QString& text, const char* name);
     void Error(const QString& text);
     void Warning(const QString& text);
+    // The refusal's message, with its caption and icon.
+    void Refuse(const TRefusal& refusal);
     // The checks before a run, each with its message, in this order: every input exists, an output name
-    // is typed, the main window's codecs can make the line (gateOnly: only that a video and an audio
+    // is typed, the main window's codecs can make the line (copiesStreams: only that a video and an audio
     // codec are chosen), every input holds what it must. Fills options.
-    bool CheckInputs(const QList<TToolInput>& inputs, const QString& outputName, bool gateOnly,
+    bool CheckInputs(const QList<TToolInput>& inputs, const QString& outputName, bool copiesStreams,
                      TOptionsSnapshot* options);
     // Start and Stop at the right, after `left` when given.
     QLayout* ButtonRow(QWidget* left = nullptr);

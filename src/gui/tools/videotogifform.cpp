@@ -213,7 +213,7 @@ void TVideoToGIFForm::ResetBtnClick()
     UpdateRange();
 }
 
-bool TVideoToGIFForm::PrepareRun(QList<TEncodeJob>* jobs, TToolResultCheck* check, QStringList*)
+bool TVideoToGIFForm::PrepareRun(TToolPlan* plan)
 {
     const QString frames = FramesFolder();
     if (!QDir().mkpath(frames)) {
@@ -259,22 +259,7 @@ bool TVideoToGIFForm::PrepareRun(QList<TEncodeJob>* jobs, TToolResultCheck* chec
         return false;
     }
     DeleteFrames();
-
-    TEncodeJob extract;
-    extract.ProcessPath = FContext.FFmpegPath();
-    extract.ProcessType = TProcessType::ffmpeg;
-    extract.CommandLine = GifExtractCommand(request);
-    extract.EncodingInformation = QStringLiteral("Video to image sequence");
-    extract.SourceFileName = source;
-    extract.SourceDuration = int(FDuration / 1000);
-    TEncodeJob gif = extract;
-    gif.ProcessPath = FContext.ImageMagickPath();
-    gif.ProcessType = TProcessType::imagemagick;
-    gif.CommandLine = GifConvertCommand(request);
-    gif.EncodingInformation = QStringLiteral("Image sequence to gif");
-    gif.EncodingOutputFilePath = dest;
-    *jobs = { extract, gif };
-    *check = GifResultCheck(request);
+    *plan = GifPlan(request, FContext.FFmpegPath(), FContext.ImageMagickPath());
     return true;
 }
 

@@ -33,7 +33,7 @@ public:
     QLineEdit* DurationEdit() const { return FDurationEdit; }
 
 protected:
-    bool PrepareRun(QList<TEncodeJob>* jobs, TToolResultCheck* check, QStringList* tempFiles) override;
+    bool PrepareRun(TToolPlan* plan) override;
     void SetInputsEnabled(bool enabled) override;
     void UpdateProgress() override;
     void ResetProgress() override;

@@ -1,0 +1,46 @@
+#include "downloadsetup.h"
+
+#include "linkadder.h"
+
+#include "core/app/inifile.h"
+#include "core/app/runenvironment.h"
+
+#include <tuple>
+
+namespace durivo {
+
+TDownloadRunOptions MakeDownloadRunOptions(const TRunEnvironment& env, const TOptionsSnapshot& options,
+                                           const TDownloadChoices& choices)
+{
+    TDownloadRunOptions run;
+    run.OutputFolder = options.Main.OutputFolder.trimmed();
+    while (run.OutputFolder.size() > 1 && run.OutputFolder.endsWith(QLatin1Char('/')))
+        run.OutputFolder.chop(1);
+    run.TempFolder = env.RunTempFolder;
+    run.LogFolder = choices.LogFolder;
+    const TToolPaths& tools = env.Paths;
+    std::tie(run.YoutubedlPath, run.FFmpegPath, run.Mp4BoxPath, run.RenamePath) =
+        std::tie(tools.YoutubedlPath, tools.FFMpegPath, tools.Mp4BoxPath, tools.RenamePath);
+    run.DashPairing = choices.DashPairing;
+    run.ConvertDownloaded = choices.ConvertDownloaded;
+    run.Login = choices.Login;
+    // The codecs are taken now: changing them during the run changes nothing queued.
+    run.CodecCombinationUsable = DownloadCodecsUsable(options);
+    run.DontDownloadAgain = options.Settings.DontDownloadAgain;
+    run.ProcessCount = options.Settings.DownloadCount;
+    run.Conversion = DownloadConversion(options);
+    return run;
+}
+
+void SetUpLinkAdder(TLinkAdder* adder, const TRunEnvironment& env, const TSettingsOptions& settings,
+                    const TUserPass& login, bool downloadImages)
+{
+    adder->SetLogin(login);
+    adder->SetDownloadImages(downloadImages);
+    adder->SetPreferredFormat(settings.DownloadFormat);
+    adder->SetWatchPrefix(TIniFile(env.InfoFile())
+                              .ReadString(QStringLiteral("options"), QStringLiteral("watchprefix"),
+                                          QStringLiteral("https://www.youtube.com/watch?v=")));
+}
+
+} // namespace durivo
