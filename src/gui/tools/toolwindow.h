@@ -17,7 +17,6 @@ class QTimer;
 
 namespace durivo {
 
-
 // What the tool windows take from the main window, read when they need it.
 struct TToolContext {
     std::function<QString()> FFmpegPath;
