@@ -6,6 +6,7 @@
 #include "gui/infoform.h"
 #include "gui/logform.h"
 #include "gui/mainform.h"
+#include "gui/pages/converterpage.h"
 #include "gui/profileform.h"
 #include "gui/settingsform.h"
 #include "gui/tools/mediatools.h"
@@ -41,7 +42,7 @@ void TLateWindows::Make()
 
     TSettingsFormEnvironment settingsEnv;
     settingsEnv.InfoFile = main.InfoFile();
-    settingsEnv.AppDataFolder = main.FAppDataFolder;
+    settingsEnv.AppDataFolder = main.Folders().AppDataFolder;
     settingsEnv.Title = main.Title();
     settingsEnv.Fonts = FSetup.Fonts;
     QThread* reader = FSetup.FontReader;
@@ -59,11 +60,10 @@ void TLateWindows::Make()
     FAbout = std::make_unique<TAboutForm>(main.Branding(), FSetup.Icon, main.ProgramFolder(), &main);
     FInfo = std::make_unique<TInfoForm>(&main);
     main.SetInfoForm(FInfo.get());
-    FLog = std::make_unique<TLogForm>(main.LogSink(), main.Folders(), main.FEncoders, main.FVideoDownloadProcesses,
-                                      main.FDVDRipperProcess, &main);
+    FLog = std::make_unique<TLogForm>(main.LogSink(), main.Folders(), main.Runners(), &main);
     main.SetAboutForm(FAbout.get());
     main.SetLogForm(FLog.get());
-    new TMediaTools(main); // owned by the main window
+    new TMediaTools(main, main.ConverterPage()->ToolsMenu()); // owned by the main window
     StartupMark("main: other windows made");
 }
 

@@ -9,25 +9,22 @@
 #include "resultnotifier.h"
 #include "shellservices.h"
 #include "videoaddingform.h"
-#include "pages/conversionview.h"
 #include "pages/converterpage.h"
+#include "pages/conversioncontroller.h"
+#include "pages/sourcelistcontroller.h"
 #include "pages/downloadpage.h"
 #include "pages/dvdpage.h"
 #include "player/playerpanel.h"
 
-#include "core/app/cleanup.h"
+#include "core/app/housekeeping.h"
 #include "core/app/helpers.h"
 #include "core/app/inifile.h"
 #include "core/app/log.h"
 #include "core/app/startupchecks.h"
 #include "core/app/startuptrace.h"
-#include "core/download/downloadprocess.h"
-#include "core/dvd/dvdripprocess.h"
-#include "core/engine/myprocess.h"
-#include "core/engine/progresslist.h"
-#include "core/media/sourcelistmodel.h"
 #include "core/options/optionitems.h"
 #include "core/tools/mediainfo.h"
+#include "platform/sessionactions.h"
 #include "platform/shell.h"
 #include "platform/taskbarprogress.h"
 
@@ -81,20 +78,22 @@ TMainForm::TMainForm(TMainFormEnvironment environment, QWidget* parent)
     StartupMark("main window: begin");
     BuildUi();
     StartupMark("main window: controls built");
-    BuildSourceCommands();
     FormCreate();
     StartupMark("main window: start-up checks done");
     CreateOptions();
     TPlayerCommands commands;
     commands.FileList = FFileList;
+    commands.SourceList = FConverterPage->Sources()->SourceList();
     commands.PreviewBtn = FConverterPage->PreviewButton();
     commands.DelaysBtn = FConverterPage->DelaysButton();
     commands.DelaysAction = FMenu.Delays;
-    commands.PreviewAction = FPreviewPopupAction;
+    commands.PreviewAction = FConverterPage->Sources()->PreviewPopupAction();
     commands.EffectsBtn = FConverterPage->EffectsButton();
     commands.TrimBtn = FConverterPage->TrimButton();
     commands.TrimAction = FMenu.Trim;
     FPlayerPanel->ConnectCommands(commands);
+    connect(FConverterPage->Sources(), &TSourceListController::SelectedFileChanged, FPlayerPanel,
+            &TPlayerPanel::StopForOtherFile);
     // The media tools put their entries into both Tools menus when made.
     for (QMenu* tools : {FMenu.Tools, FConverterPage->ToolsMenu()})
         connect(tools, &QMenu::aboutToShow, this, [this] { EnsureLateWindows(); });
@@ -106,10 +105,6 @@ TMainForm::~TMainForm() = default;
 
 void TMainForm::BuildUi()
 {
-    FPositionTimer = Named(new QTimer(this), "PositionTimer");
-    FPositionTimer->setInterval(500);
-    FTimer = Named(new QTimer(this), "Timer");
-    FTimer->setInterval(1000);
     FPositionTimerPlayer = Named(new QTimer(this), "PositionTimerPlayer");
     FPositionTimerPlayer->setInterval(500);
 
@@ -128,9 +123,6 @@ void TMainForm::BuildUi()
     normal->addLayout(top, 1);
     normal->addWidget(BuildOptions());
     normal->addWidget(BuildBottomBar());
-
-    // The batch's processes write their rows from the start; the view that shows them comes later.
-    FProgressListModel = new TProgressListModel(this);
 
     auto* central = Named(new QWidget, "ClientArea");
     FClientLayout = new QVBoxLayout(central);
@@ -242,8 +234,6 @@ void TMainForm::BuildPages()
         FFuncPages->addTab(w, QString());
         return w;
     };
-    // The source list exists before the page that shows it.
-    FSourceList = new TSourceListModel(this);
     FConverterPage = new TConverterPage(this, host("ConverterPage"));
     FDownloadPage = new TDownloadPage(this, host("DownloaderPage"));
     FDVDPage = new TDVDPage(this, host("DVDRipperPage"));
@@ -412,23 +402,9 @@ QWidget* TMainForm::BuildBottomBar()
     return bar;
 }
 
-TConversionView* TMainForm::ConversionView()
+void TMainForm::AddRunView(QWidget* view)
 {
-    if (!FConversionView) {
-        FConversionView = new TConversionView(FProgressListModel);
-        FConversionView->hide();
-        FConversionView->SetPostEncodeAction(FPostEncodeAction);
-        FClientLayout->addWidget(FConversionView);
-        connect(FConversionView, &TConversionView::OutputFolderClicked, this, [this] { OpenOutDirBtnClick(); });
-        connect(FConversionView, &TConversionView::TrayClicked, this, [this] { TrayBtnClick(); });
-        connect(FConversionView, &TConversionView::StopClicked, this, [this] { ConvertStopBtnClick(); });
-    }
-    return FConversionView;
-}
-
-QWidget* TMainForm::ConvertingPanel()
-{
-    return ConversionView();
+    FClientLayout->addWidget(view);
 }
 
 void TMainForm::BuildTray()
@@ -476,22 +452,37 @@ void TMainForm::RequestTermination()
 
 void TMainForm::FormCreate()
 {
-    const TBranding& b = FEnv.Branding;
+    ShowBranding();
+    FPaths = TToolPaths::ForProgramFolder(FEnv.ProgramFolder);
+    SetIcons();
+    PrepareWorkingFolders();
+    RestoreVolume();
+    RunStartupChecks();
+    QString error;
+    if (!ClearWorkingFiles(FFolders, &error))
+        FLogSink->AddRawLine(liMain, QStringLiteral("Error while clearing temp folder: ") + error);
+    StartTaskbarProgress();
+    // Once the event loop runs: the optional updater.
+    QMetaObject::invokeMethod(this, [this] { GoUpMessage(); }, Qt::QueuedConnection);
+}
 
-    // 1. Caption, skin, function pages.
+// Caption, skin, function pages, fonts; the smallest size follows the fonts.
+void TMainForm::ShowBranding()
+{
+    const TBranding& b = FEnv.Branding;
     setWindowTitle(b.Name);
     ApplySkin(b.Skin);
     for (int i = 0; i < 3; ++i) {
         FFuncPages->setTabText(i, b.PageCaption[i]);
         FFuncPages->setTabVisible(i, b.PageVisible[i]);
     }
-
-    // 2. Fonts; the smallest size follows them.
     SetFont(this, SystemHintFontName());
     setMinimumSize(minimumSizeHint().expandedTo(QSize(920, 620)));
+}
 
-    // 3. Tray icon.
-    FPaths = TToolPaths::ForProgramFolder(FEnv.ProgramFolder);
+// The window's and the tray's icon.
+void TMainForm::SetIcons()
+{
     QIcon icon = FEnv.Icon;
     if (icon.isNull())
         icon = QIcon(FPaths.IconPath);
@@ -499,39 +490,31 @@ void TMainForm::FormCreate()
         icon = QApplication::windowIcon();
     setWindowIcon(icon);
     FTrayIcon->setIcon(icon);
-    FTrayIcon->setToolTip(b.Name);
-    FTrayOpenAction->setText(QStringLiteral("Open %1").arg(b.Name));
+    FTrayIcon->setToolTip(Title());
+    FTrayOpenAction->setText(QStringLiteral("Open %1").arg(Title()));
+}
 
-    // 4. Tool paths (the embedded player arrives with playback).
-    FFFMpegPath = FPaths.FFMpegPath;
-    FMencoderPath = FPaths.MencoderPath;
-    FMEncoder64Path = FPaths.MEncoder64Path;
-    FMPlayerPath = FPaths.MPlayerPath;
-    FMp4BoxPath = FPaths.Mp4BoxPath;
-    FMpeCreatorPath = FPaths.MpeCreatorPath;
-    FYoutubedlPath = FPaths.YoutubedlPath;
-    FRenamePath = FPaths.RenamePath;
-    FDVDRenamePath = FPaths.DVDRenamePath;
+// Working folders; the log folder brings the application-data folder with it.
+void TMainForm::PrepareWorkingFolders()
+{
+    FFolders = TWorkingFolders::ForTitle(Title());
+    if (!QDir(FFolders.LogFolder).exists())
+        QDir().mkpath(FFolders.LogFolder);
+    FPlacementFile = FFolders.AppDataFolder + QStringLiteral("pos.dat");
+}
 
-    // 5. Working folders; the log folder brings the application-data folder with it.
-    FFolders = TWorkingFolders::ForTitle(b.Name);
-    FTempFolder = FFolders.TempFolder;
-    FAppDataFolder = FFolders.AppDataFolder;
-    FMyDocFolder = FFolders.MyDocFolder;
-    FLogFolder = FFolders.LogFolder;
-    if (!QDir(FLogFolder).exists())
-        QDir().mkpath(FLogFolder);
-    FPlacementFile = FAppDataFolder + QStringLiteral("pos.dat");
-
-    // 6. Player volume.
-    const int volume = TIniFile(FAppDataFolder + QStringLiteral("info.dat"))
-                           .ReadInteger(QStringLiteral("Options"), QStringLiteral("Player"), 20);
+void TMainForm::RestoreVolume()
+{
+    const int volume = TIniFile(InfoFile()).ReadInteger(QStringLiteral("Options"), QStringLiteral("Player"), 20);
     FVolumeBar->setValue(qBound(0, volume, 100));
+}
 
-    // 7-9. Programs, folders, the media information library. The library pulls in dozens of other
-    // libraries, so it loads on a worker thread while the window comes up; a missing file is fatal here,
-    // a library that will not load as soon as the event loop runs.
-    const TStartupCheckResult checks = RunStartupChecks(FPaths, FFolders);
+// Programs, folders, the media information library. The library pulls in dozens of other libraries, so
+// it loads on a worker thread while the window comes up; a missing file is fatal here, a library that
+// will not load as soon as the event loop runs.
+void TMainForm::RunStartupChecks()
+{
+    const TStartupCheckResult checks = durivo::RunStartupChecks(FPaths, FFolders);
     for (const TStartupProblem& problem : checks.Problems) {
         if (!problem.LogLine.isEmpty())
             FLogSink->AddRawLine(liMain, problem.LogLine);
@@ -554,31 +537,16 @@ void TMainForm::FormCreate()
                     StartMediaInfoCheck();
             },
             Qt::QueuedConnection);
+}
 
-    // 10. Workers and lists.
-    FFileAddingStoppedByUser = false;
-    for (int i = 0; i < kEncoderCount; ++i)
-        FEncoders << new TMyProcess(this);
-    CreateConvert();
-    QString error;
-    if (!ClearTempFolder(FAppDataFolder, &error))
-        FLogSink->AddRawLine(liMain, QStringLiteral("Error while clearing temp folder: ") + error);
-    FTimePassed = 0;
-    for (int i = 0; i < kDownloadProcessCount; ++i)
-        FVideoDownloadProcesses << new TDownloadProcess(this);
-    FDVDRipperProcess = new TDVDRipProcess(this);
-    FTempFilesToDelete.clear();
-    FFilesToCheck.clear();
-
-    // 11. Taskbar progress. No session bus is an ordinary desktop-less session, not an error.
+// No session bus is an ordinary desktop-less session, not an error.
+void TMainForm::StartTaskbarProgress()
+{
     auto taskbar = std::make_unique<TLauncherEntryProgress>(QStringLiteral("org.durivo.Durivo.desktop"));
     QString busError;
     if (!taskbar->Init(&busError))
         AddToLog(liMain, QStringLiteral("Taskbar progress is not available (no session bus: %1).").arg(busError));
     FTaskbar = std::move(taskbar);
-
-    // 12. Once the event loop runs: the optional updater.
-    QMetaObject::invokeMethod(this, [this] { GoUpMessage(); }, Qt::QueuedConnection);
 }
 
 void TMainForm::StartMediaInfoCheck()
@@ -643,21 +611,38 @@ void TMainForm::LoadProfilesAndSettings()
     LoadMainSettings();
 }
 
+// The start list or the files a file manager handed over; "runasap": Start once they are in.
+void TMainForm::AddStartFiles()
+{
+    FStartArguments = ParseStartArguments(FEnv.Arguments);
+    TSourceListController* sources = FConverterPage->Sources();
+    if (!FStartArguments.ListFile.isEmpty())
+        sources->AddListFile(FStartArguments.ListFile);
+    else if (!FStartArguments.OpenedPaths.isEmpty())
+        sources->AddOpenedPaths(FStartArguments.OpenedPaths);
+    if (FStartArguments.RunAsap)
+        FConverterPage->Conversion()->StartWhenAdded();
+}
+
+void TMainForm::AddOpenedPaths(const QStringList& paths)
+{
+    FConverterPage->Sources()->AddOpenedPaths(paths);
+}
+
+TInfoForm* TMainForm::InfoForm()
+{
+    EnsureLateWindows();
+    return FInfoForm;
+}
+
 void TMainForm::FormShow()
 {
     StartupMark("main window: first show");
     LoadProfilesAndSettings();
-    DeleteFilesByMask(FTempFolder, QStringLiteral("*.jpg"));
+    DeletePreviewPictures(FFolders);
     UseSourceChkBtnClick();
     ApplyCodecOptionsEnabling();
-    FStartArguments = ParseStartArguments(FEnv.Arguments);
-    if (!FStartArguments.ListFile.isEmpty())
-        AddListFile(FStartArguments.ListFile);
-    else if (!FStartArguments.OpenedPaths.isEmpty())
-        AddOpenedPaths(FStartArguments.OpenedPaths);
-    // "runasap": Start once the listed files are in.
-    if (FStartArguments.RunAsap)
-        StartWhenAdded();
+    AddStartFiles();
     UpdateSummary();
     AddToLog(liMain, QStringLiteral("Version: ") + FEnv.Branding.Version);
     AddToLog(liMain, QStringLiteral("OS: ") + OperatingSystemName().trimmed());
@@ -750,6 +735,52 @@ void TMainForm::OpenOutDirBtnClick()
     }
     if (!OpenLink(folder, {}))
         AddToLog(liMain, QStringLiteral("Cannot open ") + folder + u'.');
+}
+
+void TMainForm::ShowReport(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon)
+{
+    FResultNotifier->Show(title, text, icon, 5000);
+}
+
+void TMainForm::PostEncodeAction(int index, int failed, const std::function<void()>& tell)
+{
+    const auto report = [this, &tell] {
+        tell();
+        if (!isVisible())
+            RestoreFromTray();
+    };
+    switch (index) {
+    case paClose:
+        SaveSettings();
+        // A script that ran the batch learns the result from the exit code.
+        FClosed = true;
+        FEnv.Quit(failed > 0 ? 1 : 0);
+        break;
+    case paOpenOutputFolder:
+        SaveSettings();
+        report();
+        if (!FUseSourceChkBtn->isChecked()) {
+            const QString folder = FDirectoryEdit->text().trimmed();
+            if (QFileInfo(folder).isDir())
+                OpenLink(folder, {});
+            else
+                ShowMessage(this, kErrorCaption, QStringLiteral("Cannot open output folder because it does not exist!"),
+                            QMessageBox::Critical);
+        }
+        break;
+    case paShutdown:
+    case paLogOff:
+    case paRestart:
+        // "Log Off" logs off and "Restart" restarts, as their captions say.
+        SaveSettings();
+        if (!RunPostEncodeExit(index))
+            AddToLog(liMain, QStringLiteral("The session manager refused: ") + PostEncodeItems.value(index) + u'.');
+        break;
+    default:
+        report();
+        SaveSettings();
+        break;
+    }
 }
 
 // ---------------------------------------------------------------- tray, exit, help
@@ -846,10 +877,7 @@ void TMainForm::SetAddForm(TAddForm* form)
 {
     FAddForm = form;
     if (form)
-        connect(form, &TAddForm::AbortRequested, this, [this] {
-            FFileAddingStoppedByUser = true;
-            AbortAdding();
-        });
+        connect(form, &TAddForm::AbortRequested, this, [this] { FConverterPage->Sources()->AbortAdding(); });
 }
 
 void TMainForm::SetLogForm(TLogForm* form)
@@ -864,8 +892,6 @@ void TMainForm::SetLogForm(TLogForm* form)
 void TMainForm::SetVideoAddingForm(TVideoAddingForm* form)
 {
     FVideoAddingForm = form;
-    if (form)
-        connect(form, &TVideoAddingForm::AbortRequested, this, [this] { FStopAddingLink = true; });
 }
 
 void TMainForm::MenuState(bool enabled)
@@ -897,30 +923,12 @@ void TMainForm::SaveEncoderLogs()
         logs->SaveEncoderLogs();
 }
 
-void TMainForm::SaveDownloadLogs()
+TNamedRunners TMainForm::Runners() const
 {
-    if (TLogForm* logs = LogForm())
-        logs->SaveDownloadLogs();
-}
-
-int TMainForm::TimeToInt(const QString& text)
-{
-    return durivo::TimeToInt(text);
-}
-
-QString TMainForm::IntegerToTime(int seconds)
-{
-    return durivo::IntegerToTime(seconds);
-}
-
-bool TMainForm::IsStringNumeric(const QString& text)
-{
-    return durivo::IsStringNumeric(text);
-}
-
-void TMainForm::SetFont(QWidget* form, const QString& fontName)
-{
-    durivo::SetFont(form, fontName);
+    TNamedRunners runners;
+    for (const TPageController* page : FPages)
+        runners << page->Runners();
+    return runners;
 }
 
 void TMainForm::SaveSettings()
@@ -944,33 +952,29 @@ bool TMainForm::FormCloseQuery()
 
 void TMainForm::FormClose()
 {
-    // 1. Player volume.
-    TIniFile info(FAppDataFolder + QStringLiteral("info.dat"));
-    if (!info.WriteInteger(QStringLiteral("Options"), QStringLiteral("Player"), FVolumeBar->value())) {
-        AddToLog(liMain, QStringLiteral("Saving the player volume failed: ") + info.LastError());
-        ShowMessage(this, kErrorCaption, QStringLiteral("Saving the player volume failed: ") + info.LastError(),
-                    QMessageBox::Critical);
-        FSettingsErrorShown = true;
-    }
-    // 2-4. Player and every running process.
+    SaveVolume();
     StopMainPlayer();
     for (TPageController* page : std::as_const(FPages))
         page->Close();
     StopUpdateCheck();
-    // 6. Pictures and pass logs.
-    DeleteFilesByMask(FTempFolder, QStringLiteral("*.jpg"));
-    DeleteFilesByMask(FAppDataFolder, QStringLiteral("*.log"));
-    // 7-9.
+    DeletePicturesAndPassLogs(FFolders);
     SaveEncoderLogs();
-    DeleteTempFiles();
+    FConverterPage->Conversion()->Abandon();
     SaveSettings();
-    // 10. Working files.
     QString error;
-    if (!ClearTempFolder(FAppDataFolder, &error))
+    if (!ClearWorkingFolders(FFolders, &error))
         AppendMainLogRaw(QStringLiteral("Error while clearing temp folder: ") + error);
-    QFile::remove(FTempFolder + QStringLiteral("dvdogg.txt"));
-    // 11. The temporary folder goes only when empty.
-    QDir().rmdir(FTempFolder);
+}
+
+void TMainForm::SaveVolume()
+{
+    TIniFile info(InfoFile());
+    if (info.WriteInteger(QStringLiteral("Options"), QStringLiteral("Player"), FVolumeBar->value()))
+        return;
+    AddToLog(liMain, QStringLiteral("Saving the player volume failed: ") + info.LastError());
+    ShowMessage(this, kErrorCaption, QStringLiteral("Saving the player volume failed: ") + info.LastError(),
+                QMessageBox::Critical);
+    FSettingsErrorShown = true;
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

@@ -1,6 +1,7 @@
 // The main window's option controls: settings load and save, profiles, the codec rules, the option
 // windows and the option summary.
 #include "mainform.h"
+#include "pages/conversioncontroller.h"
 #include "pages/converterpage.h"
 
 #include "advancedoptionsform.h"
@@ -138,7 +139,7 @@ void TMainForm::SetOptionWindows(TProfileForm* profileForm, TSettingsForm* setti
     if (FSettingsForm) {
         connect(FSettingsForm, &TSettingsForm::DontTrimChanged, ctx, [this](bool dontTrim) { SetTrimAllowed(!dontTrim); });
         connect(FSettingsForm, &TSettingsForm::PostEncodeActionChanged, ctx,
-                [this](int index) { SetPostEncodeActionIndex(index); });
+                [this](int index) { FConverterPage->Conversion()->SetPostEncodeActionIndex(index); });
         connect(FSettingsForm, &TSettingsForm::Closed, ctx, [this] { UpdateSummary(); });
         connect(FSettingsForm, &TSettingsForm::FontsArrived, ctx, [this] { UpdateSummary(); });
     }
@@ -201,7 +202,7 @@ const TCodecOptions& TMainForm::HeldCodecOptions(const TIniDocument* ini) const
 
 TProfileFolders TMainForm::ProfileFolders() const
 {
-    return TProfileFolders{FPaths.ProgramFolder, FAppDataFolder};
+    return TProfileFolders{FPaths.ProgramFolder, FFolders.AppDataFolder};
 }
 
 // ---------------------------------------------------------------- snapshot
@@ -216,7 +217,6 @@ TMainOptions TMainForm::GatherMainOptions() const
     o.ExportScript = FExportScriptBtn->isChecked();
     o.TwoPass = FDoTwoPassBtn->isChecked();
     o.OutputFolder = FDirectoryEdit->text();
-    o.LastDir = FLastOpenedDir;
     o.Encoder = FEncoderList->currentIndex();
     o.Profile = FProfileList->currentIndex();
     o.SameAsSource = FUseSourceChkBtn->isChecked();
@@ -249,7 +249,6 @@ void TMainForm::ApplyMainOptions(const TMainOptions& o)
     FExportScriptBtn->setChecked(o.ExportScript);
     FDoTwoPassBtn->setChecked(o.TwoPass);
     FDirectoryEdit->setText(o.OutputFolder);
-    FLastOpenedDir = o.LastDir;
     SetIndex(FEncoderList, o.Encoder);
     SetIndex(FProfileList, o.Profile);
     FUseSourceChkBtn->setChecked(o.SameAsSource);
@@ -264,7 +263,7 @@ void TMainForm::LoadMainSettings()
 {
     const TIniDocument ini = TIniFile(InfoFile()).Load();
     const QString documents = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-    ApplyMainOptions(LoadMainOptions(ini, DefaultMainOptions(FMyDocFolder, documents)));
+    ApplyMainOptions(LoadMainOptions(ini, DefaultMainOptions(FFolders.MyDocFolder, documents)));
     // The restored profile overrides the codec choices and Codec Options values just restored.
     if (FProfileList->currentIndex() >= 0)
         ApplyProfile();
@@ -507,7 +506,7 @@ void TMainForm::SettingsBtnClick()
 {
     if (!SettingsForm())
         return;
-    FSettingsForm->SetPostEncodeAction(PostEncodeActionIndex());
+    FSettingsForm->SetPostEncodeAction(FConverterPage->Conversion()->PostEncodeActionIndex());
     FSettingsForm->show();
     FSettingsForm->raise();
     FSettingsForm->activateWindow();

@@ -8,6 +8,9 @@
 #include "gui/advancedoptionsform.h"
 #include "gui/effectform.h"
 #include "gui/mainform.h"
+#include "gui/pages/conversioncontroller.h"
+#include "gui/pages/converterpage.h"
+#include "gui/pages/sourcelistcontroller.h"
 #include "gui/pages/conversionview.h"
 #include "gui/pages/downloadpage.h"
 #include "gui/pages/dvdpage.h"
@@ -133,7 +136,7 @@ private:
         w->Editor = std::make_unique<TProfileForm>(form->Folders(), kProgramDir, form);
         TSettingsFormEnvironment settingsEnv;
         settingsEnv.InfoFile = form->InfoFile();
-        settingsEnv.AppDataFolder = form->FAppDataFolder;
+        settingsEnv.AppDataFolder = form->Folders().AppDataFolder;
         settingsEnv.Title = form->Title();
         settingsEnv.LogicalProcessors = 4;
         settingsEnv.Fonts = [] {
@@ -144,7 +147,7 @@ private:
         w->Filters = std::make_unique<TEffectForm>(form->InfoFile(), form);
         TAdvancedOptionsForm::CopyItemsTo(w->Editor.get(), form->GatherMainOptions());
         form->SetOptionWindows(w->Editor.get(), w->Settings.get(), w->Filters.get(), nullptr);
-        FAppData = form->FAppDataFolder;
+        FAppData = form->Folders().AppDataFolder;
         if (show)
             form->show();
         return w;
@@ -214,9 +217,9 @@ private slots:
         w->BuildHiddenPages();
         QVERIFY(w->Main<QCheckBox>("ConvertDownloadedBtn")->isChecked());
         QCOMPARE(w->Main<QComboBox>("PostEncodeList3")->currentIndex(), 0);
-        QCOMPARE(w->Main<QLineEdit>("DirectoryEdit")->text(), w->Form->FMyDocFolder);
+        QCOMPARE(w->Main<QLineEdit>("DirectoryEdit")->text(), w->Form->Folders().MyDocFolder);
         QVERIFY(w->Main<QLineEdit>("DirectoryEdit")->isEnabled());
-        QCOMPARE(w->Form->FLastOpenedDir, FHome.filePath(QStringLiteral("Documents")));
+        QCOMPARE(w->Form->ConverterPage()->Sources()->LastOpenedDir(), FHome.filePath(QStringLiteral("Documents")));
         QVERIFY(w->Form->TrimAllowed());
 
         // All profiles listed, none chosen: the stored index 866 names no profile.
@@ -483,12 +486,12 @@ private slots:
         w->Codec()->close();
 
         // Settings: shows the conversion view's post-encode choice, hands a new one back; the trim rule.
-        Pick(w->Form->ConversionView()->PostEncodeList(), paShutdown);
+        Pick(w->Form->ConverterPage()->Conversion()->ConversionView()->PostEncodeList(), paShutdown);
         w->Action("SettingsMenu")->trigger();
         auto* settingsAction = w->Settings->findChild<QComboBox*>(QStringLiteral("PostEncodeList"));
         QCOMPARE(settingsAction->currentIndex(), int(paShutdown));
         Pick(settingsAction, paLogOff);
-        QCOMPARE(w->Form->ConversionView()->PostEncodeList()->currentIndex(), int(paLogOff));
+        QCOMPARE(w->Form->ConverterPage()->Conversion()->ConversionView()->PostEncodeList()->currentIndex(), int(paLogOff));
         w->Settings->findChild<QCheckBox*>(QStringLiteral("DontTrimBtn"))->click();
         QVERIFY(!w->Form->TrimAllowed());
         w->Settings->close();
