@@ -6,6 +6,7 @@
 #include "gui/infoform.h"
 #include "gui/logform.h"
 #include "gui/mainform.h"
+#include "gui/optionscontroller.h"
 #include "gui/pages/converterpage.h"
 #include "gui/profileform.h"
 #include "gui/settingsform.h"
@@ -55,7 +56,7 @@ void TLateWindows::Make()
             form->SetFonts(FSetup.Fonts());
     }
     FFilters = std::make_unique<TEffectForm>(main.InfoFile(), &main);
-    main.SetOptionWindows(FProfileEditor.get(), FSettings.get(), FFilters.get(), nullptr);
+    main.Options()->SetOptionWindows(FProfileEditor.get(), FSettings.get(), FFilters.get(), nullptr);
 
     FAbout = std::make_unique<TAboutForm>(main.Branding(), FSetup.Icon, main.ProgramFolder(), &main);
     FInfo = std::make_unique<TInfoForm>(&main);

@@ -5,9 +5,12 @@
 #include "controls.h"
 #include "icons.h"
 #include "logform.h"
+#include "mainmenu.h"
 #include "messages.h"
+#include "optionscontroller.h"
 #include "resultnotifier.h"
 #include "shellservices.h"
+#include "versioncheck.h"
 #include "videoaddingform.h"
 #include "pages/converterpage.h"
 #include "pages/conversioncontroller.h"
@@ -30,17 +33,11 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDir>
-#include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
@@ -61,12 +58,15 @@ namespace {
 
 const QString kFatalCaption = QStringLiteral("Fatal Error");
 const QString kErrorCaption = QStringLiteral("Error");
+const QString kPlacementSection = QStringLiteral("FormStore");
+const QString kPlacementKey = QStringLiteral("Geometry");
 
 } // namespace
 
 TMainForm::TMainForm(TMainFormEnvironment environment, QWidget* parent)
     : QMainWindow(parent)
     , FEnv(std::move(environment))
+    , FOptions(std::make_unique<TOptionsController>(*this))
 {
     setObjectName(QStringLiteral("MainForm"));
     if (!FEnv.Quit) {
@@ -75,12 +75,14 @@ TMainForm::TMainForm(TMainFormEnvironment environment, QWidget* parent)
         };
     }
     FLogSink = new TLogSink(this);
+    FVersionCheck = new TVersionCheck(*this);
     StartupMark("main window: begin");
     BuildUi();
     StartupMark("main window: controls built");
     FormCreate();
     StartupMark("main window: start-up checks done");
-    CreateOptions();
+    FOptions->Connect();
+    RestorePlacement();
     TPlayerCommands commands;
     commands.FileList = FFileList;
     commands.SourceList = FConverterPage->Sources()->SourceList();
@@ -121,7 +123,7 @@ void TMainForm::BuildUi()
     auto* normal = new QVBoxLayout(FNormalPanel);
     normal->setContentsMargins(0, 0, 0, 0);
     normal->addLayout(top, 1);
-    normal->addWidget(BuildOptions());
+    normal->addWidget(FOptions->BuildPanel());
     normal->addWidget(BuildBottomBar());
 
     auto* central = Named(new QWidget, "ClientArea");
@@ -140,9 +142,6 @@ void TMainForm::BuildUi()
     BuildTray();
 
     connect(FFuncPages, &QTabWidget::currentChanged, this, [this] { FuncPagesChange(); });
-    connect(FUseSourceChkBtn, &QCheckBox::clicked, this, [this] { UseSourceChkBtnClick(); });
-    connect(FSelectBtn, &QPushButton::clicked, this, [this] { SelectBtnClick(); });
-    connect(FOpenOutDirBtn, &QPushButton::clicked, this, [this] { OpenOutDirBtnClick(); });
     const auto* model = FFileList->model();
     connect(model, &QAbstractItemModel::rowsInserted, this, [this] { UpdateFileListHint(); });
     connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { UpdateFileListHint(); });
@@ -154,75 +153,15 @@ void TMainForm::BuildUi()
 
 void TMainForm::BuildMenus()
 {
-    QMenuBar* bar = menuBar();
-    bar->setObjectName(QStringLiteral("MainMenu1"));
-    const auto item = [](QMenu* menu, const QString& text, const char* name, const QKeySequence& key = {}) {
-        QAction* a = menu->addAction(text);
-        a->setObjectName(QLatin1String(name));
-        if (!key.isEmpty())
-            a->setShortcut(key);
-        return a;
-    };
-
-    TMainMenuActions& m = FMenu;
-    QMenu* file = Named(bar->addMenu(QStringLiteral("&File")), "FileMenu");
-    file->setToolTipsVisible(true);
-    m.AddFile = item(file, QStringLiteral("Add File"), "AddFileMenu", QKeySequence(Qt::CTRL | Qt::Key_F));
-    m.AddFolder = item(file, QStringLiteral("Add Folder"), "AddFolderMenu", QKeySequence(Qt::CTRL | Qt::Key_G));
-    m.AddFolderTree
-        = item(file, QStringLiteral("Add Folder Tree"), "AddFolderTreeMenu", QKeySequence(Qt::CTRL | Qt::Key_H));
-    file->addSeparator();
-    m.Exit = item(file, QStringLiteral("Exit"), "ExitMenu", QKeySequence(Qt::CTRL | Qt::Key_X));
-    connect(m.Exit, &QAction::triggered, this, [this] { ExitClick(); });
-
-    QMenu* edit = Named(bar->addMenu(QStringLiteral("&Edit")), "EditMenu");
-    edit->setToolTipsVisible(true);
-    m.Remove = item(edit, QStringLiteral("Remove"), "RemoveMenu", QKeySequence(Qt::Key_Delete));
-    m.RemoveAll = item(edit, QStringLiteral("Remove All"), "RemoveAllMenu", QKeySequence(Qt::SHIFT | Qt::Key_Delete));
-    edit->addSeparator();
-    m.Up = item(edit, QStringLiteral("Up"), "UpMenu", QKeySequence(Qt::CTRL | Qt::Key_Up));
-    m.Down = item(edit, QStringLiteral("Down"), "DownMenu", QKeySequence(Qt::CTRL | Qt::Key_Down));
-    edit->addSeparator();
-    m.SelectAll = item(edit, QStringLiteral("Select All"), "SelectAllMenu", QKeySequence(Qt::CTRL | Qt::Key_A));
-    m.SelectNone = item(edit, QStringLiteral("Select None"), "SelectNoneMenu", QKeySequence(Qt::CTRL | Qt::Key_N));
-    m.ReverseSelection = item(edit, QStringLiteral("Reverse Selection"), "ReverseSelectionMenu");
-    edit->addSeparator();
-    m.Settings = item(edit, QStringLiteral("Settings"), "SettingsMenu", QKeySequence(Qt::CTRL | Qt::Key_S));
-
-    QMenu* tools = m.Tools = Named(bar->addMenu(QStringLiteral("&Tools")), "ToolsMainMenu");
-    tools->setToolTipsVisible(true);
-    m.FileInfo = item(tools, QStringLiteral("File Info"), "FileInfoMenu");
-    m.CustomOptions = item(tools, QStringLiteral("Custom Options"), "CustomOptionsMenu");
-    m.Effects = item(tools, QStringLiteral("Video-Audio Effects"), "EffectsMenu");
-    m.Delays = item(tools, QStringLiteral("Delays"), "DelaysMenu");
-    m.Trim = item(tools, QStringLiteral("Trim"), "TrimMenu");
-    tools->addSeparator();
-    connect(item(tools, QStringLiteral("Update video downloader"), "UpdateVideoDownloaderMenu"), &QAction::triggered, this,
+    const TMainMenu menu
+        = BuildMainMenu(menuBar(), FEnv.Branding, this, [this](const QString& link) { OpenHelpLink(link); });
+    FMenu = menu.Actions;
+    connect(FMenu.Exit, &QAction::triggered, this, [this] { ExitClick(); });
+    connect(menu.UpdateVideoDownloader, &QAction::triggered, this,
             [this] { ShowMessage(this, QStringLiteral("Info"), VideoDownloaderUpdateText(), QMessageBox::Information); });
-
-    QMenu* help = Named(bar->addMenu(QStringLiteral("&Help")), "HelpMenu");
-    help->setToolTipsVisible(true);
-    const TBranding& b = FEnv.Branding;
-    const auto link = [&](const QString& text, const char* name, const QString& target, const QKeySequence& key = {}) {
-        QAction* a = item(help, text, name, key);
-        if (target.trimmed().isEmpty()) {
-            a->setEnabled(false);
-            a->setToolTip(QStringLiteral("No link is configured"));
-        }
-        connect(a, &QAction::triggered, this, [this, target] { OpenHelpLink(target); });
-    };
-    link(QStringLiteral("Help contents"), "HelpContentsMenu", b.HelpContectLink, QKeySequence(Qt::Key_F1));
-    link(QStringLiteral("Homepage"), "HomepageMenu", b.HelpHomePageLink);
-    link(QStringLiteral("More free tools"), "MoreFreeToolsMenu", b.HelpMoreFreeToolsLink);
-    help->addSeparator();
-    link(QStringLiteral("Report a bug"), "ReportBugMenu", b.HelpSupportLink);
-    link(QStringLiteral("Contact technical support"), "SupportMenu", b.HelpSupportLink);
-    help->addSeparator();
-    connect(item(help, QStringLiteral("Logs"), "LogsMenu"), &QAction::triggered, this, [this] { LogsClick(); });
-    connect(item(help, QStringLiteral("Generate logs"), "GenerateLogsMenu"), &QAction::triggered, this,
-            [this] { GenerateLogsClick(); });
-    help->addSeparator();
-    connect(item(help, QStringLiteral("About"), "AboutMenu"), &QAction::triggered, this, [this] { AboutClick(); });
+    connect(menu.Logs, &QAction::triggered, this, [this] { LogsClick(); });
+    connect(menu.GenerateLogs, &QAction::triggered, this, [this] { GenerateLogsClick(); });
+    connect(menu.About, &QAction::triggered, this, [this] { AboutClick(); });
 }
 
 void TMainForm::BuildPages()
@@ -276,8 +215,8 @@ void TMainForm::PagesBusyChanged()
     const bool locked = working != nullptr;
     MenuState(!locked);
     // Disabled as a whole, so each control keeps the state its own rules gave it.
-    FOptionsPanel->setEnabled(!locked);
-    FSettingsBtn->setEnabled(!locked);
+    FOptions->Panel()->setEnabled(!locked);
+    FOptions->SettingsButton()->setEnabled(!locked);
     for (TPageController* page : std::as_const(FPages))
         if (page != working)
             page->SetLocked(locked);
@@ -294,9 +233,7 @@ QWidget* TMainForm::BuildRightColumn()
     FPlayerArea = FPlayerPanel->Area();
     FVolumeBar = FPlayerPanel->VolumeBar();
 
-    auto* summary = FMainSummaryList = Named(new QTreeWidget, "MainSummaryList");
-    summary->setHeaderHidden(true);
-    summary->setColumnCount(1);
+    QTreeWidget* summary = FOptions->BuildSummaryList();
 
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(6, 0, 0, 0);
@@ -306,80 +243,10 @@ QWidget* TMainForm::BuildRightColumn()
     return column;
 }
 
-QWidget* TMainForm::BuildOptions()
-{
-    auto* box = FOptionsPanel = Named(new QWidget, "OptionsPanel");
-
-    auto* video = FVideoEncoderList = Combo("VideoEncoderList", VideoEncoderItems, VideoEncoderDesignIndex);
-    auto* audio = FAudioEncoderList = Combo("AudioEncoderList", AudioEncoderItems, AudioEncoderDesignIndex);
-    auto* container = FContainerList = Combo("ContainerList", ContainerItems, ContainerDesignIndex);
-    FEncoderList = Combo("EncoderList", EncoderItems, EncoderDesignIndex);
-    FEncoderList->hide();  // chosen by the codec rules, never by the user
-    auto* twoPass = FDoTwoPassBtn = Named(new QCheckBox(QStringLiteral("Do two pass encoding")), "DoTwoPassBtn");
-    FEnableSubBtn = Named(new QCheckBox(QStringLiteral("Enable subtitles")), "EnableSubBtn");
-    FEnableSubBtn->setToolTip(QStringLiteral("Burn-in subtitles. Doesn't effect DVD subtitles"));
-    FExportScriptBtn = Named(new QCheckBox(QStringLiteral("Export to script")), "ExportScriptBtn");
-    FExportScriptBtn->hide();  // set from the settings only
-
-    auto* profiles = FProfileList = Combo("ProfileList");
-    auto* apply = FApplyProfileBtn = Button(QStringLiteral("Apply"), "ApplyProfileBtn");
-    auto* newProfile = FNewProfileBtn = Button(QStringLiteral("New/Edit"), "NewProfileBtn");
-    auto* search = FEditSearch = Named(new QLineEdit, "EditSearch");
-    search->setMaximumWidth(160);
-    auto* codecOptions = FVideoSettingsBtn = Button(QStringLiteral("Video and Audio Options"), "VideoSettingsBtn");
-    FSubOptionsBtn = Button(QStringLiteral("Subtitle Options"), "SubOptionsBtn");
-
-    FDirectoryEdit = Named(new QLineEdit, "DirectoryEdit");
-    FSelectBtn = Button(QStringLiteral("Browse"), "SelectBtn");
-    FOpenOutDirBtn = Button(QStringLiteral("Open"), "OpenOutDirBtn");
-    FUseSourceChkBtn = Named(new QCheckBox(QStringLiteral("Same as source")), "UseSourceChkBtn");
-
-    auto* codecs = new QHBoxLayout;
-    codecs->addWidget(video, 1);
-    codecs->addSpacing(8);
-    codecs->addWidget(Caption(QStringLiteral("Audio Codec:"), audio));
-    codecs->addWidget(audio, 1);
-    codecs->addSpacing(8);
-    codecs->addWidget(Caption(QStringLiteral("Container:"), container));
-    codecs->addWidget(container, 1);
-    codecs->addWidget(FEncoderList);
-    codecs->addSpacing(12);
-    codecs->addWidget(twoPass);
-    codecs->addWidget(FEnableSubBtn);
-    codecs->addWidget(FExportScriptBtn);
-
-    auto* profileRow = new QHBoxLayout;
-    profileRow->addWidget(profiles, 1);
-    profileRow->addWidget(apply);
-    profileRow->addWidget(newProfile);
-    profileRow->addSpacing(8);
-    profileRow->addWidget(Caption(QStringLiteral("Search:"), search));
-    profileRow->addWidget(search);
-
-    auto* outputRow = new QHBoxLayout;
-    outputRow->addWidget(FDirectoryEdit, 1);
-    outputRow->addWidget(FSelectBtn);
-    outputRow->addWidget(FOpenOutDirBtn);
-    outputRow->addWidget(FUseSourceChkBtn);
-
-    auto* grid = new QGridLayout(box);
-    grid->setContentsMargins(0, 6, 0, 0);
-    grid->setColumnStretch(1, 1);
-    grid->addWidget(Caption(QStringLiteral("Video Codec:"), video), 0, 0);
-    grid->addLayout(codecs, 0, 1, 1, 2);
-    grid->addWidget(Caption(QStringLiteral("Profiles:"), profiles), 1, 0);
-    grid->addLayout(profileRow, 1, 1);
-    grid->addWidget(codecOptions, 1, 2);
-    grid->addWidget(Caption(QStringLiteral("Output Path:"), FDirectoryEdit), 2, 0);
-    grid->addLayout(outputRow, 2, 1);
-    grid->addWidget(FSubOptionsBtn, 2, 2);
-    return box;
-}
-
 QWidget* TMainForm::BuildBottomBar()
 {
     auto* bar = Named(new QWidget, "BottomPanel");
-    auto* settings = FSettingsBtn = Button(QStringLiteral("Settings"), "SettingsBtn");
+    QPushButton* settings = FOptions->BuildSettingsButton();
     auto* homepage = Button(QStringLiteral("Homepage"), "HomepageBtn");
     const QString homeLink = FEnv.Branding.HelpHomePageLink;
     if (homeLink.trimmed().isEmpty()) {
@@ -606,9 +473,10 @@ void TMainForm::paintEvent(QPaintEvent* event)
 
 void TMainForm::LoadProfilesAndSettings()
 {
-    LoadProfiles();
-    // Ends with the page rules.
-    LoadMainSettings();
+    FOptions->LoadProfiles();
+    if (FOptions->LoadMainSettings())
+        StartUpdateCheck();
+    FuncPagesChange();
 }
 
 // The start list or the files a file manager handed over; "runasap": Start once they are in.
@@ -640,10 +508,10 @@ void TMainForm::FormShow()
     StartupMark("main window: first show");
     LoadProfilesAndSettings();
     DeletePreviewPictures(FFolders);
-    UseSourceChkBtnClick();
-    ApplyCodecOptionsEnabling();
+    FOptions->UseSourceChkBtnClick();
+    FOptions->ApplyCodecOptionsEnabling();
     AddStartFiles();
-    UpdateSummary();
+    FOptions->UpdateSummary();
     AddToLog(liMain, QStringLiteral("Version: ") + FEnv.Branding.Version);
     AddToLog(liMain, QStringLiteral("OS: ") + OperatingSystemName().trimmed());
     AddToLog(liMain, QStringLiteral("CPU: ") + ProcessorName().trimmed());
@@ -667,10 +535,7 @@ void TMainForm::FuncPagesChange()
         if (p->IsBusy())
             return;
     const bool converter = page == fpConverter;
-    for (QWidget* w : {static_cast<QWidget*>(FUseSourceChkBtn), static_cast<QWidget*>(FExportScriptBtn),
-                       static_cast<QWidget*>(FEnableSubBtn), static_cast<QWidget*>(FSubOptionsBtn),
-                       static_cast<QWidget*>(FEncoderList)})
-        SetEnabledUnlessPending(w, converter);
+    FOptions->SetConverterControlsEnabled(converter);
     if (!converter)
         StopMainPlayer();
     FPlayerArea->setVisible(converter);
@@ -708,33 +573,9 @@ void TMainForm::UpdateFileListHint()
 
 // ---------------------------------------------------------------- output folder
 
-void TMainForm::UseSourceChkBtnClick()
-{
-    const bool own = !FUseSourceChkBtn->isChecked();
-    for (QWidget* w : {static_cast<QWidget*>(FDirectoryEdit), static_cast<QWidget*>(FSelectBtn),
-                       static_cast<QWidget*>(FOpenOutDirBtn)})
-        SetEnabledUnlessPending(w, own);
-}
-
-void TMainForm::SelectBtnClick()
-{
-    const QString current = FDirectoryEdit->text().trimmed();
-    const QString start = !current.isEmpty() && QDir(current).exists() ? current : QString();
-    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Select output folder"), start);
-    if (!folder.isEmpty())
-        FDirectoryEdit->setText(QDir::toNativeSeparators(folder));
-}
-
 void TMainForm::OpenOutDirBtnClick()
 {
-    const QString folder = FDirectoryEdit->text().trimmed();
-    if (folder.isEmpty() || !QDir(folder).exists()) {
-        ShowMessage(this, kErrorCaption, QStringLiteral("Cannot open output folder because it does not exist!"),
-                    QMessageBox::Critical);
-        return;
-    }
-    if (!OpenLink(folder, {}))
-        AddToLog(liMain, QStringLiteral("Cannot open ") + folder + u'.');
+    FOptions->OpenOutDirBtnClick();
 }
 
 void TMainForm::ShowReport(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon)
@@ -759,8 +600,8 @@ void TMainForm::PostEncodeAction(int index, int failed, const std::function<void
     case paOpenOutputFolder:
         SaveSettings();
         report();
-        if (!FUseSourceChkBtn->isChecked()) {
-            const QString folder = FDirectoryEdit->text().trimmed();
+        if (const TMainOptions options = GatherMainOptions(); !options.SameAsSource) {
+            const QString folder = options.OutputFolder.trimmed();
             if (QFileInfo(folder).isDir())
                 OpenLink(folder, {});
             else
@@ -934,7 +775,7 @@ TNamedRunners TMainForm::Runners() const
 void TMainForm::SaveSettings()
 {
     // The player volume is written by FormClose.
-    SaveMainSettings();
+    FOptions->SaveMainSettings();
 }
 
 // ---------------------------------------------------------------- shut-down
@@ -946,7 +787,8 @@ bool TMainForm::FormCloseQuery()
     for (TPageController* page : std::as_const(FPages))
         if (!page->CloseQuery())
             return false;
-    OptionsCloseQuery();
+    FOptions->CloseQuery();
+    SavePlacement();
     return true;
 }
 
@@ -956,7 +798,7 @@ void TMainForm::FormClose()
     StopMainPlayer();
     for (TPageController* page : std::as_const(FPages))
         page->Close();
-    StopUpdateCheck();
+    FVersionCheck->Stop();
     DeletePicturesAndPassLogs(FFolders);
     SaveEncoderLogs();
     FConverterPage->Conversion()->Abandon();
@@ -974,7 +816,70 @@ void TMainForm::SaveVolume()
     AddToLog(liMain, QStringLiteral("Saving the player volume failed: ") + info.LastError());
     ShowMessage(this, kErrorCaption, QStringLiteral("Saving the player volume failed: ") + info.LastError(),
                 QMessageBox::Critical);
-    FSettingsErrorShown = true;
+    FOptions->SetSettingsErrorShown();
+}
+
+bool TMainForm::StartUpdateCheck()
+{
+    return FVersionCheck->Start();
+}
+
+TUpdateCheckerBase* TMainForm::UpdateChecker() const
+{
+    return FVersionCheck->Checker();
+}
+
+// ---------------------------------------------------------------- options
+
+TSettingsForm* TMainForm::SettingsForm()
+{
+    return FOptions->SettingsForm();
+}
+
+TOptionsSnapshot TMainForm::GatherOptions() const
+{
+    return FOptions->GatherOptions();
+}
+
+TMainOptions TMainForm::GatherMainOptions() const
+{
+    return FOptions->GatherMainOptions();
+}
+
+void TMainForm::ApplyMainOptions(const TMainOptions& options)
+{
+    FOptions->ApplyMainOptions(options);
+}
+
+bool TMainForm::RunCompatibilityChecks()
+{
+    return FOptions->RunCompatibilityChecks();
+}
+
+void TMainForm::EffectsBtnClick()
+{
+    FOptions->EffectsBtnClick();
+}
+
+void TMainForm::SettingsBtnClick()
+{
+    FOptions->SettingsBtnClick();
+}
+
+void TMainForm::RestorePlacement()
+{
+    const QString stored = TIniFile(FPlacementFile).ReadString(kPlacementSection, kPlacementKey);
+    if (!stored.isEmpty())
+        restoreGeometry(QByteArray::fromBase64(stored.toLatin1()));
+}
+
+bool TMainForm::SavePlacement()
+{
+    TIniFile file(FPlacementFile);
+    if (file.WriteString(kPlacementSection, kPlacementKey, QString::fromLatin1(saveGeometry().toBase64())))
+        return true;
+    AddToLog(liMain, QStringLiteral("Saving the window placement failed: ") + file.LastError());
+    return false;
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

@@ -1,72 +1,44 @@
 #pragma once
 #include "core/app/branding.h"
-#include "core/app/folders.h"
 #include "core/app/startarguments.h"
-#include "core/engine/batchplan.h"
-#include "core/media/fileinfoitem.h"
-#include "core/options/optionrules.h"
-#include "core/options/profiles.h"
-#include "core/tools/toolpaths.h"
 #include "gui/namedrunner.h"
 #include "gui/pages/pageframe.h"
 
 #include <QIcon>
-#include <QList>
 #include <QMainWindow>
 #include <QStringList>
 #include <QSystemTrayIcon>
 
 #include <functional>
 #include <memory>
-#include <optional>
 
-class QAbstractItemModel;
 class QAction;
-class QCheckBox;
-class QComboBox;
-class QDragEnterEvent;
-class QDropEvent;
 class QLabel;
-class QLineEdit;
 class QMenu;
-class QProgressBar;
-class QPushButton;
 class QSlider;
 class QTabWidget;
 class QTimer;
-class QToolButton;
 class QTreeView;
-class QTreeWidget;
 class QVBoxLayout;
 
 namespace durivo {
 
 class TAboutForm;
 class TAddForm;
-class TAdvancedOptionsForm;
-class TConversionBatch;
-class TConversionView;
 class TConverterPage;
 class TDVDPage;
-class TDVDRipProcess;
 class TDownloadPage;
-class TDownloadProcess;
 class TPageController;
 class TPlayerPanel;
-class TEffectForm;
 class TInfoForm;
 class TLogForm;
 class TLogSink;
-class TMediaFolderSearch;
-class TMyProcess;
 class TResultNotifier;
-class TProfileForm;
-class TProgressListModel;
-class TProbeQueue;
 class TSettingsForm;
-class TSourceListModel;
+class TOptionsController;
 class TTaskbarProgress;
 class TUpdateCheckerBase;
+class TVersionCheck;
 class TVideoAddingForm;
 
 // What the main window is started with: where the program lives, its identity and the command line.
@@ -79,7 +51,6 @@ struct TMainFormEnvironment {
     // Empty: QCoreApplication::exit through the event queue.
     std::function<void(int exitCode)> Quit;
 };
-
 
 class TMainForm : public QMainWindow, public TPageFrame {
     Q_OBJECT
@@ -146,8 +117,6 @@ public:
     void ShowTrayIcon() override;
     // First-column widths of the three lists.
     void FormResize();
-    void UseSourceChkBtnClick();
-    void SelectBtnClick();
     void OpenOutDirBtnClick() override;
     void TrayBtnClick() override;
     // File > Exit: ends at once, no close handlers.
@@ -183,7 +152,6 @@ private:
     void BuildUi();
     void BuildMenus();
     void BuildPages();
-    QWidget* BuildOptions();
     QWidget* BuildBottomBar();
     QWidget* BuildRightColumn();
     void BuildTray();
@@ -243,21 +211,12 @@ private:
 
     // Controls the shell itself drives.
     QWidget* FNormalPanel = nullptr;
-    QWidget* FOptionsPanel = nullptr;
     QVBoxLayout* FClientLayout = nullptr;
     QTabWidget* FFuncPages = nullptr;
     QWidget* FPlayerArea = nullptr;
     TPlayerPanel* FPlayerPanel = nullptr;
     QSlider* FVolumeBar = nullptr;
     QTreeView* FFileList = nullptr;
-    QCheckBox* FUseSourceChkBtn = nullptr;
-    QCheckBox* FExportScriptBtn = nullptr;
-    QCheckBox* FEnableSubBtn = nullptr;
-    QPushButton* FSubOptionsBtn = nullptr;
-    QComboBox* FEncoderList = nullptr;
-    QLineEdit* FDirectoryEdit = nullptr;
-    QPushButton* FSelectBtn = nullptr;
-    QPushButton* FOpenOutDirBtn = nullptr;
     QLabel* FStatusPanel0 = nullptr;
     QLabel* FStatusPanel1 = nullptr;
 
@@ -280,116 +239,35 @@ private:
     TInfoForm* FInfoForm = nullptr;
     // ---- end sources
 
-    // ---- options
+    // ---- options (the option panel, the option windows, profiles and info.dat)
 public:
-    // The option windows, made with the late windows in the order Profile Editor, Settings, Filters.
-    // Without Settings or Filters, their values are read from info.dat. Without a Codec Options window
-    // the main window holds its values (read from info.dat when first needed) and builds the window on
-    // first use (CodecOptionsWindow); one given here is the source from then on.
-    void SetOptionWindows(TProfileForm* profileForm, TSettingsForm* settingsForm, TEffectForm* effectForm,
-                          TAdvancedOptionsForm* advancedOptionsForm);
-    // These three make the late windows first (EnsureLateWindows).
-    TProfileForm* ProfileForm();
+    TOptionsController* Options() const { return FOptions.get(); }
     TSettingsForm* SettingsForm() override;
-    TEffectForm* EffectForm();
-    // Null until built or given.
-    TAdvancedOptionsForm* AdvancedOptionsForm() const { return FAdvancedOptionsForm; }
-    // The Codec Options window, built with the held values and enabling when not there yet.
-    TAdvancedOptionsForm* CodecOptionsWindow();
     QString InfoFile() const override { return FFolders.AppDataFolder + QStringLiteral("info.dat"); }
-
-    // The options of the next conversion as the controls of every window show them now.
     TOptionsSnapshot GatherOptions() const override;
     TMainOptions GatherMainOptions() const override;
-    // Writes main-window choices into the controls; no option rule runs.
     void ApplyMainOptions(const TMainOptions& options) override;
-
-    // Fills ProfileList with the profile names and selects none. Without the built-in folder the list
-    // stays as it is ("Cannot load profiles!" when asked to report) and the result is false.
-    bool LoadProfiles(bool reportMissingFolder = true);
-    // "Apply", "Subtitle Options" and a pick in ProfileList: applies the selected profile, then the summary.
-    void ProfileListChange();
-    // The selected profile into the main and Codec Options controls; false when its file is missing.
-    bool ApplyProfile();
-    void VideoEncoderListChange();
-    void AudioEncoderListChange();
-    void EncoderListChange();
-    void ContainerListChange();
-    void EnableSubBtnClick();
-    // Enabled state of the Codec Options controls by the current choices.
-    void ApplyCodecOptionsEnabling();
-    // Rebuilds MainSummaryList from the current options.
-    void UpdateSummary();
-    // Profile search: entering the edit remembers the profile; each change selects and applies.
-    void EditSearchEnter();
-    void EditSearchChange();
-    int ProfileIndexBeforeSearch() const { return FProfileIndexBeforeSearch; }
-    void VideoSettingsBtnClick();
-    void CustomOptionsClick();
-    void NewProfileBtnClick();
+    bool RunCompatibilityChecks() override;
     void EffectsBtnClick() override;
     void SettingsBtnClick() override;
-    // "Do not use trimming" unchecked: the Trim button and Tools > "Trim" may be enabled.
-    void SetTrimAllowed(bool allowed);
-    bool TrimAllowed() const { return FTrimAllowed; }
-    // The codec compatibility checks of a conversion start, with their boxes. The options they adjust
-    // are written back to the controls, also when a check refuses. True when the start may go on.
-    bool RunCompatibilityChecks() override;
+    // The window was shown (the settings are loaded).
+    bool WasShown() const { return FShown; }
 
 private:
-    // Finds and wires the option controls and restores the window placement (end of construction).
-    void CreateOptions();
-    void ReloadProfiles(const QString& selectName);
-    void LoadMainSettings();
-    bool SaveMainSettings();
-    void OptionsCloseQuery();
     void RestorePlacement();
     bool SavePlacement();
-    TProfileFolders ProfileFolders() const;
 
-    // Context of every option connection: it goes with the main window's members, before its children.
-    std::unique_ptr<QObject> FOptionsContext;
-    TProfileForm* FProfileForm = nullptr;
-    TSettingsForm* FSettingsForm = nullptr;
-    TEffectForm* FEffectForm = nullptr;
-    TAdvancedOptionsForm* FAdvancedOptionsForm = nullptr;
-    TAdvancedOptionsForm* FBuiltCodecWindow = nullptr; // built by CodecOptionsWindow, a child of this window
-    // Codec Options values and the last enabling while no window is there.
-    mutable std::optional<TCodecOptions> FHeldCodecOptions;
-    std::optional<TCodecOptionsEnabling> FHeldCodecEnabling;
-    const TCodecOptions& HeldCodecOptions(const TIniDocument* ini = nullptr) const;
-    QComboBox* FVideoEncoderList = nullptr;
-    QComboBox* FAudioEncoderList = nullptr;
-    QComboBox* FContainerList = nullptr;
-    QCheckBox* FDoTwoPassBtn = nullptr;
-    QComboBox* FProfileList = nullptr;
-    QLineEdit* FEditSearch = nullptr;
-    QTreeWidget* FMainSummaryList = nullptr;
-    QWidget* FTrimBtn = nullptr;
-    QPushButton* FApplyProfileBtn = nullptr;
-    QPushButton* FNewProfileBtn = nullptr;
-    QPushButton* FVideoSettingsBtn = nullptr;
-    QPushButton* FSettingsBtn = nullptr;
-    int FProfileIndexBeforeSearch = -1;
-    bool FTrimAllowed = true;
-    bool FSettingsErrorShown = false; // an unwritable info.dat was already reported during this close
+    // Goes with the main window's members, before its children (the connections of its controls).
+    std::unique_ptr<TOptionsController> FOptions;
     // ---- end options
 
-    // ---- update check
 public:
-    // Asks the web server of the branding's home page whether a newer version exists; a newer one brings
-    // the "New Version" question. False when a check runs already, the home page is no web address or the
-    // on-demand module that holds the checker cannot be loaded (a main log line says why).
+    // The update check (see TVersionCheck::Start).
     bool StartUpdateCheck();
-    TUpdateCheckerBase* UpdateChecker() const { return FUpdateChecker; }
+    TUpdateCheckerBase* UpdateChecker() const;
 
 private:
-    void NewVersionAvailable();
-    // The window closes: a running check ends without a result.
-    void StopUpdateCheck();
-
-    TUpdateCheckerBase* FUpdateChecker = nullptr;
-    // ---- end update check
+    TVersionCheck* FVersionCheck = nullptr;
 
     // ---- convert (the converter page's batch)
 public:

@@ -9,6 +9,7 @@
 #include "core/media/sourcelistmodel.h"
 #include "gui/addform.h"
 #include "gui/mainform.h"
+#include "gui/optionscontroller.h"
 #include "gui/pages/conversioncontroller.h"
 #include "gui/pages/converterpage.h"
 #include "gui/pages/sourcelistcontroller.h"
@@ -73,7 +74,7 @@ struct TWindow {
         Form->SetAddForm(nullptr);
         Add.reset();
         if (Settings) {
-            Form->SetOptionWindows(Form->ProfileForm(), nullptr, Form->EffectForm(), Form->AdvancedOptionsForm());
+            Form->Options()->SetOptionWindows(Form->Options()->ProfileForm(), nullptr, Form->Options()->EffectForm(), Form->Options()->AdvancedOptionsForm());
             Settings.reset();
         }
     }
@@ -88,7 +89,7 @@ struct TWindow {
         env.Title = Form->Title();
         env.Fonts = [] { return QList<TFontInfoPair>{}; };
         Settings = std::make_unique<TSettingsForm>(std::move(env), Form.get());
-        Form->SetOptionWindows(Form->ProfileForm(), Settings.get(), Form->EffectForm(), Form->AdvancedOptionsForm());
+        Form->Options()->SetOptionWindows(Form->Options()->ProfileForm(), Settings.get(), Form->Options()->EffectForm(), Form->Options()->AdvancedOptionsForm());
         return Settings.get();
     }
 

@@ -9,6 +9,7 @@
 #include "gui/latewindows.h"
 #include "gui/logform.h"
 #include "gui/mainform.h"
+#include "gui/optionscontroller.h"
 #include "gui/pages/conversioncontroller.h"
 #include "gui/pages/converterpage.h"
 #include "gui/pages/sourcelistcontroller.h"
@@ -236,9 +237,9 @@ private slots:
             {QStringLiteral("Main window, DVD ripper page"), [this, main] { ShowPage(2); return main; }},
             {QStringLiteral("Main window, conversion view"), [main] { return main->ConverterPage()->Conversion()->ConversionView(); }},
             {QStringLiteral("Settings"), [main] { return main->SettingsForm(); }},
-            {QStringLiteral("Filters"), [main] { return main->EffectForm(); }},
-            {QStringLiteral("Profile editor"), [main] { return main->ProfileForm(); }},
-            {QStringLiteral("Codec options"), [main] { return main->CodecOptionsWindow(); }},
+            {QStringLiteral("Filters"), [main] { return main->Options()->EffectForm(); }},
+            {QStringLiteral("Profile editor"), [main] { return main->Options()->ProfileForm(); }},
+            {QStringLiteral("Codec options"), [main] { return main->Options()->CodecOptionsWindow(); }},
             {QStringLiteral("About"), [main] { return main->AboutForm(); }},
             {QStringLiteral("Log"), [main] { return main->LogForm(); }},
             {QStringLiteral("Info"), [main] { return main->InfoForm(); }},

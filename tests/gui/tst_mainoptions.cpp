@@ -8,6 +8,7 @@
 #include "gui/advancedoptionsform.h"
 #include "gui/effectform.h"
 #include "gui/mainform.h"
+#include "gui/optionscontroller.h"
 #include "gui/pages/conversioncontroller.h"
 #include "gui/pages/converterpage.h"
 #include "gui/pages/sourcelistcontroller.h"
@@ -70,7 +71,7 @@ struct TWindows {
         Form->DVDPage()->EnsureBuilt();
     }
     // The Codec Options window, built from the main window's held values on first use as the program does.
-    TAdvancedOptionsForm* Codec() const { return Form->CodecOptionsWindow(); }
+    TAdvancedOptionsForm* Codec() const { return Form->Options()->CodecOptionsWindow(); }
     template <typename T>
     T* InCodec(const char* name) const
     {
@@ -146,7 +147,7 @@ private:
         w->Settings = std::make_unique<TSettingsForm>(settingsEnv, form);
         w->Filters = std::make_unique<TEffectForm>(form->InfoFile(), form);
         TAdvancedOptionsForm::CopyItemsTo(w->Editor.get(), form->GatherMainOptions());
-        form->SetOptionWindows(w->Editor.get(), w->Settings.get(), w->Filters.get(), nullptr);
+        form->Options()->SetOptionWindows(w->Editor.get(), w->Settings.get(), w->Filters.get(), nullptr);
         FAppData = form->Folders().AppDataFolder;
         if (show)
             form->show();
@@ -220,7 +221,7 @@ private slots:
         QCOMPARE(w->Main<QLineEdit>("DirectoryEdit")->text(), w->Form->Folders().MyDocFolder);
         QVERIFY(w->Main<QLineEdit>("DirectoryEdit")->isEnabled());
         QCOMPARE(w->Form->ConverterPage()->Sources()->LastOpenedDir(), FHome.filePath(QStringLiteral("Documents")));
-        QVERIFY(w->Form->TrimAllowed());
+        QVERIFY(w->Form->Options()->TrimAllowed());
 
         // All profiles listed, none chosen: the stored index 866 names no profile.
         auto* profiles = w->Main<QComboBox>("ProfileList");
@@ -298,7 +299,7 @@ private slots:
         QVERIFY(!w->Main<QLineEdit>("DirectoryEdit")->isEnabled());
         QCOMPARE(w->Main<QLineEdit>("DirectoryEdit")->text(), FHome.filePath(QStringLiteral("out")));
         // The Codec Options window is built on first use, with the values the main window held.
-        QVERIFY(!w->Form->AdvancedOptionsForm());
+        QVERIFY(!w->Form->Options()->AdvancedOptionsForm());
         const TCodecOptions held = w->Form->GatherOptions().Codec;
         QCOMPARE(w->Codec()->Gather(), held);
         QCOMPARE(w->Form->GatherOptions().Codec, held);
@@ -404,7 +405,7 @@ private slots:
         auto* search = w->Main<QLineEdit>("EditSearch");
         QFocusEvent focusIn(QEvent::FocusIn);
         QCoreApplication::sendEvent(search, &focusIn);
-        QCOMPARE(w->Form->ProfileIndexBeforeSearch(), profiles->findText(before));
+        QCOMPARE(w->Form->Options()->ProfileIndexBeforeSearch(), profiles->findText(before));
         Pick(profiles, 0);  // a change after entering the edit is not remembered
         for (const QString& text : typed)
             search->setText(text);
@@ -460,7 +461,7 @@ private slots:
             auto* profiles = w->Main<QComboBox>("ProfileList");
             Pick(profiles, profiles->findText(kUserProfile));
             profiles->setCurrentIndex(-1); // restarts without a profile to apply
-            QVERIFY(!w->Form->AdvancedOptionsForm());
+            QVERIFY(!w->Form->Options()->AdvancedOptionsForm());
             QVERIFY(w->Form->close());
         }
         auto w = Open();
@@ -474,7 +475,7 @@ private slots:
     {
         auto w = Open();
         auto* profiles = w->Main<QComboBox>("ProfileList");
-        QVERIFY(!w->Form->AdvancedOptionsForm());
+        QVERIFY(!w->Form->Options()->AdvancedOptionsForm());
 
         // Codec Options: "Video and Audio Options" on the general page, Tools > "Custom Options" on its own.
         w->Action("CustomOptionsMenu")->trigger();
@@ -493,9 +494,9 @@ private slots:
         Pick(settingsAction, paLogOff);
         QCOMPARE(w->Form->ConverterPage()->Conversion()->ConversionView()->PostEncodeList()->currentIndex(), int(paLogOff));
         w->Settings->findChild<QCheckBox*>(QStringLiteral("DontTrimBtn"))->click();
-        QVERIFY(!w->Form->TrimAllowed());
+        QVERIFY(!w->Form->Options()->TrimAllowed());
         w->Settings->close();
-        QVERIFY(!w->Form->TrimAllowed());
+        QVERIFY(!w->Form->Options()->TrimAllowed());
 
         // Filters: the file names of the list.
         w->Action("EffectsMenu")->trigger();
@@ -528,7 +529,7 @@ private slots:
         f.write("[options]\ntrim=1\n");
         f.close();
         auto w = Open();
-        QVERIFY(!w->Form->TrimAllowed());
+        QVERIFY(!w->Form->Options()->TrimAllowed());
     }
 
     void compatibilityChecks_data()

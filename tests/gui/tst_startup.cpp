@@ -13,6 +13,7 @@
 #include "gui/latewindows.h"
 #include "gui/logform.h"
 #include "gui/mainform.h"
+#include "gui/optionscontroller.h"
 #include "gui/pages/conversioncontroller.h"
 #include "gui/pages/converterpage.h"
 #include "gui/pages/downloadpage.h"
@@ -390,8 +391,8 @@ private slots:
         } else if (path == u"filters") {
             m.Effects->trigger();
             QVERIFY(late.Made());
-            QVERIFY(form.EffectForm()->isVisible());
-            form.EffectForm()->close();
+            QVERIFY(form.Options()->EffectForm()->isVisible());
+            form.Options()->EffectForm()->close();
         } else if (path == u"logs") {
             form.findChild<QAction*>(QStringLiteral("LogsMenu"))->trigger();
             QVERIFY(late.Made());

@@ -9,12 +9,12 @@ using namespace durivo;
 
 namespace {
 
-TWorkingFolders FoldersUnder(const QString& root)
+// Only the two folders the housekeeping touches.
+TWorkingFolders FoldersIn(const QTemporaryDir& root)
 {
     TWorkingFolders f;
-    f.TempFolder = root + QStringLiteral("/tmp/Durivo-1/");
-    f.AppDataFolder = root + QStringLiteral("/data/Durivo/");
-    f.LogFolder = f.AppDataFolder + QStringLiteral("logs/");
+    f.TempFolder = root.filePath(QStringLiteral("tmp")) + u'/';
+    f.AppDataFolder = root.filePath(QStringLiteral("data")) + u'/';
     return f;
 }
 
@@ -44,7 +44,7 @@ private slots:
     void startAndClose()
     {
         QTemporaryDir root;
-        const TWorkingFolders f = FoldersUnder(root.path());
+        const TWorkingFolders f = FoldersIn(root);
         QVERIFY(MakeFiles(f.AppDataFolder, {"pass-0.log", "x.mbtree", "a.TMP", "b.temp", "info.dat", "keep.pdo"}));
         QVERIFY(MakeFiles(f.TempFolder, {"thumb.jpg", "dvdogg.txt", "Encoder1.txt"}));
 
@@ -70,7 +70,7 @@ private slots:
     void missingAppDataFolder()
     {
         QTemporaryDir root;
-        const TWorkingFolders f = FoldersUnder(root.path());
+        const TWorkingFolders f = FoldersIn(root);
         QVERIFY(MakeFiles(f.TempFolder, {"dvdogg.txt"}));
         QString error;
         QVERIFY(!ClearWorkingFolders(f, &error));

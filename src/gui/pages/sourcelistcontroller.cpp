@@ -195,32 +195,33 @@ TDefaultLanguages TSourceListController::DefaultLanguages() const
 void TSourceListController::AddFileClick()
 {
     const QStringList files = QFileDialog::getOpenFileNames(
-        FFrame->FrameWindow(), QStringLiteral("Open"), StartFolder(FLastOpenedDir), FileDialogFilter(AddFileDialogFilter()), nullptr,
-        QFileDialog::HideNameFilterDetails);
+        FFrame->FrameWindow(), QStringLiteral("Open"), StartFolder(FLastOpenedDir),
+        FileDialogFilter(AddFileDialogFilter()), nullptr, QFileDialog::HideNameFilterDetails);
     if (files.isEmpty())
         return;
     FLastOpenedDir = QFileInfo(files.last()).absolutePath();
     AddFiles(files);
 }
 
+QString TSourceListController::AskFolder()
+{
+    const QString folder = QFileDialog::getExistingDirectory(FFrame->FrameWindow(), QStringLiteral("Select folder"),
+                                                             StartFolder(FLastOpenedDir));
+    if (!folder.isEmpty())
+        FLastOpenedDir = folder;
+    return folder;
+}
+
 void TSourceListController::AddFolderClick()
 {
-    const QString folder
-        = QFileDialog::getExistingDirectory(FFrame->FrameWindow(), QStringLiteral("Select folder"), StartFolder(FLastOpenedDir));
-    if (folder.isEmpty())
-        return;
-    FLastOpenedDir = folder;
-    AddFolder(folder);
+    if (const QString folder = AskFolder(); !folder.isEmpty())
+        AddFolder(folder);
 }
 
 void TSourceListController::AddFolderTreeClick()
 {
-    const QString folder
-        = QFileDialog::getExistingDirectory(FFrame->FrameWindow(), QStringLiteral("Select folder"), StartFolder(FLastOpenedDir));
-    if (folder.isEmpty())
-        return;
-    FLastOpenedDir = folder;
-    AddFolderTree(folder);
+    if (const QString folder = AskFolder(); !folder.isEmpty())
+        AddFolderTree(folder);
 }
 
 void TSourceListController::AddFiles(const QStringList& paths)

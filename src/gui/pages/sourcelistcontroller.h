@@ -7,6 +7,7 @@
 
 class QAction;
 class QComboBox;
+class QEvent;
 class QMenu;
 class QTreeView;
 
@@ -88,6 +89,8 @@ protected:
 
 private:
     void ConnectCommands();
+    // Asks for a folder to add (remembered as the last one opened); empty when cancelled.
+    QString AskFolder();
     void BuildPopupMenu();
     TProbeQueue* ProbeQueue();
     void BeginAdding();
