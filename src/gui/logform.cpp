@@ -138,6 +138,14 @@ QList<TTaskRunner*> TLogForm::RunnersOf(TNamedRunner::TLog log) const
     return runners;
 }
 
+QString TLogForm::RunnerName(TNamedRunner::TLog log, int index, const QString& fallback) const
+{
+    for (const TNamedRunner& r : FRunners)
+        if (r.Log == log && index-- == 0)
+            return r.Name;
+    return fallback;
+}
+
 void TLogForm::BuildPages()
 {
     FLogs = new QTabWidget(this);
@@ -167,7 +175,7 @@ QWidget* TLogForm::BuildEncoderPage()
     FVideoEncoderLogsList = new QComboBox;
     FVideoEncoderLogsList->setObjectName(QStringLiteral("VideoEncoderLogsList"));
     for (int n = 1; n <= kEncoderCount; ++n)
-        FVideoEncoderLogsList->addItem(QStringLiteral("Encoder %1").arg(n));
+        FVideoEncoderLogsList->addItem(RunnerName(TNamedRunner::rlConverter, n - 1, QStringLiteral("Encoder %1").arg(n)));
     FVideoEncoderLogsList->setAccessibleName(QStringLiteral("Encoder log"));
     FVideoEncoderList = new TLogMemo(QStringLiteral("VideoEncoderList"));
     layout->addWidget(FVideoEncoderLogsList);
@@ -182,7 +190,7 @@ QWidget* TLogForm::BuildDownloadPage()
     FLogList = new QComboBox;
     FLogList->setObjectName(QStringLiteral("LogList"));
     for (int n = 1; n <= kDownloadCount; ++n)
-        FLogList->addItem(QStringLiteral("Download Process %1").arg(n));
+        FLogList->addItem(RunnerName(TNamedRunner::rlDownloader, n - 1, QStringLiteral("Download Process %1").arg(n)));
     FLogList->addItem(QStringLiteral("Command lines"));
     FLogList->setAccessibleName(QStringLiteral("Download log"));
     FDownloadLog = new TLogMemo(QStringLiteral("DownloadLog"));

@@ -51,7 +51,8 @@ public:
     enum TDVDPage { dpConsoleOutput, dpCommandLines };
 
     // runners: the encoders (in order: encoder 1 first), the download processes and the DVD rip whose
-    // command lines and console output the pages show.
+    // command lines and console output the pages show; the lists of encoder and download logs show their
+    // names.
     TLogForm(TLogSink* sink, const TWorkingFolders& folders, const TNamedRunners& runners, QWidget* parent = nullptr);
 
     // Refreshes the composed pages, then shows the window (centred on its parent when it was hidden).
@@ -113,6 +114,8 @@ private:
     QLayout* BuildButtons();
     // The runners of one log, in their order.
     QList<TTaskRunner*> RunnersOf(TNamedRunner::TLog log) const;
+    // The name of the index-th runner of a log; fallback when there is none.
+    QString RunnerName(TNamedRunner::TLog log, int index, const QString& fallback) const;
 
     TLogSink* FSink;
     TWorkingFolders FFolders;
