@@ -6,6 +6,8 @@
 #include "gui/infoform.h"
 #include "gui/logform.h"
 #include "gui/mainform.h"
+#include "gui/optionscontroller.h"
+#include "gui/pages/converterpage.h"
 #include "gui/profileform.h"
 #include "gui/settingsform.h"
 #include "gui/tools/mediatools.h"
@@ -41,7 +43,7 @@ void TLateWindows::Make()
 
     TSettingsFormEnvironment settingsEnv;
     settingsEnv.InfoFile = main.InfoFile();
-    settingsEnv.AppDataFolder = main.FAppDataFolder;
+    settingsEnv.AppDataFolder = main.Folders().AppDataFolder;
     settingsEnv.Title = main.Title();
     settingsEnv.Fonts = FSetup.Fonts;
     QThread* reader = FSetup.FontReader;
@@ -54,16 +56,15 @@ void TLateWindows::Make()
             form->SetFonts(FSetup.Fonts());
     }
     FFilters = std::make_unique<TEffectForm>(main.InfoFile(), &main);
-    main.SetOptionWindows(FProfileEditor.get(), FSettings.get(), FFilters.get(), nullptr);
+    main.Options()->SetOptionWindows(FProfileEditor.get(), FSettings.get(), FFilters.get(), nullptr);
 
     FAbout = std::make_unique<TAboutForm>(main.Branding(), FSetup.Icon, main.ProgramFolder(), &main);
     FInfo = std::make_unique<TInfoForm>(&main);
     main.SetInfoForm(FInfo.get());
-    FLog = std::make_unique<TLogForm>(main.LogSink(), main.Folders(), main.FEncoders, main.FVideoDownloadProcesses,
-                                      main.FDVDRipperProcess, &main);
+    FLog = std::make_unique<TLogForm>(main.LogSink(), main.Folders(), main.Runners(), &main);
     main.SetAboutForm(FAbout.get());
     main.SetLogForm(FLog.get());
-    new TMediaTools(main); // owned by the main window
+    new TMediaTools(main, main.ConverterPage()->ToolsMenu()); // owned by the main window
     StartupMark("main: other windows made");
 }
 

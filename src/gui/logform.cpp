@@ -3,8 +3,6 @@
 #include "core/app/cleanup.h"
 #include "core/app/log.h"
 #include "core/app/logfiles.h"
-#include "core/download/downloadprocess.h"
-#include "core/dvd/dvdripprocess.h"
 #include "core/engine/myprocess.h"
 #include "gui/messages.h"
 #include "gui/ondemandmodule.h"
@@ -93,14 +91,11 @@ void TLogMemo::ClearLines()
     clear();
 }
 
-TLogForm::TLogForm(TLogSink* sink, const TWorkingFolders& folders, QList<TMyProcess*> encoders,
-                   QList<TDownloadProcess*> downloads, TDVDRipProcess* dvd, QWidget* parent)
+TLogForm::TLogForm(TLogSink* sink, const TWorkingFolders& folders, const TNamedRunners& runners, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , FSink(sink)
     , FFolders(folders)
-    , FEncoders(std::move(encoders))
-    , FDownloads(std::move(downloads))
-    , FDVD(dvd)
+    , FRunners(runners)
 {
     setObjectName(QStringLiteral("LogForm"));
     setWindowTitle(QStringLiteral("Encoder Logs"));
@@ -111,42 +106,58 @@ TLogForm::TLogForm(TLogSink* sink, const TWorkingFolders& folders, QList<TMyProc
     for (int n = 1; n <= kEncoderCount; ++n)
         FEncoderLogs[n - 1] = QStringList{QStringLiteral(" Encoder %1 log").arg(n)};
 
+    BuildPages();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(FLogs);
+    layout->addLayout(BuildButtons());
+
+    connect(FSaveBtn, &QPushButton::clicked, this, &TLogForm::SaveBtnClick);
+    connect(FCloseBtn, &QPushButton::clicked, this, &QWidget::close);
+    connect(FVideoEncoderLogsList, &QComboBox::currentIndexChanged, this, &TLogForm::ComposeSelectedEncoder);
+    connect(FLogList, &QComboBox::currentIndexChanged, this, &TLogForm::LoadDownloadPage);
+
+    if (FSink) {
+        // Start-up writes before this window exists; those lines wait in the sink's backlog.
+        FMainLog->AddLines(FSink->TakeBacklog(liMain));
+        FDVDCMDLog->AddLines(FSink->TakeBacklog(liDVDCommandLines));
+        connect(FSink, &TLogSink::LineAdded, this, [this](int logId, const QString& line) {
+            if (logId == liMain)
+                FMainLog->AddLine(line);
+            else if (logId == liDVDCommandLines)
+                FDVDCMDLog->AddLine(line);
+        });
+    }
+}
+
+QList<TTaskRunner*> TLogForm::RunnersOf(TNamedRunner::TLog log) const
+{
+    QList<TTaskRunner*> runners;
+    for (const TNamedRunner& r : FRunners)
+        if (r.Log == log)
+            runners << r.Runner;
+    return runners;
+}
+
+QString TLogForm::RunnerName(TNamedRunner::TLog log, int index, const QString& fallback) const
+{
+    for (const TNamedRunner& r : FRunners)
+        if (r.Log == log && index-- == 0)
+            return r.Name;
+    return fallback;
+}
+
+void TLogForm::BuildPages()
+{
     FLogs = new QTabWidget(this);
     FLogs->setObjectName(QStringLiteral("Logs"));
-
     FMainLog = new TLogMemo(QStringLiteral("MainLog"));
     FLogs->addTab(FMainLog, QStringLiteral("Main"));
-
-    auto* converterPage = new QWidget;
-    auto* converterLayout = new QVBoxLayout(converterPage);
-    FVideoEncoderLogsList = new QComboBox;
-    FVideoEncoderLogsList->setObjectName(QStringLiteral("VideoEncoderLogsList"));
-    for (int n = 1; n <= kEncoderCount; ++n)
-        FVideoEncoderLogsList->addItem(QStringLiteral("Encoder %1").arg(n));
-    FVideoEncoderLogsList->setAccessibleName(QStringLiteral("Encoder log"));
-    FVideoEncoderList = new TLogMemo(QStringLiteral("VideoEncoderList"));
-    converterLayout->addWidget(FVideoEncoderLogsList);
-    converterLayout->addWidget(FVideoEncoderList);
-    FLogs->addTab(converterPage, QStringLiteral("Video/Audio Converter"));
-
+    FLogs->addTab(BuildEncoderPage(), QStringLiteral("Video/Audio Converter"));
     FMPlayerLogList = new TLogMemo(QStringLiteral("MPlayerLogList"));
     FLogs->addTab(FMPlayerLogList, QStringLiteral("MPlayer"));
-
     FOtherLog = new TLogMemo(QStringLiteral("OtherLog"));
     FLogs->addTab(FOtherLog, QStringLiteral("Others"));
-
-    auto* downloadPage = new QWidget;
-    auto* downloadLayout = new QVBoxLayout(downloadPage);
-    FLogList = new QComboBox;
-    FLogList->setObjectName(QStringLiteral("LogList"));
-    for (int n = 1; n <= kDownloadCount; ++n)
-        FLogList->addItem(QStringLiteral("Download Process %1").arg(n));
-    FLogList->addItem(QStringLiteral("Command lines"));
-    FLogList->setAccessibleName(QStringLiteral("Download log"));
-    FDownloadLog = new TLogMemo(QStringLiteral("DownloadLog"));
-    downloadLayout->addWidget(FLogList);
-    downloadLayout->addWidget(FDownloadLog);
-    FLogs->addTab(downloadPage, QStringLiteral("Video Downloader"));
+    FLogs->addTab(BuildDownloadPage(), QStringLiteral("Video Downloader"));
 
     FDVDPages = new QTabWidget;
     FDVDPages->setObjectName(QStringLiteral("DVDPages"));
@@ -155,7 +166,41 @@ TLogForm::TLogForm(TLogSink* sink, const TWorkingFolders& folders, QList<TMyProc
     FDVDPages->addTab(FDVDLog, QStringLiteral("Console Output"));
     FDVDPages->addTab(FDVDCMDLog, QStringLiteral("Command lines"));
     FLogs->addTab(FDVDPages, QStringLiteral("DVD Ripper"));
+}
 
+QWidget* TLogForm::BuildEncoderPage()
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    FVideoEncoderLogsList = new QComboBox;
+    FVideoEncoderLogsList->setObjectName(QStringLiteral("VideoEncoderLogsList"));
+    for (int n = 1; n <= kEncoderCount; ++n)
+        FVideoEncoderLogsList->addItem(RunnerName(TNamedRunner::rlConverter, n - 1, QStringLiteral("Encoder %1").arg(n)));
+    FVideoEncoderLogsList->setAccessibleName(QStringLiteral("Encoder log"));
+    FVideoEncoderList = new TLogMemo(QStringLiteral("VideoEncoderList"));
+    layout->addWidget(FVideoEncoderLogsList);
+    layout->addWidget(FVideoEncoderList);
+    return page;
+}
+
+QWidget* TLogForm::BuildDownloadPage()
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    FLogList = new QComboBox;
+    FLogList->setObjectName(QStringLiteral("LogList"));
+    for (int n = 1; n <= kDownloadCount; ++n)
+        FLogList->addItem(RunnerName(TNamedRunner::rlDownloader, n - 1, QStringLiteral("Download Process %1").arg(n)));
+    FLogList->addItem(QStringLiteral("Command lines"));
+    FLogList->setAccessibleName(QStringLiteral("Download log"));
+    FDownloadLog = new TLogMemo(QStringLiteral("DownloadLog"));
+    layout->addWidget(FLogList);
+    layout->addWidget(FDownloadLog);
+    return page;
+}
+
+QLayout* TLogForm::BuildButtons()
+{
     FSaveBtn = new QPushButton(QStringLiteral("Save"));
     FSaveBtn->setObjectName(QStringLiteral("SaveBtn"));
     FSaveBtn->setToolTip(QStringLiteral("Save current log to a file"));
@@ -176,26 +221,7 @@ TLogForm::TLogForm(TLogSink* sink, const TWorkingFolders& folders, QList<TMyProc
     buttons->addWidget(FClearBtn);
     buttons->addStretch();
     buttons->addWidget(FCloseBtn);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(FLogs);
-    layout->addLayout(buttons);
-
-    connect(FSaveBtn, &QPushButton::clicked, this, &TLogForm::SaveBtnClick);
-    connect(FCloseBtn, &QPushButton::clicked, this, &QWidget::close);
-    connect(FVideoEncoderLogsList, &QComboBox::currentIndexChanged, this, &TLogForm::ComposeSelectedEncoder);
-    connect(FLogList, &QComboBox::currentIndexChanged, this, &TLogForm::LoadDownloadPage);
-
-    if (FSink) {
-        // Start-up writes before this window exists; those lines wait in the sink's backlog.
-        FMainLog->AddLines(FSink->TakeBacklog(liMain));
-        FDVDCMDLog->AddLines(FSink->TakeBacklog(liDVDCommandLines));
-        connect(FSink, &TLogSink::LineAdded, this, [this](int logId, const QString& line) {
-            if (logId == liMain)
-                FMainLog->AddLine(line);
-            else if (logId == liDVDCommandLines)
-                FDVDCMDLog->AddLine(line);
-        });
-    }
+    return buttons;
 }
 
 QString TLogForm::ApplicationTitle() const
@@ -217,8 +243,8 @@ void TLogForm::ShowLogs()
         log.clear();
     ComposeSelectedEncoder();
     LoadDownloadPage();
-    if (FDVD)
-        FDVDLog->SetLines(FDVD->GetConsoleOutput());
+    for (const TTaskRunner* dvd : RunnersOf(TNamedRunner::rlDVD))
+        FDVDLog->SetLines(dvd->GetConsoleOutput());
     // Nudge the size so the layout settles on freshly loaded pages.
     resize(width() + 1, height());
     resize(width() - 1, height());
@@ -247,7 +273,7 @@ void TLogForm::CentreOnParent()
 
 QStringList TLogForm::ComposeEncoderLog(int n) const
 {
-    const TMyProcess* process = n - 1 < FEncoders.size() ? FEncoders.at(n - 1) : nullptr;
+    const auto* process = qobject_cast<const TMyProcess*>(RunnersOf(TNamedRunner::rlConverter).value(n - 1));
     QStringList lines{QStringLiteral("Encoder %1 log").arg(n), QStringLiteral("Encoder %1 command lines:").arg(n)};
     if (process)
         for (const TEncodeJob& job : process->EncodeJobs())
@@ -295,8 +321,9 @@ void TLogForm::SaveDownloadLogs()
     if (!QDir().mkpath(FFolders.LogFolder)) {
         error = QStringLiteral("Cannot create the folder %1.").arg(FFolders.LogFolder);
     } else {
+        const QList<TTaskRunner*> downloads = RunnersOf(TNamedRunner::rlDownloader);
         for (int n = 1; n <= kDownloadCount; ++n) {
-            const TDownloadProcess* process = n - 1 < FDownloads.size() ? FDownloads.at(n - 1) : nullptr;
+            const TTaskRunner* process = downloads.value(n - 1);
             const QStringList lines = process ? process->GetConsoleOutput() : QStringList();
             // Saved on every progress tick: only the new lines are appended.
             TLogFileMirror& mirror = FDownloadLogFiles[n - 1];

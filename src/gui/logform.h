@@ -2,6 +2,7 @@
 #include "core/app/folders.h"
 #include "core/app/logfiles.h"
 #include "core/options/optionitems.h"
+#include "gui/namedrunner.h"
 
 #include <QList>
 #include <QPlainTextEdit>
@@ -12,15 +13,14 @@
 #include <functional>
 
 class QComboBox;
+class QLayout;
 class QPushButton;
 class QTabWidget;
 
 namespace durivo {
 
 class TLogSink;
-class TMyProcess;
-class TDownloadProcess;
-class TDVDRipProcess;
+class TTaskRunner;
 
 // A read-only log view that keeps its lines exactly as added: an empty line is a line of its own.
 class TLogMemo : public QPlainTextEdit {
@@ -50,8 +50,10 @@ public:
     // Inner pages of the DVD page.
     enum TDVDPage { dpConsoleOutput, dpCommandLines };
 
-    TLogForm(TLogSink* sink, const TWorkingFolders& folders, QList<TMyProcess*> encoders,
-             QList<TDownloadProcess*> downloads, TDVDRipProcess* dvd, QWidget* parent = nullptr);
+    // runners: the encoders (in order: encoder 1 first), the download processes and the DVD rip whose
+    // command lines and console output the pages show; the lists of encoder and download logs show their
+    // names.
+    TLogForm(TLogSink* sink, const TWorkingFolders& folders, const TNamedRunners& runners, QWidget* parent = nullptr);
 
     // Refreshes the composed pages, then shows the window (centred on its parent when it was hidden).
     void ShowLogs();
@@ -106,12 +108,18 @@ private:
     QStringList CurrentLogLines() const;
     QString ChooseSaveFile(const QString& proposedName);
     void CentreOnParent();
+    void BuildPages();
+    QWidget* BuildEncoderPage();
+    QWidget* BuildDownloadPage();
+    QLayout* BuildButtons();
+    // The runners of one log, in their order.
+    QList<TTaskRunner*> RunnersOf(TNamedRunner::TLog log) const;
+    // The name of the index-th runner of a log; fallback when there is none.
+    QString RunnerName(TNamedRunner::TLog log, int index, const QString& fallback) const;
 
     TLogSink* FSink;
     TWorkingFolders FFolders;
-    QList<TMyProcess*> FEncoders;
-    QList<TDownloadProcess*> FDownloads;
-    TDVDRipProcess* FDVD;
+    TNamedRunners FRunners;
     QString FTitle;
     QString FProgramFolder;
     TSaveFileChooser FSaveFileChooser;

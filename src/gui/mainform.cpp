@@ -5,45 +5,39 @@
 #include "controls.h"
 #include "icons.h"
 #include "logform.h"
+#include "mainmenu.h"
 #include "messages.h"
+#include "optionscontroller.h"
 #include "resultnotifier.h"
 #include "shellservices.h"
+#include "versioncheck.h"
 #include "videoaddingform.h"
-#include "pages/conversionview.h"
 #include "pages/converterpage.h"
+#include "pages/conversioncontroller.h"
+#include "pages/sourcelistcontroller.h"
 #include "pages/downloadpage.h"
 #include "pages/dvdpage.h"
 #include "player/playerpanel.h"
 
-#include "core/app/cleanup.h"
+#include "core/app/housekeeping.h"
 #include "core/app/helpers.h"
 #include "core/app/inifile.h"
 #include "core/app/log.h"
 #include "core/app/startupchecks.h"
 #include "core/app/startuptrace.h"
-#include "core/download/downloadprocess.h"
-#include "core/dvd/dvdripprocess.h"
-#include "core/engine/myprocess.h"
-#include "core/engine/progresslist.h"
-#include "core/media/sourcelistmodel.h"
 #include "core/options/optionitems.h"
 #include "core/tools/mediainfo.h"
+#include "platform/sessionactions.h"
 #include "platform/shell.h"
 #include "platform/taskbarprogress.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDir>
-#include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
@@ -64,12 +58,15 @@ namespace {
 
 const QString kFatalCaption = QStringLiteral("Fatal Error");
 const QString kErrorCaption = QStringLiteral("Error");
+const QString kPlacementSection = QStringLiteral("FormStore");
+const QString kPlacementKey = QStringLiteral("Geometry");
 
 } // namespace
 
 TMainForm::TMainForm(TMainFormEnvironment environment, QWidget* parent)
     : QMainWindow(parent)
     , FEnv(std::move(environment))
+    , FOptions(std::make_unique<TOptionsController>(*this))
 {
     setObjectName(QStringLiteral("MainForm"));
     if (!FEnv.Quit) {
@@ -78,23 +75,27 @@ TMainForm::TMainForm(TMainFormEnvironment environment, QWidget* parent)
         };
     }
     FLogSink = new TLogSink(this);
+    FVersionCheck = new TVersionCheck(*this);
     StartupMark("main window: begin");
     BuildUi();
     StartupMark("main window: controls built");
-    BuildSourceCommands();
     FormCreate();
     StartupMark("main window: start-up checks done");
-    CreateOptions();
+    FOptions->Connect();
+    RestorePlacement();
     TPlayerCommands commands;
     commands.FileList = FFileList;
+    commands.SourceList = FConverterPage->Sources()->SourceList();
     commands.PreviewBtn = FConverterPage->PreviewButton();
     commands.DelaysBtn = FConverterPage->DelaysButton();
     commands.DelaysAction = FMenu.Delays;
-    commands.PreviewAction = FPreviewPopupAction;
+    commands.PreviewAction = FConverterPage->Sources()->PreviewPopupAction();
     commands.EffectsBtn = FConverterPage->EffectsButton();
     commands.TrimBtn = FConverterPage->TrimButton();
     commands.TrimAction = FMenu.Trim;
     FPlayerPanel->ConnectCommands(commands);
+    connect(FConverterPage->Sources(), &TSourceListController::SelectedFileChanged, FPlayerPanel,
+            &TPlayerPanel::StopForOtherFile);
     // The media tools put their entries into both Tools menus when made.
     for (QMenu* tools : {FMenu.Tools, FConverterPage->ToolsMenu()})
         connect(tools, &QMenu::aboutToShow, this, [this] { EnsureLateWindows(); });
@@ -106,10 +107,6 @@ TMainForm::~TMainForm() = default;
 
 void TMainForm::BuildUi()
 {
-    FPositionTimer = Named(new QTimer(this), "PositionTimer");
-    FPositionTimer->setInterval(500);
-    FTimer = Named(new QTimer(this), "Timer");
-    FTimer->setInterval(1000);
     FPositionTimerPlayer = Named(new QTimer(this), "PositionTimerPlayer");
     FPositionTimerPlayer->setInterval(500);
 
@@ -126,11 +123,8 @@ void TMainForm::BuildUi()
     auto* normal = new QVBoxLayout(FNormalPanel);
     normal->setContentsMargins(0, 0, 0, 0);
     normal->addLayout(top, 1);
-    normal->addWidget(BuildOptions());
+    normal->addWidget(FOptions->BuildPanel());
     normal->addWidget(BuildBottomBar());
-
-    // The batch's processes write their rows from the start; the view that shows them comes later.
-    FProgressListModel = new TProgressListModel(this);
 
     auto* central = Named(new QWidget, "ClientArea");
     FClientLayout = new QVBoxLayout(central);
@@ -148,9 +142,6 @@ void TMainForm::BuildUi()
     BuildTray();
 
     connect(FFuncPages, &QTabWidget::currentChanged, this, [this] { FuncPagesChange(); });
-    connect(FUseSourceChkBtn, &QCheckBox::clicked, this, [this] { UseSourceChkBtnClick(); });
-    connect(FSelectBtn, &QPushButton::clicked, this, [this] { SelectBtnClick(); });
-    connect(FOpenOutDirBtn, &QPushButton::clicked, this, [this] { OpenOutDirBtnClick(); });
     const auto* model = FFileList->model();
     connect(model, &QAbstractItemModel::rowsInserted, this, [this] { UpdateFileListHint(); });
     connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { UpdateFileListHint(); });
@@ -162,75 +153,15 @@ void TMainForm::BuildUi()
 
 void TMainForm::BuildMenus()
 {
-    QMenuBar* bar = menuBar();
-    bar->setObjectName(QStringLiteral("MainMenu1"));
-    const auto item = [](QMenu* menu, const QString& text, const char* name, const QKeySequence& key = {}) {
-        QAction* a = menu->addAction(text);
-        a->setObjectName(QLatin1String(name));
-        if (!key.isEmpty())
-            a->setShortcut(key);
-        return a;
-    };
-
-    TMainMenuActions& m = FMenu;
-    QMenu* file = Named(bar->addMenu(QStringLiteral("&File")), "FileMenu");
-    file->setToolTipsVisible(true);
-    m.AddFile = item(file, QStringLiteral("Add File"), "AddFileMenu", QKeySequence(Qt::CTRL | Qt::Key_F));
-    m.AddFolder = item(file, QStringLiteral("Add Folder"), "AddFolderMenu", QKeySequence(Qt::CTRL | Qt::Key_G));
-    m.AddFolderTree
-        = item(file, QStringLiteral("Add Folder Tree"), "AddFolderTreeMenu", QKeySequence(Qt::CTRL | Qt::Key_H));
-    file->addSeparator();
-    m.Exit = item(file, QStringLiteral("Exit"), "ExitMenu", QKeySequence(Qt::CTRL | Qt::Key_X));
-    connect(m.Exit, &QAction::triggered, this, [this] { ExitClick(); });
-
-    QMenu* edit = Named(bar->addMenu(QStringLiteral("&Edit")), "EditMenu");
-    edit->setToolTipsVisible(true);
-    m.Remove = item(edit, QStringLiteral("Remove"), "RemoveMenu", QKeySequence(Qt::Key_Delete));
-    m.RemoveAll = item(edit, QStringLiteral("Remove All"), "RemoveAllMenu", QKeySequence(Qt::SHIFT | Qt::Key_Delete));
-    edit->addSeparator();
-    m.Up = item(edit, QStringLiteral("Up"), "UpMenu", QKeySequence(Qt::CTRL | Qt::Key_Up));
-    m.Down = item(edit, QStringLiteral("Down"), "DownMenu", QKeySequence(Qt::CTRL | Qt::Key_Down));
-    edit->addSeparator();
-    m.SelectAll = item(edit, QStringLiteral("Select All"), "SelectAllMenu", QKeySequence(Qt::CTRL | Qt::Key_A));
-    m.SelectNone = item(edit, QStringLiteral("Select None"), "SelectNoneMenu", QKeySequence(Qt::CTRL | Qt::Key_N));
-    m.ReverseSelection = item(edit, QStringLiteral("Reverse Selection"), "ReverseSelectionMenu");
-    edit->addSeparator();
-    m.Settings = item(edit, QStringLiteral("Settings"), "SettingsMenu", QKeySequence(Qt::CTRL | Qt::Key_S));
-
-    QMenu* tools = m.Tools = Named(bar->addMenu(QStringLiteral("&Tools")), "ToolsMainMenu");
-    tools->setToolTipsVisible(true);
-    m.FileInfo = item(tools, QStringLiteral("File Info"), "FileInfoMenu");
-    m.CustomOptions = item(tools, QStringLiteral("Custom Options"), "CustomOptionsMenu");
-    m.Effects = item(tools, QStringLiteral("Video-Audio Effects"), "EffectsMenu");
-    m.Delays = item(tools, QStringLiteral("Delays"), "DelaysMenu");
-    m.Trim = item(tools, QStringLiteral("Trim"), "TrimMenu");
-    tools->addSeparator();
-    connect(item(tools, QStringLiteral("Update video downloader"), "UpdateVideoDownloaderMenu"), &QAction::triggered, this,
+    const TMainMenu menu
+        = BuildMainMenu(menuBar(), FEnv.Branding, this, [this](const QString& link) { OpenHelpLink(link); });
+    FMenu = menu.Actions;
+    connect(FMenu.Exit, &QAction::triggered, this, [this] { ExitClick(); });
+    connect(menu.UpdateVideoDownloader, &QAction::triggered, this,
             [this] { ShowMessage(this, QStringLiteral("Info"), VideoDownloaderUpdateText(), QMessageBox::Information); });
-
-    QMenu* help = Named(bar->addMenu(QStringLiteral("&Help")), "HelpMenu");
-    help->setToolTipsVisible(true);
-    const TBranding& b = FEnv.Branding;
-    const auto link = [&](const QString& text, const char* name, const QString& target, const QKeySequence& key = {}) {
-        QAction* a = item(help, text, name, key);
-        if (target.trimmed().isEmpty()) {
-            a->setEnabled(false);
-            a->setToolTip(QStringLiteral("No link is configured"));
-        }
-        connect(a, &QAction::triggered, this, [this, target] { OpenHelpLink(target); });
-    };
-    link(QStringLiteral("Help contents"), "HelpContentsMenu", b.HelpContectLink, QKeySequence(Qt::Key_F1));
-    link(QStringLiteral("Homepage"), "HomepageMenu", b.HelpHomePageLink);
-    link(QStringLiteral("More free tools"), "MoreFreeToolsMenu", b.HelpMoreFreeToolsLink);
-    help->addSeparator();
-    link(QStringLiteral("Report a bug"), "ReportBugMenu", b.HelpSupportLink);
-    link(QStringLiteral("Contact technical support"), "SupportMenu", b.HelpSupportLink);
-    help->addSeparator();
-    connect(item(help, QStringLiteral("Logs"), "LogsMenu"), &QAction::triggered, this, [this] { LogsClick(); });
-    connect(item(help, QStringLiteral("Generate logs"), "GenerateLogsMenu"), &QAction::triggered, this,
-            [this] { GenerateLogsClick(); });
-    help->addSeparator();
-    connect(item(help, QStringLiteral("About"), "AboutMenu"), &QAction::triggered, this, [this] { AboutClick(); });
+    connect(menu.Logs, &QAction::triggered, this, [this] { LogsClick(); });
+    connect(menu.GenerateLogs, &QAction::triggered, this, [this] { GenerateLogsClick(); });
+    connect(menu.About, &QAction::triggered, this, [this] { AboutClick(); });
 }
 
 void TMainForm::BuildPages()
@@ -242,8 +173,6 @@ void TMainForm::BuildPages()
         FFuncPages->addTab(w, QString());
         return w;
     };
-    // The source list exists before the page that shows it.
-    FSourceList = new TSourceListModel(this);
     FConverterPage = new TConverterPage(this, host("ConverterPage"));
     FDownloadPage = new TDownloadPage(this, host("DownloaderPage"));
     FDVDPage = new TDVDPage(this, host("DVDRipperPage"));
@@ -286,8 +215,8 @@ void TMainForm::PagesBusyChanged()
     const bool locked = working != nullptr;
     MenuState(!locked);
     // Disabled as a whole, so each control keeps the state its own rules gave it.
-    FOptionsPanel->setEnabled(!locked);
-    FSettingsBtn->setEnabled(!locked);
+    FOptions->Panel()->setEnabled(!locked);
+    FOptions->SettingsButton()->setEnabled(!locked);
     for (TPageController* page : std::as_const(FPages))
         if (page != working)
             page->SetLocked(locked);
@@ -304,9 +233,7 @@ QWidget* TMainForm::BuildRightColumn()
     FPlayerArea = FPlayerPanel->Area();
     FVolumeBar = FPlayerPanel->VolumeBar();
 
-    auto* summary = FMainSummaryList = Named(new QTreeWidget, "MainSummaryList");
-    summary->setHeaderHidden(true);
-    summary->setColumnCount(1);
+    QTreeWidget* summary = FOptions->BuildSummaryList();
 
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(6, 0, 0, 0);
@@ -316,80 +243,10 @@ QWidget* TMainForm::BuildRightColumn()
     return column;
 }
 
-QWidget* TMainForm::BuildOptions()
-{
-    auto* box = FOptionsPanel = Named(new QWidget, "OptionsPanel");
-
-    auto* video = FVideoEncoderList = Combo("VideoEncoderList", VideoEncoderItems, VideoEncoderDesignIndex);
-    auto* audio = FAudioEncoderList = Combo("AudioEncoderList", AudioEncoderItems, AudioEncoderDesignIndex);
-    auto* container = FContainerList = Combo("ContainerList", ContainerItems, ContainerDesignIndex);
-    FEncoderList = Combo("EncoderList", EncoderItems, EncoderDesignIndex);
-    FEncoderList->hide();  // chosen by the codec rules, never by the user
-    auto* twoPass = FDoTwoPassBtn = Named(new QCheckBox(QStringLiteral("Do two pass encoding")), "DoTwoPassBtn");
-    FEnableSubBtn = Named(new QCheckBox(QStringLiteral("Enable subtitles")), "EnableSubBtn");
-    FEnableSubBtn->setToolTip(QStringLiteral("Burn-in subtitles. Doesn't effect DVD subtitles"));
-    FExportScriptBtn = Named(new QCheckBox(QStringLiteral("Export to script")), "ExportScriptBtn");
-    FExportScriptBtn->hide();  // set from the settings only
-
-    auto* profiles = FProfileList = Combo("ProfileList");
-    auto* apply = FApplyProfileBtn = Button(QStringLiteral("Apply"), "ApplyProfileBtn");
-    auto* newProfile = FNewProfileBtn = Button(QStringLiteral("New/Edit"), "NewProfileBtn");
-    auto* search = FEditSearch = Named(new QLineEdit, "EditSearch");
-    search->setMaximumWidth(160);
-    auto* codecOptions = FVideoSettingsBtn = Button(QStringLiteral("Video and Audio Options"), "VideoSettingsBtn");
-    FSubOptionsBtn = Button(QStringLiteral("Subtitle Options"), "SubOptionsBtn");
-
-    FDirectoryEdit = Named(new QLineEdit, "DirectoryEdit");
-    FSelectBtn = Button(QStringLiteral("Browse"), "SelectBtn");
-    FOpenOutDirBtn = Button(QStringLiteral("Open"), "OpenOutDirBtn");
-    FUseSourceChkBtn = Named(new QCheckBox(QStringLiteral("Same as source")), "UseSourceChkBtn");
-
-    auto* codecs = new QHBoxLayout;
-    codecs->addWidget(video, 1);
-    codecs->addSpacing(8);
-    codecs->addWidget(Caption(QStringLiteral("Audio Codec:"), audio));
-    codecs->addWidget(audio, 1);
-    codecs->addSpacing(8);
-    codecs->addWidget(Caption(QStringLiteral("Container:"), container));
-    codecs->addWidget(container, 1);
-    codecs->addWidget(FEncoderList);
-    codecs->addSpacing(12);
-    codecs->addWidget(twoPass);
-    codecs->addWidget(FEnableSubBtn);
-    codecs->addWidget(FExportScriptBtn);
-
-    auto* profileRow = new QHBoxLayout;
-    profileRow->addWidget(profiles, 1);
-    profileRow->addWidget(apply);
-    profileRow->addWidget(newProfile);
-    profileRow->addSpacing(8);
-    profileRow->addWidget(Caption(QStringLiteral("Search:"), search));
-    profileRow->addWidget(search);
-
-    auto* outputRow = new QHBoxLayout;
-    outputRow->addWidget(FDirectoryEdit, 1);
-    outputRow->addWidget(FSelectBtn);
-    outputRow->addWidget(FOpenOutDirBtn);
-    outputRow->addWidget(FUseSourceChkBtn);
-
-    auto* grid = new QGridLayout(box);
-    grid->setContentsMargins(0, 6, 0, 0);
-    grid->setColumnStretch(1, 1);
-    grid->addWidget(Caption(QStringLiteral("Video Codec:"), video), 0, 0);
-    grid->addLayout(codecs, 0, 1, 1, 2);
-    grid->addWidget(Caption(QStringLiteral("Profiles:"), profiles), 1, 0);
-    grid->addLayout(profileRow, 1, 1);
-    grid->addWidget(codecOptions, 1, 2);
-    grid->addWidget(Caption(QStringLiteral("Output Path:"), FDirectoryEdit), 2, 0);
-    grid->addLayout(outputRow, 2, 1);
-    grid->addWidget(FSubOptionsBtn, 2, 2);
-    return box;
-}
-
 QWidget* TMainForm::BuildBottomBar()
 {
     auto* bar = Named(new QWidget, "BottomPanel");
-    auto* settings = FSettingsBtn = Button(QStringLiteral("Settings"), "SettingsBtn");
+    QPushButton* settings = FOptions->BuildSettingsButton();
     auto* homepage = Button(QStringLiteral("Homepage"), "HomepageBtn");
     const QString homeLink = FEnv.Branding.HelpHomePageLink;
     if (homeLink.trimmed().isEmpty()) {
@@ -412,23 +269,9 @@ QWidget* TMainForm::BuildBottomBar()
     return bar;
 }
 
-TConversionView* TMainForm::ConversionView()
+void TMainForm::AddRunView(QWidget* view)
 {
-    if (!FConversionView) {
-        FConversionView = new TConversionView(FProgressListModel);
-        FConversionView->hide();
-        FConversionView->SetPostEncodeAction(FPostEncodeAction);
-        FClientLayout->addWidget(FConversionView);
-        connect(FConversionView, &TConversionView::OutputFolderClicked, this, [this] { OpenOutDirBtnClick(); });
-        connect(FConversionView, &TConversionView::TrayClicked, this, [this] { TrayBtnClick(); });
-        connect(FConversionView, &TConversionView::StopClicked, this, [this] { ConvertStopBtnClick(); });
-    }
-    return FConversionView;
-}
-
-QWidget* TMainForm::ConvertingPanel()
-{
-    return ConversionView();
+    FClientLayout->addWidget(view);
 }
 
 void TMainForm::BuildTray()
@@ -476,22 +319,37 @@ void TMainForm::RequestTermination()
 
 void TMainForm::FormCreate()
 {
-    const TBranding& b = FEnv.Branding;
+    ShowBranding();
+    FPaths = TToolPaths::ForProgramFolder(FEnv.ProgramFolder);
+    SetIcons();
+    PrepareWorkingFolders();
+    RestoreVolume();
+    RunStartupChecks();
+    QString error;
+    if (!ClearWorkingFiles(FFolders, &error))
+        FLogSink->AddRawLine(liMain, QStringLiteral("Error while clearing temp folder: ") + error);
+    StartTaskbarProgress();
+    // Once the event loop runs: the optional updater.
+    QMetaObject::invokeMethod(this, [this] { GoUpMessage(); }, Qt::QueuedConnection);
+}
 
-    // 1. Caption, skin, function pages.
+// Caption, skin, function pages, fonts; the smallest size follows the fonts.
+void TMainForm::ShowBranding()
+{
+    const TBranding& b = FEnv.Branding;
     setWindowTitle(b.Name);
     ApplySkin(b.Skin);
     for (int i = 0; i < 3; ++i) {
         FFuncPages->setTabText(i, b.PageCaption[i]);
         FFuncPages->setTabVisible(i, b.PageVisible[i]);
     }
-
-    // 2. Fonts; the smallest size follows them.
     SetFont(this, SystemHintFontName());
     setMinimumSize(minimumSizeHint().expandedTo(QSize(920, 620)));
+}
 
-    // 3. Tray icon.
-    FPaths = TToolPaths::ForProgramFolder(FEnv.ProgramFolder);
+// The window's and the tray's icon.
+void TMainForm::SetIcons()
+{
     QIcon icon = FEnv.Icon;
     if (icon.isNull())
         icon = QIcon(FPaths.IconPath);
@@ -499,39 +357,31 @@ void TMainForm::FormCreate()
         icon = QApplication::windowIcon();
     setWindowIcon(icon);
     FTrayIcon->setIcon(icon);
-    FTrayIcon->setToolTip(b.Name);
-    FTrayOpenAction->setText(QStringLiteral("Open %1").arg(b.Name));
+    FTrayIcon->setToolTip(Title());
+    FTrayOpenAction->setText(QStringLiteral("Open %1").arg(Title()));
+}
 
-    // 4. Tool paths (the embedded player arrives with playback).
-    FFFMpegPath = FPaths.FFMpegPath;
-    FMencoderPath = FPaths.MencoderPath;
-    FMEncoder64Path = FPaths.MEncoder64Path;
-    FMPlayerPath = FPaths.MPlayerPath;
-    FMp4BoxPath = FPaths.Mp4BoxPath;
-    FMpeCreatorPath = FPaths.MpeCreatorPath;
-    FYoutubedlPath = FPaths.YoutubedlPath;
-    FRenamePath = FPaths.RenamePath;
-    FDVDRenamePath = FPaths.DVDRenamePath;
+// Working folders; the log folder brings the application-data folder with it.
+void TMainForm::PrepareWorkingFolders()
+{
+    FFolders = TWorkingFolders::ForTitle(Title());
+    if (!QDir(FFolders.LogFolder).exists())
+        QDir().mkpath(FFolders.LogFolder);
+    FPlacementFile = FFolders.AppDataFolder + QStringLiteral("pos.dat");
+}
 
-    // 5. Working folders; the log folder brings the application-data folder with it.
-    FFolders = TWorkingFolders::ForTitle(b.Name);
-    FTempFolder = FFolders.TempFolder;
-    FAppDataFolder = FFolders.AppDataFolder;
-    FMyDocFolder = FFolders.MyDocFolder;
-    FLogFolder = FFolders.LogFolder;
-    if (!QDir(FLogFolder).exists())
-        QDir().mkpath(FLogFolder);
-    FPlacementFile = FAppDataFolder + QStringLiteral("pos.dat");
-
-    // 6. Player volume.
-    const int volume = TIniFile(FAppDataFolder + QStringLiteral("info.dat"))
-                           .ReadInteger(QStringLiteral("Options"), QStringLiteral("Player"), 20);
+void TMainForm::RestoreVolume()
+{
+    const int volume = TIniFile(InfoFile()).ReadInteger(QStringLiteral("Options"), QStringLiteral("Player"), 20);
     FVolumeBar->setValue(qBound(0, volume, 100));
+}
 
-    // 7-9. Programs, folders, the media information library. The library pulls in dozens of other
-    // libraries, so it loads on a worker thread while the window comes up; a missing file is fatal here,
-    // a library that will not load as soon as the event loop runs.
-    const TStartupCheckResult checks = RunStartupChecks(FPaths, FFolders);
+// Programs, folders, the media information library. The library pulls in dozens of other libraries, so
+// it loads on a worker thread while the window comes up; a missing file is fatal here, a library that
+// will not load as soon as the event loop runs.
+void TMainForm::RunStartupChecks()
+{
+    const TStartupCheckResult checks = durivo::RunStartupChecks(FPaths, FFolders);
     for (const TStartupProblem& problem : checks.Problems) {
         if (!problem.LogLine.isEmpty())
             FLogSink->AddRawLine(liMain, problem.LogLine);
@@ -554,31 +404,16 @@ void TMainForm::FormCreate()
                     StartMediaInfoCheck();
             },
             Qt::QueuedConnection);
+}
 
-    // 10. Workers and lists.
-    FFileAddingStoppedByUser = false;
-    for (int i = 0; i < kEncoderCount; ++i)
-        FEncoders << new TMyProcess(this);
-    CreateConvert();
-    QString error;
-    if (!ClearTempFolder(FAppDataFolder, &error))
-        FLogSink->AddRawLine(liMain, QStringLiteral("Error while clearing temp folder: ") + error);
-    FTimePassed = 0;
-    for (int i = 0; i < kDownloadProcessCount; ++i)
-        FVideoDownloadProcesses << new TDownloadProcess(this);
-    FDVDRipperProcess = new TDVDRipProcess(this);
-    FTempFilesToDelete.clear();
-    FFilesToCheck.clear();
-
-    // 11. Taskbar progress. No session bus is an ordinary desktop-less session, not an error.
+// No session bus is an ordinary desktop-less session, not an error.
+void TMainForm::StartTaskbarProgress()
+{
     auto taskbar = std::make_unique<TLauncherEntryProgress>(QStringLiteral("org.durivo.Durivo.desktop"));
     QString busError;
     if (!taskbar->Init(&busError))
         AddToLog(liMain, QStringLiteral("Taskbar progress is not available (no session bus: %1).").arg(busError));
     FTaskbar = std::move(taskbar);
-
-    // 12. Once the event loop runs: the optional updater.
-    QMetaObject::invokeMethod(this, [this] { GoUpMessage(); }, Qt::QueuedConnection);
 }
 
 void TMainForm::StartMediaInfoCheck()
@@ -638,27 +473,45 @@ void TMainForm::paintEvent(QPaintEvent* event)
 
 void TMainForm::LoadProfilesAndSettings()
 {
-    LoadProfiles();
-    // Ends with the page rules.
-    LoadMainSettings();
+    FOptions->LoadProfiles();
+    if (FOptions->LoadMainSettings())
+        StartUpdateCheck();
+    FuncPagesChange();
+}
+
+// The start list or the files a file manager handed over; "runasap": Start once they are in.
+void TMainForm::AddStartFiles()
+{
+    FStartArguments = ParseStartArguments(FEnv.Arguments);
+    TSourceListController* sources = FConverterPage->Sources();
+    if (!FStartArguments.ListFile.isEmpty())
+        sources->AddListFile(FStartArguments.ListFile);
+    else if (!FStartArguments.OpenedPaths.isEmpty())
+        sources->AddOpenedPaths(FStartArguments.OpenedPaths);
+    if (FStartArguments.RunAsap)
+        FConverterPage->Conversion()->StartWhenAdded();
+}
+
+void TMainForm::AddOpenedPaths(const QStringList& paths)
+{
+    FConverterPage->Sources()->AddOpenedPaths(paths);
+}
+
+TInfoForm* TMainForm::InfoForm()
+{
+    EnsureLateWindows();
+    return FInfoForm;
 }
 
 void TMainForm::FormShow()
 {
     StartupMark("main window: first show");
     LoadProfilesAndSettings();
-    DeleteFilesByMask(FTempFolder, QStringLiteral("*.jpg"));
-    UseSourceChkBtnClick();
-    ApplyCodecOptionsEnabling();
-    FStartArguments = ParseStartArguments(FEnv.Arguments);
-    if (!FStartArguments.ListFile.isEmpty())
-        AddListFile(FStartArguments.ListFile);
-    else if (!FStartArguments.OpenedPaths.isEmpty())
-        AddOpenedPaths(FStartArguments.OpenedPaths);
-    // "runasap": Start once the listed files are in.
-    if (FStartArguments.RunAsap)
-        StartWhenAdded();
-    UpdateSummary();
+    DeletePreviewPictures(FFolders);
+    FOptions->UseSourceChkBtnClick();
+    FOptions->ApplyCodecOptionsEnabling();
+    AddStartFiles();
+    FOptions->UpdateSummary();
     AddToLog(liMain, QStringLiteral("Version: ") + FEnv.Branding.Version);
     AddToLog(liMain, QStringLiteral("OS: ") + OperatingSystemName().trimmed());
     AddToLog(liMain, QStringLiteral("CPU: ") + ProcessorName().trimmed());
@@ -682,10 +535,7 @@ void TMainForm::FuncPagesChange()
         if (p->IsBusy())
             return;
     const bool converter = page == fpConverter;
-    for (QWidget* w : {static_cast<QWidget*>(FUseSourceChkBtn), static_cast<QWidget*>(FExportScriptBtn),
-                       static_cast<QWidget*>(FEnableSubBtn), static_cast<QWidget*>(FSubOptionsBtn),
-                       static_cast<QWidget*>(FEncoderList)})
-        SetEnabledUnlessPending(w, converter);
+    FOptions->SetConverterControlsEnabled(converter);
     if (!converter)
         StopMainPlayer();
     FPlayerArea->setVisible(converter);
@@ -723,33 +573,55 @@ void TMainForm::UpdateFileListHint()
 
 // ---------------------------------------------------------------- output folder
 
-void TMainForm::UseSourceChkBtnClick()
-{
-    const bool own = !FUseSourceChkBtn->isChecked();
-    for (QWidget* w : {static_cast<QWidget*>(FDirectoryEdit), static_cast<QWidget*>(FSelectBtn),
-                       static_cast<QWidget*>(FOpenOutDirBtn)})
-        SetEnabledUnlessPending(w, own);
-}
-
-void TMainForm::SelectBtnClick()
-{
-    const QString current = FDirectoryEdit->text().trimmed();
-    const QString start = !current.isEmpty() && QDir(current).exists() ? current : QString();
-    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Select output folder"), start);
-    if (!folder.isEmpty())
-        FDirectoryEdit->setText(QDir::toNativeSeparators(folder));
-}
-
 void TMainForm::OpenOutDirBtnClick()
 {
-    const QString folder = FDirectoryEdit->text().trimmed();
-    if (folder.isEmpty() || !QDir(folder).exists()) {
-        ShowMessage(this, kErrorCaption, QStringLiteral("Cannot open output folder because it does not exist!"),
-                    QMessageBox::Critical);
-        return;
+    FOptions->OpenOutDirBtnClick();
+}
+
+void TMainForm::ShowReport(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon)
+{
+    FResultNotifier->Show(title, text, icon, 5000);
+}
+
+void TMainForm::PostEncodeAction(int index, int failed, const std::function<void()>& tell)
+{
+    const auto report = [this, &tell] {
+        tell();
+        if (!isVisible())
+            RestoreFromTray();
+    };
+    switch (index) {
+    case paClose:
+        SaveSettings();
+        // A script that ran the batch learns the result from the exit code.
+        FClosed = true;
+        FEnv.Quit(failed > 0 ? 1 : 0);
+        break;
+    case paOpenOutputFolder:
+        SaveSettings();
+        report();
+        if (const TMainOptions options = GatherMainOptions(); !options.SameAsSource) {
+            const QString folder = options.OutputFolder.trimmed();
+            if (QFileInfo(folder).isDir())
+                OpenLink(folder, {});
+            else
+                ShowMessage(this, kErrorCaption, QStringLiteral("Cannot open output folder because it does not exist!"),
+                            QMessageBox::Critical);
+        }
+        break;
+    case paShutdown:
+    case paLogOff:
+    case paRestart:
+        // "Log Off" logs off and "Restart" restarts, as their captions say.
+        SaveSettings();
+        if (!RunPostEncodeExit(index))
+            AddToLog(liMain, QStringLiteral("The session manager refused: ") + PostEncodeItems.value(index) + u'.');
+        break;
+    default:
+        report();
+        SaveSettings();
+        break;
     }
-    if (!OpenLink(folder, {}))
-        AddToLog(liMain, QStringLiteral("Cannot open ") + folder + u'.');
 }
 
 // ---------------------------------------------------------------- tray, exit, help
@@ -846,10 +718,7 @@ void TMainForm::SetAddForm(TAddForm* form)
 {
     FAddForm = form;
     if (form)
-        connect(form, &TAddForm::AbortRequested, this, [this] {
-            FFileAddingStoppedByUser = true;
-            AbortAdding();
-        });
+        connect(form, &TAddForm::AbortRequested, this, [this] { FConverterPage->Sources()->AbortAdding(); });
 }
 
 void TMainForm::SetLogForm(TLogForm* form)
@@ -864,8 +733,6 @@ void TMainForm::SetLogForm(TLogForm* form)
 void TMainForm::SetVideoAddingForm(TVideoAddingForm* form)
 {
     FVideoAddingForm = form;
-    if (form)
-        connect(form, &TVideoAddingForm::AbortRequested, this, [this] { FStopAddingLink = true; });
 }
 
 void TMainForm::MenuState(bool enabled)
@@ -897,36 +764,18 @@ void TMainForm::SaveEncoderLogs()
         logs->SaveEncoderLogs();
 }
 
-void TMainForm::SaveDownloadLogs()
+TNamedRunners TMainForm::Runners() const
 {
-    if (TLogForm* logs = LogForm())
-        logs->SaveDownloadLogs();
-}
-
-int TMainForm::TimeToInt(const QString& text)
-{
-    return durivo::TimeToInt(text);
-}
-
-QString TMainForm::IntegerToTime(int seconds)
-{
-    return durivo::IntegerToTime(seconds);
-}
-
-bool TMainForm::IsStringNumeric(const QString& text)
-{
-    return durivo::IsStringNumeric(text);
-}
-
-void TMainForm::SetFont(QWidget* form, const QString& fontName)
-{
-    durivo::SetFont(form, fontName);
+    TNamedRunners runners;
+    for (const TPageController* page : FPages)
+        runners << page->Runners();
+    return runners;
 }
 
 void TMainForm::SaveSettings()
 {
     // The player volume is written by FormClose.
-    SaveMainSettings();
+    FOptions->SaveMainSettings();
 }
 
 // ---------------------------------------------------------------- shut-down
@@ -938,39 +787,99 @@ bool TMainForm::FormCloseQuery()
     for (TPageController* page : std::as_const(FPages))
         if (!page->CloseQuery())
             return false;
-    OptionsCloseQuery();
+    FOptions->CloseQuery();
+    SavePlacement();
     return true;
 }
 
 void TMainForm::FormClose()
 {
-    // 1. Player volume.
-    TIniFile info(FAppDataFolder + QStringLiteral("info.dat"));
-    if (!info.WriteInteger(QStringLiteral("Options"), QStringLiteral("Player"), FVolumeBar->value())) {
-        AddToLog(liMain, QStringLiteral("Saving the player volume failed: ") + info.LastError());
-        ShowMessage(this, kErrorCaption, QStringLiteral("Saving the player volume failed: ") + info.LastError(),
-                    QMessageBox::Critical);
-        FSettingsErrorShown = true;
-    }
-    // 2-4. Player and every running process.
+    SaveVolume();
     StopMainPlayer();
     for (TPageController* page : std::as_const(FPages))
         page->Close();
-    StopUpdateCheck();
-    // 6. Pictures and pass logs.
-    DeleteFilesByMask(FTempFolder, QStringLiteral("*.jpg"));
-    DeleteFilesByMask(FAppDataFolder, QStringLiteral("*.log"));
-    // 7-9.
+    FVersionCheck->Stop();
+    DeletePicturesAndPassLogs(FFolders);
     SaveEncoderLogs();
-    DeleteTempFiles();
+    FConverterPage->Conversion()->Abandon();
     SaveSettings();
-    // 10. Working files.
     QString error;
-    if (!ClearTempFolder(FAppDataFolder, &error))
+    if (!ClearWorkingFolders(FFolders, &error))
         AppendMainLogRaw(QStringLiteral("Error while clearing temp folder: ") + error);
-    QFile::remove(FTempFolder + QStringLiteral("dvdogg.txt"));
-    // 11. The temporary folder goes only when empty.
-    QDir().rmdir(FTempFolder);
+}
+
+void TMainForm::SaveVolume()
+{
+    TIniFile info(InfoFile());
+    if (info.WriteInteger(QStringLiteral("Options"), QStringLiteral("Player"), FVolumeBar->value()))
+        return;
+    AddToLog(liMain, QStringLiteral("Saving the player volume failed: ") + info.LastError());
+    ShowMessage(this, kErrorCaption, QStringLiteral("Saving the player volume failed: ") + info.LastError(),
+                QMessageBox::Critical);
+    FOptions->SetSettingsErrorShown();
+}
+
+bool TMainForm::StartUpdateCheck()
+{
+    return FVersionCheck->Start();
+}
+
+TUpdateCheckerBase* TMainForm::UpdateChecker() const
+{
+    return FVersionCheck->Checker();
+}
+
+// ---------------------------------------------------------------- options
+
+TSettingsForm* TMainForm::SettingsForm()
+{
+    return FOptions->SettingsForm();
+}
+
+TOptionsSnapshot TMainForm::GatherOptions() const
+{
+    return FOptions->GatherOptions();
+}
+
+TMainOptions TMainForm::GatherMainOptions() const
+{
+    return FOptions->GatherMainOptions();
+}
+
+void TMainForm::ApplyMainOptions(const TMainOptions& options)
+{
+    FOptions->ApplyMainOptions(options);
+}
+
+bool TMainForm::RunCompatibilityChecks()
+{
+    return FOptions->RunCompatibilityChecks();
+}
+
+void TMainForm::EffectsBtnClick()
+{
+    FOptions->EffectsBtnClick();
+}
+
+void TMainForm::SettingsBtnClick()
+{
+    FOptions->SettingsBtnClick();
+}
+
+void TMainForm::RestorePlacement()
+{
+    const QString stored = TIniFile(FPlacementFile).ReadString(kPlacementSection, kPlacementKey);
+    if (!stored.isEmpty())
+        restoreGeometry(QByteArray::fromBase64(stored.toLatin1()));
+}
+
+bool TMainForm::SavePlacement()
+{
+    TIniFile file(FPlacementFile);
+    if (file.WriteString(kPlacementSection, kPlacementKey, QString::fromLatin1(saveGeometry().toBase64())))
+        return true;
+    AddToLog(liMain, QStringLiteral("Saving the window placement failed: ") + file.LastError());
+    return false;
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

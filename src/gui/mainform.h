@@ -1,70 +1,44 @@
 #pragma once
 #include "core/app/branding.h"
-#include "core/app/folders.h"
 #include "core/app/startarguments.h"
-#include "core/engine/batchplan.h"
-#include "core/media/fileinfoitem.h"
-#include "core/options/optionrules.h"
-#include "core/options/profiles.h"
-#include "core/tools/toolpaths.h"
+#include "gui/namedrunner.h"
+#include "gui/pages/pageframe.h"
 
 #include <QIcon>
-#include <QList>
 #include <QMainWindow>
 #include <QStringList>
 #include <QSystemTrayIcon>
 
 #include <functional>
 #include <memory>
-#include <optional>
 
-class QAbstractItemModel;
 class QAction;
-class QCheckBox;
-class QComboBox;
-class QDragEnterEvent;
-class QDropEvent;
 class QLabel;
-class QLineEdit;
 class QMenu;
-class QProgressBar;
-class QPushButton;
 class QSlider;
 class QTabWidget;
 class QTimer;
-class QToolButton;
 class QTreeView;
-class QTreeWidget;
 class QVBoxLayout;
 
 namespace durivo {
 
 class TAboutForm;
 class TAddForm;
-class TAdvancedOptionsForm;
-class TConversionBatch;
-class TConversionView;
 class TConverterPage;
 class TDVDPage;
-class TDVDRipProcess;
 class TDownloadPage;
-class TDownloadProcess;
 class TPageController;
 class TPlayerPanel;
-class TEffectForm;
 class TInfoForm;
 class TLogForm;
 class TLogSink;
-class TMediaFolderSearch;
-class TMyProcess;
 class TResultNotifier;
-class TProfileForm;
-class TProgressListModel;
-class TProbeQueue;
 class TSettingsForm;
-class TSourceListModel;
+class TOptionsController;
 class TTaskbarProgress;
 class TUpdateCheckerBase;
+class TVersionCheck;
 class TVideoAddingForm;
 
 // What the main window is started with: where the program lives, its identity and the command line.
@@ -78,34 +52,9 @@ struct TMainFormEnvironment {
     std::function<void(int exitCode)> Quit;
 };
 
-
-// The menu bar's commands (object names as in the comments stay for look-ups by name).
-struct TMainMenuActions {
-    QAction* AddFile = nullptr;          // AddFileMenu
-    QAction* AddFolder = nullptr;        // AddFolderMenu
-    QAction* AddFolderTree = nullptr;    // AddFolderTreeMenu
-    QAction* Exit = nullptr;             // ExitMenu
-    QAction* Remove = nullptr;           // RemoveMenu
-    QAction* RemoveAll = nullptr;        // RemoveAllMenu
-    QAction* Up = nullptr;               // UpMenu
-    QAction* Down = nullptr;             // DownMenu
-    QAction* SelectAll = nullptr;        // SelectAllMenu
-    QAction* SelectNone = nullptr;       // SelectNoneMenu
-    QAction* ReverseSelection = nullptr; // ReverseSelectionMenu
-    QAction* Settings = nullptr;         // SettingsMenu
-    QAction* FileInfo = nullptr;         // FileInfoMenu
-    QAction* CustomOptions = nullptr;    // CustomOptionsMenu
-    QAction* Effects = nullptr;          // EffectsMenu
-    QAction* Delays = nullptr;           // DelaysMenu
-    QAction* Trim = nullptr;             // TrimMenu
-    QMenu* Tools = nullptr;              // ToolsMainMenu
-};
-
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, public TPageFrame {
     Q_OBJECT
 public:
-    static constexpr int kEncoderCount = MaxProcesses;
-    static constexpr int kDownloadProcessCount = MaxDownloadCount;
     enum TFuncPage { fpConverter = 0, fpDownloader = 1, fpDVDRipper = 2 };
 
     explicit TMainForm(TMainFormEnvironment environment, QWidget* parent = nullptr);
@@ -122,55 +71,35 @@ public:
     void SetLateWindowMaker(std::function<void()> make);
     // Makes the late windows now unless they are made. Every path that uses one of them comes here first
     // (the accessors below, the Tools menus, a batch start, closing and File > Exit).
-    void EnsureLateWindows();
+    void EnsureLateWindows() override;
     // About and the log window make the late windows first, as do InfoForm and the option windows' accessors.
     TAboutForm* AboutForm();
-    TAddForm* AddForm() const { return FAddForm; }
-    TLogForm* LogForm();
-    TVideoAddingForm* VideoAddingForm() const { return FVideoAddingForm; }
+    TAddForm* AddForm() const override { return FAddForm; }
+    TLogForm* LogForm() override;
+    TVideoAddingForm* VideoAddingForm() const override { return FVideoAddingForm; }
 
     // Start-up asked the application to end (a fatal message was shown).
     bool TerminationRequested() const { return FTerminationRequested; }
 
     const TBranding& Branding() const { return FEnv.Branding; }
-    const QString& Title() const { return FEnv.Branding.Name; }
+    QMainWindow* FrameWindow() override { return this; }
+    const QString& Title() const override { return FEnv.Branding.Name; }
     const QString& ProgramFolder() const { return FPaths.ProgramFolder; }
-    const TToolPaths& ToolPaths() const { return FPaths; }
-    const TWorkingFolders& Folders() const { return FFolders; }
+    const TToolPaths& ToolPaths() const override { return FPaths; }
+    // Tools other than those of the program folder (tests put a tool in front of the real one).
+    void SetToolPaths(const TToolPaths& paths) { FPaths = paths; }
+    const TWorkingFolders& Folders() const override { return FFolders; }
     const TStartArguments& StartArguments() const { return FStartArguments; }
-    // The file that keeps the window placement.
-    const QString& PlacementFile() const { return FPlacementFile; }
     TLogSink* LogSink() const { return FLogSink; }
-    TTaskbarProgress* TaskbarProgress() const { return FTaskbar.get(); }
-    QSystemTrayIcon* TrayIcon() const { return FTrayIcon; }
+    QSystemTrayIcon* TrayIcon() const override { return FTrayIcon; }
     // Shows a batch's result where the user sees it (tray, desktop notification or the window).
     TResultNotifier* ResultNotifier() const { return FResultNotifier; }
+    // The long jobs of every page, for the log window.
+    TNamedRunners Runners() const;
 
-    // Shared state other windows and workers reach.
-    QString FFFMpegPath, FMencoderPath, FMEncoder64Path, FMPlayerPath, FMp4BoxPath, FMpeCreatorPath;
-    QString FYoutubedlPath, FRenamePath, FDVDRenamePath;
-    QString FTempFolder, FAppDataFolder, FMyDocFolder, FLogFolder;
-    QList<TMyProcess*> FEncoders;
-    QList<TDownloadProcess*> FVideoDownloadProcesses;
-    TDVDRipProcess* FDVDRipperProcess = nullptr;
-    QStringList FTempFilesToDelete;
-    QStringList FFilesToCheck;
-    QString FLastOpenedDir;
-    int FTimePassed = 0;
-    bool FFileAddingStoppedByUser = false;
-    bool FStopAddingLink = false;
-
-    // Log 0 (main) or 6 (DVD command lines), time-stamped.
-    void AddToLog(int logId, const QString& msg);
-    // A main-log line without time stamp.
-    void AppendMainLogRaw(const QString& line);
+    void AddToLog(int logId, const QString& msg) override;
+    void AppendMainLogRaw(const QString& line) override;
     void SaveEncoderLogs();
-    void SaveDownloadLogs();
-
-    static int TimeToInt(const QString& text);
-    static QString IntegerToTime(int seconds);
-    static bool IsStringNumeric(const QString& text);
-    static void SetFont(QWidget* form, const QString& fontName);
 
     // Enables or disables every top-level menu; the "Please wait..." bar turns marquee while disabled.
     void MenuState(bool enabled);
@@ -183,15 +112,13 @@ public:
     TDownloadPage* DownloadPage() const { return FDownloadPage; }
     TDVDPage* DVDPage() const { return FDVDPage; }
     // A page's work moved on: taskbar and tray show percent (0-100); -1 clears the taskbar and the tray's tip.
-    void ShowTaskProgress(int percent);
+    void ShowTaskProgress(int percent) override;
     // A long job started: the tray icon shows (its tip follows ShowTaskProgress).
-    void ShowTrayIcon();
+    void ShowTrayIcon() override;
     // First-column widths of the three lists.
     void FormResize();
-    void UseSourceChkBtnClick();
-    void SelectBtnClick();
-    void OpenOutDirBtnClick();
-    void TrayBtnClick();
+    void OpenOutDirBtnClick() override;
+    void TrayBtnClick() override;
     // File > Exit: ends at once, no close handlers.
     void ExitClick();
     // Tray "Exit": asks, then closes the window normally.
@@ -210,15 +137,10 @@ public:
     QTreeView* FileList() const { return FFileList; }
     QWidget* PlayerArea() const { return FPlayerArea; }
     TPlayerPanel* PlayerPanel() const { return FPlayerPanel; }
-    QWidget* NormalPanel() const { return FNormalPanel; }
-    // The conversion view, made on the first call (a batch start, or a caller that needs its controls).
-    TConversionView* ConversionView();
-    bool HasConversionView() const { return FConversionView != nullptr; }
-    QWidget* ConvertingPanel();
+    QWidget* NormalPanel() const override { return FNormalPanel; }
+    void AddRunView(QWidget* view) override;
     QAction* ExitAction() const { return FMenu.Exit; }
-    const TMainMenuActions& MenuActions() const { return FMenu; }
-    // The list's pop-up menu entry that opens the preview (the player panel handles it).
-    QAction* PreviewPopupAction() const { return FPreviewPopupAction; }
+    const TMainMenuActions& MenuActions() const override { return FMenu; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -230,7 +152,6 @@ private:
     void BuildUi();
     void BuildMenus();
     void BuildPages();
-    QWidget* BuildOptions();
     QWidget* BuildBottomBar();
     QWidget* BuildRightColumn();
     void BuildTray();
@@ -238,20 +159,25 @@ private:
     void PagesBusyChanged();
 
     void FormCreate();
+    void ShowBranding();
+    void SetIcons();
+    void PrepareWorkingFolders();
+    void RestoreVolume();
+    void RunStartupChecks();
+    void StartTaskbarProgress();
     void FormShow();
     bool FormCloseQuery();
     void FormClose();
+    void SaveVolume();
     void Fatal(const QString& text);
     void RequestTermination();
     void GoUpMessage();
-    // Starts loading the media-information library unless it is missing or already loading.
-    void PreloadMediaInfo();
     // Starts loading it, and checks at the next turn of the event loop that it loaded (else fatal).
     void StartMediaInfoCheck();
     void UpdateFileListHint();
     void StopMainPlayer();
     void LoadProfilesAndSettings();
-    void DeleteTempFiles();
+    void AddStartFiles();
 
     TMainFormEnvironment FEnv;
     TToolPaths FPaths;
@@ -274,9 +200,7 @@ private:
     TLogForm* FLogForm = nullptr;
     TVideoAddingForm* FVideoAddingForm = nullptr;
 
-    // Timers (started by the conversion, download, DVD and player parts).
-    QTimer* FPositionTimer = nullptr;
-    QTimer* FTimer = nullptr;
+    // Ticks while the embedded player plays.
     QTimer* FPositionTimerPlayer = nullptr;
 
     // The function pages (children of this window, in FuncPages order).
@@ -287,276 +211,72 @@ private:
 
     // Controls the shell itself drives.
     QWidget* FNormalPanel = nullptr;
-    QWidget* FOptionsPanel = nullptr;
     QVBoxLayout* FClientLayout = nullptr;
-    TConversionView* FConversionView = nullptr;
     QTabWidget* FFuncPages = nullptr;
     QWidget* FPlayerArea = nullptr;
     TPlayerPanel* FPlayerPanel = nullptr;
     QSlider* FVolumeBar = nullptr;
     QTreeView* FFileList = nullptr;
-    QCheckBox* FUseSourceChkBtn = nullptr;
-    QCheckBox* FExportScriptBtn = nullptr;
-    QCheckBox* FEnableSubBtn = nullptr;
-    QPushButton* FSubOptionsBtn = nullptr;
-    QComboBox* FEncoderList = nullptr;
-    QLineEdit* FDirectoryEdit = nullptr;
-    QPushButton* FSelectBtn = nullptr;
-    QPushButton* FOpenOutDirBtn = nullptr;
     QLabel* FStatusPanel0 = nullptr;
     QLabel* FStatusPanel1 = nullptr;
 
     TMainMenuActions FMenu;
-    QAction* FPreviewPopupAction = nullptr;
     QSystemTrayIcon* FTrayIcon = nullptr;
     TResultNotifier* FResultNotifier = nullptr;
     QMenu* FPopupMenuTray = nullptr;
     QAction* FTrayOpenAction = nullptr;
 
-    // ---- sources
+    // ---- sources (the converter page's source list)
 public:
-    // The source list: row i of FileList shows item i of FMasterFileInfoList.
-    TSourceListModel* SourceList() const { return FSourceList; }
-    const TFileInfoList& FMasterFileInfoList() const;
     void SetInfoForm(TInfoForm* form) { FInfoForm = form; }
-    TInfoForm* InfoForm();
-
-    // Ways into the list. The three commands ask for the paths; the others add what they are given.
-    // Adding runs while the event loop does: the "Please wait" window shows the file being probed, its
-    // "Abort" ends the add, and AddingFinished follows. Paths given while an add runs join it.
-    void AddFileClick();
-    void AddFolderClick();
-    void AddFolderTreeClick();
-    void AddFiles(const QStringList& paths);
-    void AddFolder(const QString& folder);
-    void AddFolderTree(const QString& folder);
-    void AddListFile(const QString& listFile);
+    // Starts loading the media-information library unless it is missing or already loading.
+    void PreloadMediaInfo() override;
+    TInfoForm* InfoForm() override;
     // Files and folders a file manager hands over (the command line, a later start).
     void AddOpenedPaths(const QStringList& paths);
-    bool IsAddingFiles() const { return FAdding; }
-    // Stops the folder search and the probes; the files added so far stay.
-    void AbortAdding();
-
-    // List commands.
-    void RemoveClick();
-    void RemoveAllClick();
-    void UpClick();
-    void DownClick();
-    void SelectAllClick();
-    void SelectNoneClick();
-    void ReverseSelectionClick();
-    void OpenDirectoryClick();
-    void PropertiesClick();
-
-    // The row the pickers, Properties and Open Directory act on (the first selected), -1 when none.
-    int SelectedFileIndex() const;
-    // The three pickers show the selected row's item; their handlers change it.
-    void RefreshTrackPickers();
-    void AudioTracksListChange();
-    void SubtitleTypesListChange();
-    void SubtitleTracksListChange();
-    QComboBox* AudioTracksList() const { return FAudioTracksList; }
-    QComboBox* SubtitleTypesList() const { return FSubtitleTypesList; }
-    QComboBox* SubtitleTracksList() const { return FSubtitleTracksList; }
-
-    // "Default audio/subtitle track language" as the Settings window last saved them in info.dat.
-    TDefaultLanguages DefaultLanguages() const;
-
-signals:
-    // An add ended; aborted: by the user, or a probe tool could not be started.
-    void AddingFinished(bool aborted);
-
-protected:
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
 
 private:
-    void BuildSourceCommands();
-    TProbeQueue* ProbeQueue();
-    void BeginAdding();
-    void MaybeEndAdding();
-    void ShowAddingFile(const QString& path);
-    void FillSubtitlePicker(const QStringList& entries, int kind, int selected);
-    // Hook for the embedded player: it stops when the chosen row is not the file it shows.
-    void StopPlayerForOtherFile(const TFileInfoItem* item);
-
-    // Context of the source list's connections: it goes with the main window's members, before its children.
-    std::unique_ptr<QObject> FSourcesContext;
-    TSourceListModel* FSourceList = nullptr;
-    TProbeQueue* FProbeQueue = nullptr;
-    TMediaFolderSearch* FFolderSearch = nullptr;
     TInfoForm* FInfoForm = nullptr;
-    QMenu* FFileListMenu = nullptr;
-    QComboBox* FAudioTracksList = nullptr;
-    QComboBox* FSubtitleTypesList = nullptr;
-    QComboBox* FSubtitleTracksList = nullptr;
-    bool FAdding = false;
-    bool FAddAborted = false;
-    QStringList FAddProblems; // shown once the add has ended
     // ---- end sources
 
-    // ---- options
+    // ---- options (the option panel, the option windows, profiles and info.dat)
 public:
-    // The option windows, made with the late windows in the order Profile Editor, Settings, Filters.
-    // Without Settings or Filters, their values are read from info.dat. Without a Codec Options window
-    // the main window holds its values (read from info.dat when first needed) and builds the window on
-    // first use (CodecOptionsWindow); one given here is the source from then on.
-    void SetOptionWindows(TProfileForm* profileForm, TSettingsForm* settingsForm, TEffectForm* effectForm,
-                          TAdvancedOptionsForm* advancedOptionsForm);
-    // These three make the late windows first (EnsureLateWindows).
-    TProfileForm* ProfileForm();
-    TSettingsForm* SettingsForm();
-    TEffectForm* EffectForm();
-    // Null until built or given.
-    TAdvancedOptionsForm* AdvancedOptionsForm() const { return FAdvancedOptionsForm; }
-    // The Codec Options window, built with the held values and enabling when not there yet.
-    TAdvancedOptionsForm* CodecOptionsWindow();
-    QString InfoFile() const { return FAppDataFolder + QStringLiteral("info.dat"); }
-
-    // The options of the next conversion as the controls of every window show them now.
-    TOptionsSnapshot GatherOptions() const;
-    TMainOptions GatherMainOptions() const;
-    // Writes main-window choices into the controls; no option rule runs.
-    void ApplyMainOptions(const TMainOptions& options);
-
-    // Fills ProfileList with the profile names and selects none. Without the built-in folder the list
-    // stays as it is ("Cannot load profiles!" when asked to report) and the result is false.
-    bool LoadProfiles(bool reportMissingFolder = true);
-    // "Apply", "Subtitle Options" and a pick in ProfileList: applies the selected profile, then the summary.
-    void ProfileListChange();
-    // The selected profile into the main and Codec Options controls; false when its file is missing.
-    bool ApplyProfile();
-    void VideoEncoderListChange();
-    void AudioEncoderListChange();
-    void EncoderListChange();
-    void ContainerListChange();
-    void EnableSubBtnClick();
-    // Enabled state of the Codec Options controls by the current choices.
-    void ApplyCodecOptionsEnabling();
-    // Rebuilds MainSummaryList from the current options.
-    void UpdateSummary();
-    // Profile search: entering the edit remembers the profile; each change selects and applies.
-    void EditSearchEnter();
-    void EditSearchChange();
-    int ProfileIndexBeforeSearch() const { return FProfileIndexBeforeSearch; }
-    void VideoSettingsBtnClick();
-    void CustomOptionsClick();
-    void NewProfileBtnClick();
-    void EffectsBtnClick();
-    void SettingsBtnClick();
-    // "Do not use trimming" unchecked: the Trim button and Tools > "Trim" may be enabled.
-    void SetTrimAllowed(bool allowed);
-    bool TrimAllowed() const { return FTrimAllowed; }
-    // The codec compatibility checks of a conversion start, with their boxes. The options they adjust
-    // are written back to the controls, also when a check refuses. True when the start may go on.
-    bool RunCompatibilityChecks();
+    TOptionsController* Options() const { return FOptions.get(); }
+    TSettingsForm* SettingsForm() override;
+    QString InfoFile() const override { return FFolders.AppDataFolder + QStringLiteral("info.dat"); }
+    TOptionsSnapshot GatherOptions() const override;
+    TMainOptions GatherMainOptions() const override;
+    void ApplyMainOptions(const TMainOptions& options) override;
+    bool RunCompatibilityChecks() override;
+    void EffectsBtnClick() override;
+    void SettingsBtnClick() override;
+    // The window was shown (the settings are loaded).
+    bool WasShown() const { return FShown; }
 
 private:
-    // Finds and wires the option controls and restores the window placement (end of construction).
-    void CreateOptions();
-    void ReloadProfiles(const QString& selectName);
-    void LoadMainSettings();
-    bool SaveMainSettings();
-    void OptionsCloseQuery();
     void RestorePlacement();
     bool SavePlacement();
-    TProfileFolders ProfileFolders() const;
 
-    // Context of every option connection: it goes with the main window's members, before its children.
-    std::unique_ptr<QObject> FOptionsContext;
-    TProfileForm* FProfileForm = nullptr;
-    TSettingsForm* FSettingsForm = nullptr;
-    TEffectForm* FEffectForm = nullptr;
-    TAdvancedOptionsForm* FAdvancedOptionsForm = nullptr;
-    TAdvancedOptionsForm* FBuiltCodecWindow = nullptr; // built by CodecOptionsWindow, a child of this window
-    // Codec Options values and the last enabling while no window is there.
-    mutable std::optional<TCodecOptions> FHeldCodecOptions;
-    std::optional<TCodecOptionsEnabling> FHeldCodecEnabling;
-    const TCodecOptions& HeldCodecOptions(const TIniDocument* ini = nullptr) const;
-    QComboBox* FVideoEncoderList = nullptr;
-    QComboBox* FAudioEncoderList = nullptr;
-    QComboBox* FContainerList = nullptr;
-    QCheckBox* FDoTwoPassBtn = nullptr;
-    QComboBox* FProfileList = nullptr;
-    QLineEdit* FEditSearch = nullptr;
-    int FPostEncodeAction = 0; // paNothing; the conversion view's choice once it exists
-    QTreeWidget* FMainSummaryList = nullptr;
-    QWidget* FTrimBtn = nullptr;
-    QPushButton* FApplyProfileBtn = nullptr;
-    QPushButton* FNewProfileBtn = nullptr;
-    QPushButton* FVideoSettingsBtn = nullptr;
-    QPushButton* FSettingsBtn = nullptr;
-    int FProfileIndexBeforeSearch = -1;
-    bool FTrimAllowed = true;
-    bool FSettingsErrorShown = false; // an unwritable info.dat was already reported during this close
+    // Goes with the main window's members, before its children (the connections of its controls).
+    std::unique_ptr<TOptionsController> FOptions;
     // ---- end options
 
-    // ---- update check
 public:
-    // Asks the web server of the branding's home page whether a newer version exists; a newer one brings
-    // the "New Version" question. False when a check runs already, the home page is no web address or the
-    // on-demand module that holds the checker cannot be loaded (a main log line says why).
+    // The update check (see TVersionCheck::Start).
     bool StartUpdateCheck();
-    TUpdateCheckerBase* UpdateChecker() const { return FUpdateChecker; }
+    TUpdateCheckerBase* UpdateChecker() const;
 
 private:
-    void NewVersionAvailable();
-    // The window closes: a running check ends without a result.
-    void StopUpdateCheck();
+    TVersionCheck* FVersionCheck = nullptr;
 
-    TUpdateCheckerBase* FUpdateChecker = nullptr;
-    // ---- end update check
-
-    // ---- convert
+    // ---- convert (the converter page's batch)
 public:
-    // Start: the checks, the jobs of every file on up to 16 processes, the conversion view.
-    void StartBtnClick();
-    // "Stop" of the conversion view: asks, then stops the batch.
-    void ConvertStopBtnClick();
-    // Stops the running batch without asking (the tools, the temporary files, the normal view).
-    void StopConversion();
-    bool IsConverting() const;
-    TProgressListModel* ProgressListModel() const { return FProgressListModel; }
-    // The batch the window runs (one at a time); it lives as long as the window.
-    TConversionBatch* Batch() const { return FBatch; }
-    // The outputs of the batch and the length each must reach (FFilesToCheck holds the same paths).
-    const QList<TFileToCheck>& OutputsToCheck() const;
-    // Files (list indexes) the last finished batch counted as failed.
-    const QList<int>& FailedFiles() const;
-    // A finished batch's outputs are being checked (off the GUI thread); Start waits for the result.
-    bool IsCheckingOutputs() const;
-    // The conversion view's post-encode choice (the Settings window shows and changes it too).
-    int PostEncodeActionIndex() const;
-    void SetPostEncodeActionIndex(int index);
-    // Shows the result of a batch to the user.
-    void ShowReport(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon);
+    // Shows the result of a run to the user.
+    void ShowReport(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon) override;
     // The post-encode action of a finished run (index of the post-encode list; failed = failures, the exit
     // code a closing window gives). report tells the run's result; "Close" and the session actions skip it.
-    void PostEncodeAction(int index, int failed, const std::function<void()>& report);
-
-    int FConverterTotalCMDCount = 0;
-    int FConstEncoderIndex = 0;
-    bool FConstTwoPassMode = false;
-
-signals:
-    // A batch reached its finishing steps, before the post-encode action; failed = files counted as failed.
-    void ConversionFinished(int failed);
-    // A batch was stopped (Stop, or the window closing).
-    void ConversionStopped();
-
-private:
-    void CreateConvert();
-    void StartWhenAdded();
-    bool PrepareOutputFolder();
-    void PositionTimerTimer();
-    void TimerTimer();
-    void UpdateProgress(int done);
-    void LeaveConvertingView();
-    void JoinShownRepaints();
-
-    TProgressListModel* FProgressListModel = nullptr;
-    TConversionBatch* FBatch = nullptr;
-    bool FBuildingBatch = false;
+    void PostEncodeAction(int index, int failed, const std::function<void()>& report) override;
+    bool IsClosing() const override { return FClosed; }
     // ---- end convert
 };
 

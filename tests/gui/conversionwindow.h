@@ -9,6 +9,10 @@
 #include "core/media/sourcelistmodel.h"
 #include "gui/addform.h"
 #include "gui/mainform.h"
+#include "gui/optionscontroller.h"
+#include "gui/pages/conversioncontroller.h"
+#include "gui/pages/converterpage.h"
+#include "gui/pages/sourcelistcontroller.h"
 #include "gui/pages/conversionview.h"
 #include "gui/messages.h"
 #include "gui/settingsform.h"
@@ -52,17 +56,17 @@ struct TWindow {
             if (id == liMain)
                 Log << line;
         });
-        Form->ConversionView()->PostEncodeList()->setCurrentIndex(postEncode);
+        Conversion()->ConversionView()->PostEncodeList()->setCurrentIndex(postEncode);
         Form->show();
     }
     ~TWindow()
     {
         if (QTest::currentTestFailed()) {
             qInfo().noquote() << "main log:\n" + Log.join(u'\n');
-            for (int r = 0; r < Form->ProgressListModel()->Count(); ++r)
-                qInfo().noquote() << "row" << r << Form->ProgressListModel()->Caption(r)
-                                  << Form->ProgressListModel()->State(r);
-            for (TMyProcess* p : Form->FEncoders)
+            for (int r = 0; r < Conversion()->ProgressListModel()->Count(); ++r)
+                qInfo().noquote() << "row" << r << Conversion()->ProgressListModel()->Caption(r)
+                                  << Conversion()->ProgressListModel()->State(r);
+            for (TMyProcess* p : Form->ConverterPage()->Encoders())
                 if (p->CommandCount() > 0)
                     qInfo().noquote() << p->EncodeJobs().value(p->FilesDone()).CommandLine << "\n"
                                       << p->GetConsoleOutput().mid(qMax(0, int(p->GetConsoleOutput().size()) - 8)).join(u'\n');
@@ -70,7 +74,7 @@ struct TWindow {
         Form->SetAddForm(nullptr);
         Add.reset();
         if (Settings) {
-            Form->SetOptionWindows(Form->ProfileForm(), nullptr, Form->EffectForm(), Form->AdvancedOptionsForm());
+            Form->Options()->SetOptionWindows(Form->Options()->ProfileForm(), nullptr, Form->Options()->EffectForm(), Form->Options()->AdvancedOptionsForm());
             Settings.reset();
         }
     }
@@ -81,29 +85,29 @@ struct TWindow {
     {
         TSettingsFormEnvironment env;
         env.InfoFile = Form->InfoFile();
-        env.AppDataFolder = Form->FAppDataFolder;
+        env.AppDataFolder = Form->Folders().AppDataFolder;
         env.Title = Form->Title();
         env.Fonts = [] { return QList<TFontInfoPair>{}; };
         Settings = std::make_unique<TSettingsForm>(std::move(env), Form.get());
-        Form->SetOptionWindows(Form->ProfileForm(), Settings.get(), Form->EffectForm(), Form->AdvancedOptionsForm());
+        Form->Options()->SetOptionWindows(Form->Options()->ProfileForm(), Settings.get(), Form->Options()->EffectForm(), Form->Options()->AdvancedOptionsForm());
         return Settings.get();
     }
 
     bool AddFiles(const QStringList& paths)
     {
-        QSignalSpy added(Form.get(), &TMainForm::AddingFinished);
-        Form->AddFiles(paths);
-        return added.wait(kLimit) && Form->SourceList()->Count() == paths.size();
+        QSignalSpy added(Sources(), &TSourceListController::AddingFinished);
+        Sources()->AddFiles(paths);
+        return added.wait(kLimit) && Sources()->SourceList()->Count() == paths.size();
     }
     // The file at `row` is read from `path` from now on (a pipe, say), with what was probed for it.
     void Redirect(int row, const QString& path)
     {
-        TFileInfoList items = Form->FMasterFileInfoList();
+        TFileInfoList items = Sources()->FMasterFileInfoList();
         items[row].FilePath = path;
-        while (Form->SourceList()->Count() > 0)
-            Form->SourceList()->RemoveRows({0});
+        while (Sources()->SourceList()->Count() > 0)
+            Sources()->SourceList()->RemoveRows({0});
         for (const TFileInfoItem& item : items)
-            Form->SourceList()->Append(item);
+            Sources()->SourceList()->Append(item);
     }
     // Main-window choices and the settings the batch reads.
     void Choose(int video, int audio, int container, int encoder, const QString& outputFolder, int processes = 1,
@@ -137,8 +141,10 @@ struct TWindow {
                 return true;
         return false;
     }
-    TProgressListModel* Rows() const { return Form->ProgressListModel(); }
-    QString Output(int file) const { return Form->OutputsToCheck().at(file).Path; }
+    TSourceListController* Sources() const { return Form->ConverterPage()->Sources(); }
+    TConversionController* Conversion() const { return Form->ConverterPage()->Conversion(); }
+    TProgressListModel* Rows() const { return Conversion()->ProgressListModel(); }
+    QString Output(int file) const { return Conversion()->OutputsToCheck().at(file).Path; }
 };
 
 // What the real ffprobe prints for `entries` of `path`, one value a line.

@@ -9,6 +9,10 @@
 #include "gui/latewindows.h"
 #include "gui/logform.h"
 #include "gui/mainform.h"
+#include "gui/optionscontroller.h"
+#include "gui/pages/conversioncontroller.h"
+#include "gui/pages/converterpage.h"
+#include "gui/pages/sourcelistcontroller.h"
 #include "gui/messages.h"
 #include "gui/aboutform.h"
 #include "core/engine/progresslist.h"
@@ -226,16 +230,16 @@ private slots:
 
         TMainForm* main = FForm.get();
         auto tools = [main] { return main->findChild<TMediaTools*>(); };
-        const QString mplayer = main->FMPlayerPath;
+        const QString mplayer = main->ToolPaths().MPlayerPath;
         FWindows = {
             {QStringLiteral("Main window, converter page"), [this, main] { ShowPage(0); return main; }},
             {QStringLiteral("Main window, downloader page"), [this, main] { ShowPage(1); return main; }},
             {QStringLiteral("Main window, DVD ripper page"), [this, main] { ShowPage(2); return main; }},
-            {QStringLiteral("Main window, conversion view"), [main] { return main->ConversionView(); }},
+            {QStringLiteral("Main window, conversion view"), [main] { return main->ConverterPage()->Conversion()->ConversionView(); }},
             {QStringLiteral("Settings"), [main] { return main->SettingsForm(); }},
-            {QStringLiteral("Filters"), [main] { return main->EffectForm(); }},
-            {QStringLiteral("Profile editor"), [main] { return main->ProfileForm(); }},
-            {QStringLiteral("Codec options"), [main] { return main->CodecOptionsWindow(); }},
+            {QStringLiteral("Filters"), [main] { return main->Options()->EffectForm(); }},
+            {QStringLiteral("Profile editor"), [main] { return main->Options()->ProfileForm(); }},
+            {QStringLiteral("Codec options"), [main] { return main->Options()->CodecOptionsWindow(); }},
             {QStringLiteral("About"), [main] { return main->AboutForm(); }},
             {QStringLiteral("Log"), [main] { return main->LogForm(); }},
             {QStringLiteral("Info"), [main] { return main->InfoForm(); }},

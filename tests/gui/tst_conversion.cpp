@@ -10,6 +10,9 @@
 #include "core/media/sourcelistmodel.h"
 #include "core/tools/commandline.h"
 #include "gui/mainform.h"
+#include "gui/pages/conversioncontroller.h"
+#include "gui/pages/converterpage.h"
+#include "gui/pages/sourcelistcontroller.h"
 #include "gui/messages.h"
 #include "platform/sessionactions.h"
 
@@ -67,16 +70,16 @@ private slots:
             clips << Clip(i);
         QVERIFY(w.AddFiles(clips));
         w.Choose(vcMpeg4, acMp3, ctAVI, enFFmpeg, NewOutput(), 3, true);
-        QSignalSpy finished(w.Form.get(), &TMainForm::ConversionFinished);
-        w.Form->StartBtnClick();
-        QVERIFY(w.Form->IsConverting());
-        QVERIFY(w.Form->ConvertingPanel()->isVisibleTo(w.Form.get()));
+        QSignalSpy finished(w.Conversion(), &TConversionController::ConversionFinished);
+        w.Conversion()->StartBtnClick();
+        QVERIFY(w.Conversion()->IsConverting());
+        QVERIFY(w.Conversion()->ConversionView()->isVisibleTo(w.Form.get()));
         TPaintCount startButtonPaints(w.Form->findChild<QPushButton*>(QStringLiteral("StartBtn")));
 
         const QList<QList<int>> expected = {{0, 3}, {1, 4}, {2}};
-        for (int k = 0; k < TMainForm::kEncoderCount; ++k) {
+        for (int k = 0; k < TConverterPage::kEncoderCount; ++k) {
             QList<int> files;
-            for (const TEncodeJob& job : w.Form->FEncoders[k]->EncodeJobs())
+            for (const TEncodeJob& job : w.Form->ConverterPage()->Encoders()[k]->EncodeJobs())
                 files << job.FileListIndex;
             QCOMPARE(files, expected.value(k));
         }
@@ -90,12 +93,12 @@ private slots:
         QCOMPARE(w.Rows()->Count(), 5);
         for (int r = 0; r < 5; ++r)
             QCOMPARE(w.Rows()->StateImage(r), int(TProgressListModel::siDone));
-        QCOMPARE(w.Form->OutputsToCheck().size(), 5);
-        for (const TFileToCheck& f : w.Form->OutputsToCheck())
+        QCOMPARE(w.Conversion()->OutputsToCheck().size(), 5);
+        for (const TFileToCheck& f : w.Conversion()->OutputsToCheck())
             QVERIFY2(StreamKinds(f.Path).contains(QStringLiteral("video")), qPrintable(f.Path));
         QVERIFY(w.LogHas(QStringLiteral(" could locate all output files.")));
         QVERIFY(w.LogHas(QStringLiteral("Encoding took ")));
-        QVERIFY(!w.Form->IsConverting());
+        QVERIFY(!w.Conversion()->IsConverting());
         QVERIFY(w.Form->NormalPanel()->isVisibleTo(w.Form.get()));
         QVERIFY(FBoxes.isEmpty());
         // The normal view came back in one paint of the window.
@@ -104,7 +107,7 @@ private slots:
         QCOMPARE(startButtonPaints.Count, 1);
 
         // The exported script runs the same commands again.
-        const QFileInfoList scripts = QDir(w.Form->FAppDataFolder + QStringLiteral("Script")).entryInfoList({QStringLiteral("(FFMpeg)*.sh")});
+        const QFileInfoList scripts = QDir(w.Form->Folders().AppDataFolder + QStringLiteral("Script")).entryInfoList({QStringLiteral("(FFMpeg)*.sh")});
         QCOMPARE(scripts.size(), 1);
         QVERIFY(scripts.first().isExecutable());
         QFile script(scripts.first().filePath());
@@ -112,13 +115,13 @@ private slots:
         const QStringList lines = QString::fromUtf8(script.readAll()).split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 6);
         QCOMPARE(lines.first(), QStringLiteral("#!/bin/sh"));
-        for (const TFileToCheck& f : w.Form->OutputsToCheck())
+        for (const TFileToCheck& f : w.Conversion()->OutputsToCheck())
             QVERIFY(QFile::remove(f.Path));
         QProcess sh;
         sh.start(scripts.first().filePath(), {});
         QVERIFY(sh.waitForFinished(kLimit));
         QCOMPARE(sh.exitCode(), 0);
-        for (const TFileToCheck& f : w.Form->OutputsToCheck())
+        for (const TFileToCheck& f : w.Conversion()->OutputsToCheck())
             QVERIFY2(StreamKinds(f.Path).contains(QStringLiteral("video")), qPrintable(f.Path));
     }
 
@@ -142,8 +145,8 @@ private slots:
         TWindow w({}, action);
         QVERIFY(w.AddFiles({Clip(2)}));
         w.Choose(vcMpeg4, acMp3, ctAVI, enFFmpeg, NewOutput());
-        QSignalSpy finished(w.Form.get(), &TMainForm::ConversionFinished);
-        w.Form->StartBtnClick();
+        QSignalSpy finished(w.Conversion(), &TConversionController::ConversionFinished);
+        w.Conversion()->StartBtnClick();
         QVERIFY(finished.wait(kLimit));
         QCOMPARE(recorder.Calls, QStringList({call}));
     }
@@ -154,10 +157,10 @@ private slots:
         TWindow w;
         QVERIFY(w.AddFiles({Clip(0)}));
         w.Choose(vcXvid, acAAC, ctMP4, enMEncoder, NewOutput());
-        QSignalSpy finished(w.Form.get(), &TMainForm::ConversionFinished);
-        w.Form->StartBtnClick();
-        QVERIFY2(w.Form->IsConverting(), qPrintable(FBoxes.isEmpty() ? QString() : FBoxes.first().Text));
-        const QList<TEncodeJob> jobs = w.Form->FEncoders[0]->EncodeJobs();
+        QSignalSpy finished(w.Conversion(), &TConversionController::ConversionFinished);
+        w.Conversion()->StartBtnClick();
+        QVERIFY2(w.Conversion()->IsConverting(), qPrintable(FBoxes.isEmpty() ? QString() : FBoxes.first().Text));
+        const QList<TEncodeJob> jobs = w.Form->ConverterPage()->Encoders()[0]->EncodeJobs();
         QCOMPARE(jobs.size(), 4);
         const QList<TProcessType> types = {TProcessType::mencoder, TProcessType::ffmpeg, TProcessType::mencoder,
                                            TProcessType::mp4box};
@@ -190,10 +193,10 @@ private slots:
         TWindow w;
         QVERIFY(w.AddFiles({Clip(1)}));
         w.Choose(vcXvid, acOggVorbis, ctAVI, enMEncoder, NewOutput());
-        QSignalSpy finished(w.Form.get(), &TMainForm::ConversionFinished);
-        w.Form->StartBtnClick();
-        QVERIFY2(w.Form->IsConverting(), qPrintable(FBoxes.isEmpty() ? QString() : FBoxes.first().Text));
-        const QList<TEncodeJob> jobs = w.Form->FEncoders[0]->EncodeJobs();
+        QSignalSpy finished(w.Conversion(), &TConversionController::ConversionFinished);
+        w.Conversion()->StartBtnClick();
+        QVERIFY2(w.Conversion()->IsConverting(), qPrintable(FBoxes.isEmpty() ? QString() : FBoxes.first().Text));
+        const QList<TEncodeJob> jobs = w.Form->ConverterPage()->Encoders()[0]->EncodeJobs();
         QCOMPARE(jobs.size(), 3);
         QCOMPARE(jobs[1].ProcessType, TProcessType::ffmpeg);
         QCOMPARE(jobs[1].EncodingInformation, QStringLiteral("Encoding"));
@@ -225,31 +228,31 @@ private slots:
         const QString bad = FMedia + QStringLiteral("/bad.mkv");
         QVERIFY(mediagen::WriteFile(bad, QByteArray("this is not a video\n").repeated(50)));
         QVERIFY(w.AddFiles({Clip(0), Clip(1)}));
-        TFileInfoItem broken = w.Form->FMasterFileInfoList().at(0);
+        TFileInfoItem broken = w.Sources()->FMasterFileInfoList().at(0);
         broken.FilePath = bad;
-        const TFileInfoItem good1 = w.Form->FMasterFileInfoList().at(1);
-        w.Form->SourceList()->RemoveRows({1});
-        w.Form->SourceList()->Append(broken);
-        w.Form->SourceList()->Append(good1);
+        const TFileInfoItem good1 = w.Sources()->FMasterFileInfoList().at(1);
+        w.Sources()->SourceList()->RemoveRows({1});
+        w.Sources()->SourceList()->Append(broken);
+        w.Sources()->SourceList()->Append(good1);
         w.Choose(vcMpeg4, acMp3, ctAVI, enFFmpeg, NewOutput());
 
         // The first output goes away as soon as the second job starts.
         QObject::connect(w.Rows(), &TProgressListModel::RowAdded, w.Form.get(), [&w](int row) {
             if (row == 1)
-                QFile::remove(w.Form->OutputsToCheck().at(0).Path);
+                QFile::remove(w.Conversion()->OutputsToCheck().at(0).Path);
         });
-        QSignalSpy finished(w.Form.get(), &TMainForm::ConversionFinished);
-        w.Form->StartBtnClick();
+        QSignalSpy finished(w.Conversion(), &TConversionController::ConversionFinished);
+        w.Conversion()->StartBtnClick();
         QVERIFY(finished.wait(kLimit));
         QCOMPARE(finished.first().at(0).toInt(), 2);
-        QList<int> failed = w.Form->FailedFiles();
+        QList<int> failed = w.Conversion()->FailedFiles();
         std::sort(failed.begin(), failed.end());
         QCOMPARE(failed, QList<int>({0, 1}));
         QCOMPARE(w.Rows()->StateImage(1), int(TProgressListModel::siFailed));
         QCOMPARE(w.Rows()->StateImage(2), int(TProgressListModel::siDone));
-        QVERIFY(w.LogHas(QStringLiteral("Missing output file ") + w.Form->OutputsToCheck().at(0).Path + u'.'));
+        QVERIFY(w.LogHas(QStringLiteral("Missing output file ") + w.Conversion()->OutputsToCheck().at(0).Path + u'.'));
         QVERIFY(!w.LogHas(QStringLiteral(" could locate all output files.")));
-        QVERIFY(StreamKinds(w.Form->OutputsToCheck().at(2).Path).contains(QStringLiteral("video")));
+        QVERIFY(StreamKinds(w.Conversion()->OutputsToCheck().at(2).Path).contains(QStringLiteral("video")));
     }
 
     // The middle job reads a pipe that is fed half a file and then held, so it is surely running and
@@ -272,28 +275,28 @@ private slots:
 
         TWindow w;
         QVERIFY(w.AddFiles({Clip(0), Clip(1)}));
-        TFileInfoItem held = w.Form->FMasterFileInfoList().at(0);
+        TFileInfoItem held = w.Sources()->FMasterFileInfoList().at(0);
         held.FilePath = fifo;
-        const TFileInfoItem last = w.Form->FMasterFileInfoList().at(1);
-        w.Form->SourceList()->RemoveRows({1});
-        w.Form->SourceList()->Append(held);
-        w.Form->SourceList()->Append(last);
+        const TFileInfoItem last = w.Sources()->FMasterFileInfoList().at(1);
+        w.Sources()->SourceList()->RemoveRows({1});
+        w.Sources()->SourceList()->Append(held);
+        w.Sources()->SourceList()->Append(last);
         w.Choose(vcMpeg4, acMp3, ctAVI, enFFmpeg, NewOutput());
-        QSignalSpy finished(w.Form.get(), &TMainForm::ConversionFinished);
-        QSignalSpy stopped(w.Form.get(), &TMainForm::ConversionStopped);
-        w.Form->StartBtnClick();
-        QVERIFY(w.Form->IsConverting());
-        TMyProcess* p = w.Form->FEncoders[0];
+        QSignalSpy finished(w.Conversion(), &TConversionController::ConversionFinished);
+        QSignalSpy stopped(w.Conversion(), &TConversionController::ConversionStopped);
+        w.Conversion()->StartBtnClick();
+        QVERIFY(w.Conversion()->IsConverting());
+        TMyProcess* p = w.Form->ConverterPage()->Encoders()[0];
         QTRY_VERIFY_WITH_TIMEOUT(w.Rows()->Count() == 2 && p->ProcessID() != 0, kLimit);
         QFile pipe(fifo);
         QVERIFY(pipe.open(QIODevice::WriteOnly | QIODevice::Unbuffered)); // waits for the tool to open it
         pipe.write(media.left(media.size() * 2 / 3));
-        const QString partial = w.Form->OutputsToCheck().at(1).Path;
+        const QString partial = w.Conversion()->OutputsToCheck().at(1).Path;
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(partial), kLimit);
         const qint64 pid = p->ProcessID();
 
         if (how == QLatin1String("stop")) {
-            w.Form->ConvertStopBtnClick();
+            w.Conversion()->ConvertStopBtnClick();
             QCOMPARE(stopped.size(), 1);
             QVERIFY(w.LogHas(QStringLiteral("Encoding stopped by user.")));
             QTRY_COMPARE_WITH_TIMEOUT(w.Rows()->State(1), QStringLiteral("Stopped"), kLimit);
@@ -305,7 +308,7 @@ private slots:
             QVERIFY(::kill(pid_t(pid), SIGKILL) == 0);
             QVERIFY(finished.wait(kLimit));
             QCOMPARE(finished.first().at(0).toInt(), 1);
-            QCOMPARE(w.Form->FailedFiles(), QList<int>({1}));
+            QCOMPARE(w.Conversion()->FailedFiles(), QList<int>({1}));
             QCOMPARE(w.Rows()->StateImage(1), int(TProgressListModel::siFailed));
             QCOMPARE(w.Rows()->StateImage(2), int(TProgressListModel::siDone));
         } else {
@@ -343,8 +346,8 @@ private slots:
         TWindow w;
         QVERIFY(w.AddFiles({Clip(3)}));
         w.Choose(vcMpeg4, acMp3, ctAVI, enFFmpeg, folder);
-        w.Form->StartBtnClick();
-        QVERIFY(!w.Form->IsConverting());
+        w.Conversion()->StartBtnClick();
+        QVERIFY(!w.Conversion()->IsConverting());
         QCOMPARE(w.Rows()->Count(), 0);
         QCOMPARE(FBoxes.size(), box.isEmpty() ? 0 : 1);
         if (!box.isEmpty())
@@ -361,10 +364,10 @@ private slots:
         QVERIFY(w.AddFiles({doomed, Clip(4)}));
         QVERIFY(QFile::remove(doomed));
         w.Choose(vcMpeg4, acMp3, ctAVI, enFFmpeg, NewOutput());
-        QSignalSpy finished(w.Form.get(), &TMainForm::ConversionFinished);
-        w.Form->StartBtnClick();
+        QSignalSpy finished(w.Conversion(), &TConversionController::ConversionFinished);
+        w.Conversion()->StartBtnClick();
         QVERIFY(w.LogHas(QStringLiteral("Removing ") + doomed + QStringLiteral(" from list, because it does not exist.")));
-        QCOMPARE(w.Form->SourceList()->Count(), 1);
+        QCOMPARE(w.Sources()->SourceList()->Count(), 1);
         QVERIFY(finished.wait(kLimit));
         QCOMPARE(finished.first().at(0).toInt(), 0);
     }
@@ -382,12 +385,12 @@ private slots:
         const QString listFile = FHome.filePath(QStringLiteral("list.txt"));
         QVERIFY(mediagen::WriteFile(listFile, (Clip(0) + u'\n' + Clip(1) + u'\n').toUtf8()));
         TWindow w({listFile, QStringLiteral("RunAsap")}, paClose);
-        QSignalSpy finished(w.Form.get(), &TMainForm::ConversionFinished);
+        QSignalSpy finished(w.Conversion(), &TConversionController::ConversionFinished);
         QVERIFY(finished.wait(kLimit));
         QCOMPARE(finished.first().at(0).toInt(), 0);
         QCOMPARE(w.QuitCodes, QList<int>({0}));
-        QCOMPARE(w.Form->OutputsToCheck().size(), 2);
-        for (const TFileToCheck& f : w.Form->OutputsToCheck())
+        QCOMPARE(w.Conversion()->OutputsToCheck().size(), 2);
+        for (const TFileToCheck& f : w.Conversion()->OutputsToCheck())
             QVERIFY(f.Path.startsWith(out));
     }
 };

@@ -10,6 +10,9 @@
 #include "core/engine/myprocess.h"
 #include "core/engine/progresslist.h"
 #include "gui/mainform.h"
+#include "gui/pages/conversioncontroller.h"
+#include "gui/pages/converterpage.h"
+#include "gui/pages/sourcelistcontroller.h"
 #include "gui/messages.h"
 #include "gui/resultnotifier.h"
 
@@ -103,14 +106,14 @@ private slots:
             applied = fault == QLatin1String("deleted") ? QFile::remove(victim)
                                                         : QFile::setPermissions(victim, QFileDevice::Permissions());
         });
-        QSignalSpy finished(w.Form.get(), &TMainForm::ConversionFinished);
-        w.Form->StartBtnClick();
-        QVERIFY(w.Form->IsConverting());
+        QSignalSpy finished(w.Conversion(), &TConversionController::ConversionFinished);
+        w.Conversion()->StartBtnClick();
+        QVERIFY(w.Conversion()->IsConverting());
         QVERIFY(finished.wait(kLimit));
         QVERIFY(applied);
 
         QCOMPARE(finished.first().at(0).toInt(), 1);
-        QCOMPARE(w.Form->FailedFiles(), QList<int>({1}));
+        QCOMPARE(w.Conversion()->FailedFiles(), QList<int>({1}));
         const QString name = QFileInfo(victim).fileName();
         QVERIFY(w.LogHas(QStringLiteral("Failed: ") + name)
                 || w.LogHas(QStringLiteral("Missing output file ") + w.Output(1) + u'.'));
@@ -120,7 +123,7 @@ private slots:
             QFile::setPermissions(victim, QFile::ReadOwner | QFile::WriteOwner);
             QCOMPARE(Digest(victim), FClipDigest);
         }
-        QVERIFY(!w.Form->IsConverting());
+        QVERIFY(!w.Conversion()->IsConverting());
     }
 
     // The disk fills up a few kilobytes into the output (the tool runs under a file-size limit, so its
@@ -139,7 +142,8 @@ private slots:
         QFETCH(int, encoder);
         QFETCH(bool, deleteUnfinished);
         TWindow w;
-        QString& tool = encoder == enFFmpeg ? w.Form->FFFMpegPath : w.Form->FMencoderPath;
+        TToolPaths paths = w.Form->ToolPaths();
+        QString& tool = encoder == enFFmpeg ? paths.FFMpegPath : paths.MencoderPath;
         const QString folder = FHome.filePath(QStringLiteral("fulldisk%1").arg(++FCount));
         QVERIFY(QDir().mkpath(folder));
         const QString limited = folder + u'/' + QFileInfo(tool).fileName();
@@ -147,6 +151,7 @@ private slots:
                                                  + "' \"$@\"\n"));
         QVERIFY(QFile::setPermissions(limited, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         tool = limited;
+        w.Form->SetToolPaths(paths);
 
         QVERIFY(w.AddFiles({Clip()}));
         w.Choose(acMp3, encoder, NewOutput(), 1, deleteUnfinished);
@@ -154,8 +159,8 @@ private slots:
         TFreedesktopNotifications noBus{QDBusConnection(QStringLiteral("no session bus"))};
         w.Form->ResultNotifier()->SetTrayCheck([] { return false; });
         w.Form->ResultNotifier()->SetDesktopNotifications(&noBus);
-        QSignalSpy finished(w.Form.get(), &TMainForm::ConversionFinished);
-        w.Form->StartBtnClick();
+        QSignalSpy finished(w.Conversion(), &TConversionController::ConversionFinished);
+        w.Conversion()->StartBtnClick();
         QVERIFY(finished.wait(kLimit));
         QCOMPARE(finished.first().at(0).toInt(), 1);
         QFrame* resultLine = w.Form->ResultNotifier()->WindowLine();
@@ -204,11 +209,11 @@ private slots:
         QVERIFY(w.AddFiles({Clip(), Copy(QStringLiteral("other"))}));
         w.Redirect(position, fifo);
         w.Choose(acMp3, enFFmpeg, NewOutput(), 1, deleteUnfinished);
-        QSignalSpy finished(w.Form.get(), &TMainForm::ConversionFinished);
-        QSignalSpy stopped(w.Form.get(), &TMainForm::ConversionStopped);
-        w.Form->StartBtnClick();
-        QVERIFY(w.Form->IsConverting());
-        TMyProcess* p = w.Form->FEncoders[0];
+        QSignalSpy finished(w.Conversion(), &TConversionController::ConversionFinished);
+        QSignalSpy stopped(w.Conversion(), &TConversionController::ConversionStopped);
+        w.Conversion()->StartBtnClick();
+        QVERIFY(w.Conversion()->IsConverting());
+        TMyProcess* p = w.Form->ConverterPage()->Encoders()[0];
         QTRY_VERIFY_WITH_TIMEOUT(w.Rows()->Count() == position + 1 && p->ProcessID() != 0, kLimit);
         QFile pipe(fifo);
         QVERIFY(pipe.open(QIODevice::WriteOnly | QIODevice::Unbuffered)); // waits for the tool to open it
@@ -220,7 +225,7 @@ private slots:
         const QString deleted = QStringLiteral("Deleted unfinished file: ") + QFileInfo(partial).fileName();
 
         if (how == QLatin1String("stop")) {
-            w.Form->ConvertStopBtnClick();
+            w.Conversion()->ConvertStopBtnClick();
             QCOMPARE(stopped.size(), 1);
             QVERIFY(w.LogHas(QStringLiteral("Encoding stopped by user.")));
             QTRY_COMPARE_WITH_TIMEOUT(w.Rows()->State(position), QStringLiteral("Stopped"), kLimit);
@@ -240,7 +245,7 @@ private slots:
             QVERIFY(::kill(pid_t(pid), SIGKILL) == 0);
             QVERIFY(finished.wait(kLimit));
             QCOMPARE(finished.first().at(0).toInt(), 1);
-            QCOMPARE(w.Form->FailedFiles(), QList<int>({position}));
+            QCOMPARE(w.Conversion()->FailedFiles(), QList<int>({position}));
             QCOMPARE(w.Rows()->StateImage(position), int(TProgressListModel::siFailed));
             QCOMPARE(QFileInfo::exists(partial), !deleteUnfinished);
             QCOMPARE(w.LogHas(deleted), deleteUnfinished);
@@ -257,7 +262,7 @@ private slots:
             QVERIFY(finished.isEmpty());
         }
         pipe.close();
-        QVERIFY(!w.Form->IsConverting());
+        QVERIFY(!w.Conversion()->IsConverting());
     }
 
     // The window closed while the outputs are being checked: the check is given up and nothing is reported
@@ -267,19 +272,19 @@ private slots:
         TWindow w;
         QVERIFY(w.AddFiles({Clip()}));
         w.Choose(acMp3, enFFmpeg, NewOutput());
-        QSignalSpy finished(w.Form.get(), &TMainForm::ConversionFinished);
-        QSignalSpy stopped(w.Form.get(), &TMainForm::ConversionStopped);
+        QSignalSpy finished(w.Conversion(), &TConversionController::ConversionFinished);
+        QSignalSpy stopped(w.Conversion(), &TConversionController::ConversionStopped);
         bool checking = false;
-        QObject::connect(w.Form->Batch(), &TConversionBatch::Checking, w.Form.get(), [&] {
+        QObject::connect(w.Conversion()->Batch(), &TConversionBatch::Checking, w.Form.get(), [&] {
             checking = true;
             QMetaObject::invokeMethod(w.Form.get(), [&] { w.Form->close(); }, Qt::QueuedConnection);
         });
-        w.Form->StartBtnClick();
-        QVERIFY(w.Form->IsConverting());
+        w.Conversion()->StartBtnClick();
+        QVERIFY(w.Conversion()->IsConverting());
         QTRY_VERIFY_WITH_TIMEOUT(checking && !w.Form->isVisible(), kLimit);
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
-        QVERIFY(!w.Form->IsCheckingOutputs());
+        QVERIFY(!w.Conversion()->IsCheckingOutputs());
         QVERIFY(finished.isEmpty());
         QVERIFY(stopped.isEmpty());
         QVERIFY(QFileInfo(w.Output(0)).size() > 0);
@@ -314,12 +319,12 @@ private slots:
         TMainOptions o = w.Form->GatherMainOptions();
         o.TwoPass = twoPass;
         w.Form->ApplyMainOptions(o);
-        QSignalSpy finished(w.Form.get(), &TMainForm::ConversionFinished);
-        w.Form->StartBtnClick();
+        QSignalSpy finished(w.Conversion(), &TConversionController::ConversionFinished);
+        w.Conversion()->StartBtnClick();
         QVERIFY(finished.wait(kLimit));
         QCOMPARE(finished.first().at(0).toInt(), 0);
         QVERIFY(w.Output(0) != w.Output(1));
-        const TEncodeJob encode = w.Form->FEncoders[1]->EncodeJobs().at(twoPass ? 1 : 0);
+        const TEncodeJob encode = w.Form->ConverterPage()->Encoders()[1]->EncodeJobs().at(twoPass ? 1 : 0);
         QCOMPARE(encode.EncodingOutputFilePath, w.Output(1));
         QVERIFY(encode.CommandLine.contains(w.Output(1)));
         // The longer source's output is the longer one: the other did not overwrite it.
@@ -328,8 +333,8 @@ private slots:
             QVERIFY(StreamKinds(w.Output(i)).contains(QStringLiteral("video")));
         if (twoPass) {
             // The two files run side by side: each has its own pass log.
-            QVERIFY(w.Form->FEncoders[0]->EncodeJobs().first().CommandLine.contains(QStringLiteral("/twin.log")));
-            QVERIFY(w.Form->FEncoders[1]->EncodeJobs().first().CommandLine.contains(QStringLiteral("/twin_1.log")));
+            QVERIFY(w.Form->ConverterPage()->Encoders()[0]->EncodeJobs().first().CommandLine.contains(QStringLiteral("/twin.log")));
+            QVERIFY(w.Form->ConverterPage()->Encoders()[1]->EncodeJobs().first().CommandLine.contains(QStringLiteral("/twin_1.log")));
         }
     }
 };

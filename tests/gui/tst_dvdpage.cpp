@@ -109,7 +109,7 @@ private slots:
         QCOMPARE(jobs->topLevelItem(0)->text(1), QStringLiteral("Waiting"));
         QVERIFY(jobs->topLevelItem(1)->text(0).endsWith(QStringLiteral("to \"DVD_title2_chapters1-1_1.avi\"")));
 
-        QSignalSpy finished(w.Form->FDVDRipperProcess, &TTaskRunner::Finished);
+        QSignalSpy finished(w.Form->DVDPage()->RipProcess(), &TTaskRunner::Finished);
         page->StartButton()->click();
         QVERIFY(page->IsBusy());
         QVERIFY(page->StopButton()->isEnabled());
@@ -172,7 +172,7 @@ private slots:
         for (int row = 0; row < 3; ++row)
             QVERIFY(shows(row, TProgressListModel::siWaiting));
         // The first job starts at once.
-        QSignalSpy finished(w.Form->FDVDRipperProcess, &TTaskRunner::Finished);
+        QSignalSpy finished(w.Form->DVDPage()->RipProcess(), &TTaskRunner::Finished);
         page->StartButton()->click();
         QVERIFY(shows(0, TProgressListModel::siRunning));
         QVERIFY(shows(1, TProgressListModel::siWaiting));
@@ -182,15 +182,15 @@ private slots:
         QVERIFY(shows(1, TProgressListModel::siFailed));
         QVERIFY(shows(2, TProgressListModel::siDone));
         // Exactly chapter 2: two seconds of the six.
-        const double seconds = ReadMediaDuration(QDir(out).filePath(QStringLiteral("chapter2.avi")), w.Form->FFFMpegPath);
+        const double seconds = ReadMediaDuration(QDir(out).filePath(QStringLiteral("chapter2.avi")), w.Form->ToolPaths().FFMpegPath);
         QVERIFY2(qAbs(seconds - 2.0) < 0.25, qPrintable(QString::number(seconds)));
 
         // Stopped in the first job: that row is stopped, the later ones wait again.
-        QSignalSpy stopped(w.Form->FDVDRipperProcess, &TTaskRunner::Finished);
+        QSignalSpy stopped(w.Form->DVDPage()->RipProcess(), &TTaskRunner::Finished);
         page->StartButton()->click();
         for (int row = 0; row < 3; ++row)
             QVERIFY(shows(row, row == 0 ? TProgressListModel::siRunning : TProgressListModel::siWaiting));
-        QTRY_VERIFY_WITH_TIMEOUT(w.Form->FDVDRipperProcess->ProcessID() != 0, kLimit);
+        QTRY_VERIFY_WITH_TIMEOUT(w.Form->DVDPage()->RipProcess()->ProcessID() != 0, kLimit);
         page->StopButton()->click();
         QVERIFY(stopped.wait(kLimit));
         QVERIFY(shows(0, TProgressListModel::siStopped));

@@ -138,7 +138,13 @@ void TestLogForm::cleanup()
 
 std::unique_ptr<TLogForm> TestLogForm::MakeForm()
 {
-    auto form = std::make_unique<TLogForm>(FSink.get(), FFolders, FEncoders, FDownloads, FDVD.get());
+    TNamedRunners runners;
+    for (int i = 0; i < FEncoders.size(); ++i)
+        runners.append({TNamedRunner::rlConverter, QStringLiteral("Encoder %1").arg(i + 1), FEncoders[i]});
+    for (int i = 0; i < FDownloads.size(); ++i)
+        runners.append({TNamedRunner::rlDownloader, QStringLiteral("Download Process %1").arg(i + 1), FDownloads[i]});
+    runners.append({TNamedRunner::rlDVD, QStringLiteral("DVD Ripper"), FDVD.get()});
+    auto form = std::make_unique<TLogForm>(FSink.get(), FFolders, runners);
     form->SetApplicationTitle(QStringLiteral("Durivo"));
     form->SetProgramFolder(QStringLiteral(DURIVO_PROGRAM_DIR));
     return form;

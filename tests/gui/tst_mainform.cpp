@@ -12,6 +12,9 @@
 #include "gui/addform.h"
 #include "gui/logform.h"
 #include "gui/mainform.h"
+#include "gui/pages/conversioncontroller.h"
+#include "gui/pages/converterpage.h"
+#include "gui/pages/sourcelistcontroller.h"
 #include "gui/pages/downloadpage.h"
 #include "gui/pages/dvdpage.h"
 #include "gui/messages.h"
@@ -152,7 +155,7 @@ private slots:
         form.show();
         QVERIFY(!form.DownloadPage()->IsBuilt());
         QVERIFY(!form.DVDPage()->IsBuilt());
-        QVERIFY(!form.HasConversionView());
+        QVERIFY(!form.ConverterPage()->Conversion()->HasConversionView());
         QVERIFY(!form.findChild<QWidget*>(QStringLiteral("ConvertingPanel")));
         QVERIFY(!form.findChild<QWidget*>(QStringLiteral("DVDJobList")));
         QVERIFY(form.findChild<QWidget*>(QStringLiteral("DVDBatchStartBtn"))->isHidden());
@@ -171,7 +174,7 @@ private slots:
 
         QVERIFY(form.close());
         QVERIFY(!form.DownloadPage()->IsBuilt());
-        QVERIFY(!form.HasConversionView());
+        QVERIFY(!form.ConverterPage()->Conversion()->HasConversionView());
         QVERIFY(FBoxes.isEmpty());
     }
 
@@ -259,10 +262,10 @@ private slots:
         for (const char* name : {"/a.mkv", "/b.mkv"}) {
             TFileInfoItem item;
             item.FilePath = QLatin1String(name);
-            FForm->SourceList()->Append(item);
+            FForm->ConverterPage()->Sources()->SourceList()->Append(item);
         }
         QCOMPARE(list->toolTip(), QStringLiteral("List of files (2 files)"));
-        FForm->SourceList()->Clear();
+        FForm->ConverterPage()->Sources()->SourceList()->Clear();
         QCOMPARE(list->toolTip(), QStringLiteral("List of files (0 files)"));
 
         FForm->FuncPages()->setCurrentIndex(0);
@@ -318,21 +321,23 @@ private slots:
         QVERIFY(!adding.IsMarquee());
 
         // "Please wait": Abort stops the add loop; closing restores the text and the main window.
-        FForm->FFileAddingStoppedByUser = false;
+        QSignalSpy addAborted(&add, &TAddForm::AbortRequested);
         FForm->setEnabled(false);
         add.StatusLabel()->setText(QStringLiteral("clip.mkv"));
         add.show();
         add.AbortBtn()->click();
-        QVERIFY(FForm->FFileAddingStoppedByUser);
+        QCOMPARE(addAborted.count(), 1);
         add.close();
         QCOMPARE(add.StatusLabel()->text(), QStringLiteral("Adding files, please wait..."));
         QVERIFY(FForm->isEnabled());
 
-        // "Please wait...": Abort stays usable over the disabled main window (the link adder's own test
-        // checks what it stops); closing enables the main window.
+        // "Please wait...": Abort stops link adding; closing enables the main window.
+        QSignalSpy linkAborted(&adding, &TVideoAddingForm::AbortRequested);
         FForm->setEnabled(false);
         adding.show();
         QVERIFY2(adding.AbortBtn()->isEnabled(), "a disabled main window must not disable it");
+        adding.AbortBtn()->click();
+        QCOMPARE(linkAborted.count(), 1);
         adding.close();
         QVERIFY(FForm->isEnabled());
     }
@@ -372,9 +377,9 @@ private slots:
                      qPrintable(error));
             QVERIFY(w.AddFiles({clip}));
             w.Choose(acMp3, enFFmpeg, out);
-            ended = std::make_unique<QSignalSpy>(&form, &TMainForm::ConversionFinished);
+            ended = std::make_unique<QSignalSpy>(form.ConverterPage()->Conversion(), &TConversionController::ConversionFinished);
             locks = std::make_unique<testing::TLockWatch>(form, working);
-            form.StartBtnClick();
+            form.ConverterPage()->Conversion()->StartBtnClick();
         } else {
             if (FDvd.isEmpty()) {
                 QString errors;
@@ -393,7 +398,7 @@ private slots:
                 gone = FDvd + QStringLiteral("-gone");
                 QVERIFY(QDir().rename(FDvd, gone));
             }
-            ended = std::make_unique<QSignalSpy>(form.FDVDRipperProcess, &TTaskRunner::Finished);
+            ended = std::make_unique<QSignalSpy>(form.DVDPage()->RipProcess(), &TTaskRunner::Finished);
             { // before the rip, the menu's key reaches its command
                 QSignalSpy settings(form.MenuActions().Settings, &QAction::triggered);
                 QApplication::setActiveWindow(&form);
@@ -433,8 +438,7 @@ private slots:
     void generateLogsMenuWritesBundle()
     {
         // The menu reaches the log window, which writes the archive through the program folder's module.
-        TLogForm logs(FForm->LogSink(), FForm->Folders(), FForm->FEncoders, FForm->FVideoDownloadProcesses,
-                      FForm->FDVDRipperProcess, FForm.get());
+        TLogForm logs(FForm->LogSink(), FForm->Folders(), FForm->Runners(), FForm.get());
         FForm->SetLogForm(&logs);
         const auto detach = qScopeGuard([this] { FForm->SetLogForm(nullptr); });
         FBoxes.clear();

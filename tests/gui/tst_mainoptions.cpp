@@ -8,6 +8,10 @@
 #include "gui/advancedoptionsform.h"
 #include "gui/effectform.h"
 #include "gui/mainform.h"
+#include "gui/optionscontroller.h"
+#include "gui/pages/conversioncontroller.h"
+#include "gui/pages/converterpage.h"
+#include "gui/pages/sourcelistcontroller.h"
 #include "gui/pages/conversionview.h"
 #include "gui/pages/downloadpage.h"
 #include "gui/pages/dvdpage.h"
@@ -67,7 +71,7 @@ struct TWindows {
         Form->DVDPage()->EnsureBuilt();
     }
     // The Codec Options window, built from the main window's held values on first use as the program does.
-    TAdvancedOptionsForm* Codec() const { return Form->CodecOptionsWindow(); }
+    TAdvancedOptionsForm* Codec() const { return Form->Options()->CodecOptionsWindow(); }
     template <typename T>
     T* InCodec(const char* name) const
     {
@@ -133,7 +137,7 @@ private:
         w->Editor = std::make_unique<TProfileForm>(form->Folders(), kProgramDir, form);
         TSettingsFormEnvironment settingsEnv;
         settingsEnv.InfoFile = form->InfoFile();
-        settingsEnv.AppDataFolder = form->FAppDataFolder;
+        settingsEnv.AppDataFolder = form->Folders().AppDataFolder;
         settingsEnv.Title = form->Title();
         settingsEnv.LogicalProcessors = 4;
         settingsEnv.Fonts = [] {
@@ -143,8 +147,8 @@ private:
         w->Settings = std::make_unique<TSettingsForm>(settingsEnv, form);
         w->Filters = std::make_unique<TEffectForm>(form->InfoFile(), form);
         TAdvancedOptionsForm::CopyItemsTo(w->Editor.get(), form->GatherMainOptions());
-        form->SetOptionWindows(w->Editor.get(), w->Settings.get(), w->Filters.get(), nullptr);
-        FAppData = form->FAppDataFolder;
+        form->Options()->SetOptionWindows(w->Editor.get(), w->Settings.get(), w->Filters.get(), nullptr);
+        FAppData = form->Folders().AppDataFolder;
         if (show)
             form->show();
         return w;
@@ -214,10 +218,10 @@ private slots:
         w->BuildHiddenPages();
         QVERIFY(w->Main<QCheckBox>("ConvertDownloadedBtn")->isChecked());
         QCOMPARE(w->Main<QComboBox>("PostEncodeList3")->currentIndex(), 0);
-        QCOMPARE(w->Main<QLineEdit>("DirectoryEdit")->text(), w->Form->FMyDocFolder);
+        QCOMPARE(w->Main<QLineEdit>("DirectoryEdit")->text(), w->Form->Folders().MyDocFolder);
         QVERIFY(w->Main<QLineEdit>("DirectoryEdit")->isEnabled());
-        QCOMPARE(w->Form->FLastOpenedDir, FHome.filePath(QStringLiteral("Documents")));
-        QVERIFY(w->Form->TrimAllowed());
+        QCOMPARE(w->Form->ConverterPage()->Sources()->LastOpenedDir(), FHome.filePath(QStringLiteral("Documents")));
+        QVERIFY(w->Form->Options()->TrimAllowed());
 
         // All profiles listed, none chosen: the stored index 866 names no profile.
         auto* profiles = w->Main<QComboBox>("ProfileList");
@@ -295,7 +299,7 @@ private slots:
         QVERIFY(!w->Main<QLineEdit>("DirectoryEdit")->isEnabled());
         QCOMPARE(w->Main<QLineEdit>("DirectoryEdit")->text(), FHome.filePath(QStringLiteral("out")));
         // The Codec Options window is built on first use, with the values the main window held.
-        QVERIFY(!w->Form->AdvancedOptionsForm());
+        QVERIFY(!w->Form->Options()->AdvancedOptionsForm());
         const TCodecOptions held = w->Form->GatherOptions().Codec;
         QCOMPARE(w->Codec()->Gather(), held);
         QCOMPARE(w->Form->GatherOptions().Codec, held);
@@ -401,7 +405,7 @@ private slots:
         auto* search = w->Main<QLineEdit>("EditSearch");
         QFocusEvent focusIn(QEvent::FocusIn);
         QCoreApplication::sendEvent(search, &focusIn);
-        QCOMPARE(w->Form->ProfileIndexBeforeSearch(), profiles->findText(before));
+        QCOMPARE(w->Form->Options()->ProfileIndexBeforeSearch(), profiles->findText(before));
         Pick(profiles, 0);  // a change after entering the edit is not remembered
         for (const QString& text : typed)
             search->setText(text);
@@ -457,7 +461,7 @@ private slots:
             auto* profiles = w->Main<QComboBox>("ProfileList");
             Pick(profiles, profiles->findText(kUserProfile));
             profiles->setCurrentIndex(-1); // restarts without a profile to apply
-            QVERIFY(!w->Form->AdvancedOptionsForm());
+            QVERIFY(!w->Form->Options()->AdvancedOptionsForm());
             QVERIFY(w->Form->close());
         }
         auto w = Open();
@@ -471,7 +475,7 @@ private slots:
     {
         auto w = Open();
         auto* profiles = w->Main<QComboBox>("ProfileList");
-        QVERIFY(!w->Form->AdvancedOptionsForm());
+        QVERIFY(!w->Form->Options()->AdvancedOptionsForm());
 
         // Codec Options: "Video and Audio Options" on the general page, Tools > "Custom Options" on its own.
         w->Action("CustomOptionsMenu")->trigger();
@@ -483,16 +487,16 @@ private slots:
         w->Codec()->close();
 
         // Settings: shows the conversion view's post-encode choice, hands a new one back; the trim rule.
-        Pick(w->Form->ConversionView()->PostEncodeList(), paShutdown);
+        Pick(w->Form->ConverterPage()->Conversion()->ConversionView()->PostEncodeList(), paShutdown);
         w->Action("SettingsMenu")->trigger();
         auto* settingsAction = w->Settings->findChild<QComboBox*>(QStringLiteral("PostEncodeList"));
         QCOMPARE(settingsAction->currentIndex(), int(paShutdown));
         Pick(settingsAction, paLogOff);
-        QCOMPARE(w->Form->ConversionView()->PostEncodeList()->currentIndex(), int(paLogOff));
+        QCOMPARE(w->Form->ConverterPage()->Conversion()->ConversionView()->PostEncodeList()->currentIndex(), int(paLogOff));
         w->Settings->findChild<QCheckBox*>(QStringLiteral("DontTrimBtn"))->click();
-        QVERIFY(!w->Form->TrimAllowed());
+        QVERIFY(!w->Form->Options()->TrimAllowed());
         w->Settings->close();
-        QVERIFY(!w->Form->TrimAllowed());
+        QVERIFY(!w->Form->Options()->TrimAllowed());
 
         // Filters: the file names of the list.
         w->Action("EffectsMenu")->trigger();
@@ -525,7 +529,7 @@ private slots:
         f.write("[options]\ntrim=1\n");
         f.close();
         auto w = Open();
-        QVERIFY(!w->Form->TrimAllowed());
+        QVERIFY(!w->Form->Options()->TrimAllowed());
     }
 
     void compatibilityChecks_data()

@@ -8,6 +8,7 @@
 #include "core/mediatools/toolrun.h"
 #include "core/tools/mediainfo.h"
 #include "gui/tools/mediatoolforms.h"
+#include "gui/pages/converterpage.h"
 #include "gui/tools/mediatools.h"
 #include "gui/tools/videotogifform.h"
 
@@ -89,7 +90,7 @@ private slots:
     void menusOpenEachTool()
     {
         TWindow w;
-        auto* tools = new TMediaTools(*w.Form);
+        auto* tools = new TMediaTools(*w.Form, w.Form->ConverterPage()->ToolsMenu());
         const QList<QPair<const char*, QWidget*>> entries {
             { "DubVideoToolsMenu", tools->DubForm() },   { "VideoToGIFToolsMenu", tools->VideoToGIFForm() },
             { "WatermarkToolsMenu", tools->WatermarkForm() }, { "ImageAudioToolsMenu", tools->ImageAudiotoVideoForm() },

@@ -67,7 +67,7 @@ private slots:
         QVERIFY(w.AddFiles({ FMedia + "/red.avi", FMedia + "/blue.avi" }));
         TPlayerPanel* panel = w.Form->PlayerPanel();
         QVERIFY(panel);
-        w.Form->SourceList()->SelectRows(w.Form->FileList()->selectionModel(), { 0 });
+        w.Sources()->SourceList()->SelectRows(w.Form->FileList()->selectionModel(), { 0 });
         auto* play = w.Form->findChild<QAbstractButton*>("PlayBtn");
         QVERIFY(play->isEnabled());
         play->click();
@@ -85,10 +85,10 @@ private slots:
         QCOMPARE(player->MplayerStatus(), psPlaying);
 
         // Choosing the same row again keeps playing; another row stops.
-        w.Form->SourceList()->SelectRows(w.Form->FileList()->selectionModel(), { 0 });
+        w.Sources()->SourceList()->SelectRows(w.Form->FileList()->selectionModel(), { 0 });
         QCOMPARE(player->MplayerStatus(), psPlaying);
         const qint64 pid = player->ProcessID();
-        w.Form->SourceList()->SelectRows(w.Form->FileList()->selectionModel(), { 1 });
+        w.Sources()->SourceList()->SelectRows(w.Form->FileList()->selectionModel(), { 1 });
         QCOMPARE(player->MplayerStatus(), psStopped);
         QTRY_VERIFY_WITH_TIMEOUT(!player->IsRunning(), 10000);
         QVERIFY(::kill(pid_t(pid), 0) != 0);
@@ -99,7 +99,7 @@ private slots:
     {
         TWindow w;
         QVERIFY(w.AddFiles({ FMedia + "/blue.avi" }));
-        w.Form->SourceList()->SelectRows(w.Form->FileList()->selectionModel(), { 0 });
+        w.Sources()->SourceList()->SelectRows(w.Form->FileList()->selectionModel(), { 0 });
         w.Form->findChild<QAbstractButton*>("PreviewBtn")->click();
         TPreviewForm* preview = w.Form->PlayerPanel()->Preview();
         QVERIFY(preview && preview->isVisible());
@@ -129,8 +129,8 @@ private slots:
         preview->close();
         QCOMPARE(FBoxes.size(), 1);
         QCOMPARE(FBoxes[0].Text, QStringLiteral("Delay values for this video has been changed. Would you like to save it?"));
-        QCOMPARE(w.Form->SourceList()->Item(0)->SubtitleDelay, 0.2);
-        QCOMPARE(w.Form->SourceList()->Item(0)->AudioDelay, 0.1);
+        QCOMPARE(w.Sources()->SourceList()->Item(0)->SubtitleDelay, 0.2);
+        QCOMPARE(w.Sources()->SourceList()->Item(0)->AudioDelay, 0.1);
         QTRY_VERIFY_WITH_TIMEOUT(!preview->Player()->IsRunning(), 10000);
     }
 
@@ -143,7 +143,7 @@ private slots:
         {
             TWindow w;
             QVERIFY(w.AddFiles({ FMedia + "/red.avi" }));
-            w.Form->SourceList()->SelectRows(w.Form->FileList()->selectionModel(), { 0 });
+            w.Sources()->SourceList()->SelectRows(w.Form->FileList()->selectionModel(), { 0 });
             mainVolume = w.Form->VolumeBar()->value();
             w.Form->findChild<QAbstractButton*>("PreviewBtn")->click();
             TPreviewForm* preview = w.Form->PlayerPanel()->Preview();
@@ -162,7 +162,7 @@ private slots:
         TWindow w;
         QCOMPARE(w.Form->VolumeBar()->value(), mainVolume);
         QVERIFY(w.AddFiles({ FMedia + "/red.avi" }));
-        w.Form->SourceList()->SelectRows(w.Form->FileList()->selectionModel(), { 0 });
+        w.Sources()->SourceList()->SelectRows(w.Form->FileList()->selectionModel(), { 0 });
         w.Form->findChild<QAbstractButton*>("PreviewBtn")->click();
         TPreviewForm* preview = w.Form->PlayerPanel()->Preview();
         QVERIFY(preview && preview->isVisible());
@@ -175,7 +175,7 @@ private slots:
     {
         TWindow w;
         QVERIFY(w.AddFiles({ FMedia + "/red.avi", FMedia + "/blue.avi" }));
-        w.Form->SourceList()->SelectRows(w.Form->FileList()->selectionModel(), { 1 });
+        w.Sources()->SourceList()->SelectRows(w.Form->FileList()->selectionModel(), { 1 });
         auto* action = w.Form->findChild<QAction*>("PreviewPopupMenu");
         QVERIFY(action);
         QCOMPARE(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
@@ -200,7 +200,7 @@ private slots:
     {
         TWindow w;
         QVERIFY(w.AddFiles({ FMedia + "/red.avi" }));
-        w.Form->SourceList()->SelectRows(w.Form->FileList()->selectionModel(), { 0 });
+        w.Sources()->SourceList()->SelectRows(w.Form->FileList()->selectionModel(), { 0 });
         auto* trim = w.Form->findChild<QAbstractButton*>("ButtonTrim");
         QVERIFY(trim->isEnabled());
         trim->click();
@@ -212,8 +212,8 @@ private slots:
         FBoxes.clear();
         editor->close(); // answered Yes
         QCOMPARE(FBoxes.size(), 1);
-        QCOMPARE(w.Form->SourceList()->Item(0)->EndPosition, 9);
-        QCOMPARE(w.Form->SourceList()->Item(0)->DurationText, QStringLiteral("00:00:09"));
+        QCOMPARE(w.Sources()->SourceList()->Item(0)->EndPosition, 9);
+        QCOMPARE(w.Sources()->SourceList()->Item(0)->DurationText, QStringLiteral("00:00:09"));
         QTRY_VERIFY_WITH_TIMEOUT(!editor->Player()->IsRunning(), 10000);
     }
 };

@@ -12,7 +12,11 @@
 #include "core/tools/toolpaths.h"
 #include "gui/addform.h"
 #include "gui/infoform.h"
+#include "core/app/helpers.h"
 #include "gui/mainform.h"
+#include "gui/pages/conversioncontroller.h"
+#include "gui/pages/converterpage.h"
+#include "gui/pages/sourcelistcontroller.h"
 #include "gui/messages.h"
 
 #include <QAction>
@@ -59,7 +63,7 @@ struct TWindow {
         Info = std::make_unique<TInfoForm>(Form.get());
         Form->SetAddForm(Add.get());
         Form->SetInfoForm(Info.get());
-        Finished = std::make_unique<QSignalSpy>(Form.get(), &TMainForm::AddingFinished);
+        Finished = std::make_unique<QSignalSpy>(Form->ConverterPage()->Sources(), &TSourceListController::AddingFinished);
         Form->show(); // the first showing adds the list file of the arguments
     }
     ~TWindow()
@@ -79,15 +83,16 @@ struct TWindow {
             *aborted = wasAborted;
         return true;
     }
+    TSourceListController* Sources() const { return Form->ConverterPage()->Sources(); }
     QStringList Paths() const
     {
         QStringList paths;
-        for (const TFileInfoItem& item : Form->FMasterFileInfoList())
+        for (const TFileInfoItem& item : Sources()->FMasterFileInfoList())
             paths << item.FilePath;
         return paths;
     }
     QItemSelectionModel* Selection() const { return Form->FileList()->selectionModel(); }
-    void Select(const QList<int>& rows) { Form->SourceList()->SelectRows(Selection(), rows); }
+    void Select(const QList<int>& rows) { Sources()->SourceList()->SelectRows(Selection(), rows); }
     void Trigger(const char* action)
     {
         QAction* a = Form->findChild<QAction*>(QLatin1String(action));
@@ -124,7 +129,7 @@ private:
     static void VerifyAligned(const TWindow& w)
     {
         const QAbstractItemModel* rows = w.Form->FileList()->model();
-        const TFileInfoList& items = w.Form->FMasterFileInfoList();
+        const TFileInfoList& items = w.Sources()->FMasterFileInfoList();
         QCOMPARE(rows->rowCount(), items.size());
         for (int row = 0; row < items.size(); ++row) {
             QCOMPARE(rows->index(row, TSourceListModel::clFileName).data().toString(),
@@ -208,8 +213,8 @@ void TSourceListGuiTest::addFolderInOrder()
 {
     TWindow w;
     QVERIFY(w.Form->findChild<QWidget*>("AddBtn")->isEnabled());
-    w.Form->AddFolder(Order(QString()));
-    QVERIFY(w.Form->IsAddingFiles());
+    w.Sources()->AddFolder(Order(QString()));
+    QVERIFY(w.Sources()->IsAddingFiles());
     QVERIFY(w.Add->isVisible());
     QVERIFY(!w.Form->isEnabled());
     bool aborted = true;
@@ -217,10 +222,10 @@ void TSourceListGuiTest::addFolderInOrder()
     QVERIFY(!aborted);
 
     QCOMPARE(w.Paths(), (QStringList{Order("A.mp3"), Order("b.mkv"), Order("c.AVI")}));
-    const TFileInfoList& items = w.Form->FMasterFileInfoList();
+    const TFileInfoList& items = w.Sources()->FMasterFileInfoList();
     for (int i = 0; i < items.size(); ++i) {
         QVERIFY2(qAbs(items[i].ConstDuration - (i + 1)) <= 1, qPrintable(items[i].DurationText));
-        QCOMPARE(items[i].DurationText, TMainForm::IntegerToTime(items[i].ConstDuration));
+        QCOMPARE(items[i].DurationText, IntegerToTime(items[i].ConstDuration));
         QCOMPARE(items[i].EndPosition, items[i].ConstDuration);
     }
     VerifyAligned(w);
@@ -246,7 +251,7 @@ void TSourceListGuiTest::unreadableFiles()
     TWindow w;
     w.Form->LogSink()->TakeBacklog(liMain);
     // A readable file after it still gets its row.
-    w.Form->AddFiles({path, Order("b.mkv")});
+    w.Sources()->AddFiles({path, Order("b.mkv")});
     QVERIFY(w.WaitAdded());
     QCOMPARE(w.Paths(), QStringList{Order("b.mkv")});
     const QStringList log = w.Form->LogSink()->TakeBacklog(liMain);
@@ -261,33 +266,32 @@ void TSourceListGuiTest::abortMidway()
     TWindow w;
     // Abort as a user would: "Abort" pressed once the first rows are in.
     bool pressed = false;
-    connect(w.Form->SourceList(), &QAbstractItemModel::rowsInserted, w.Add.get(), [&] {
+    connect(w.Sources()->SourceList(), &QAbstractItemModel::rowsInserted, w.Add.get(), [&] {
         if (!pressed) {
             pressed = true;
             QTimer::singleShot(0, w.Add->AbortBtn(), &QPushButton::click);
         }
     });
-    w.Form->AddFolderTree(Media("many"));
+    w.Sources()->AddFolderTree(Media("many"));
     bool aborted = false;
     QVERIFY(w.WaitAdded(&aborted));
     QVERIFY(pressed);
     QVERIFY(aborted);
-    const int rows = w.Form->SourceList()->rowCount();
+    const int rows = w.Sources()->SourceList()->rowCount();
     QVERIFY2(rows >= 1 && rows < 30, qPrintable(QString::number(rows)));
     // The rows that came are the first ones of the search, in its order.
     for (int i = 0; i < rows; ++i)
         QCOMPARE(QFileInfo(w.Paths()[i]).fileName(), QStringLiteral("f%1.mp4").arg(i, 2, 10, QLatin1Char('0')));
     VerifyAligned(w);
-    QVERIFY(!w.Form->IsAddingFiles());
+    QVERIFY(!w.Sources()->IsAddingFiles());
     QVERIFY(!w.Add->isVisible());
     QVERIFY(w.Form->isEnabled());
-    QVERIFY(!w.Form->FFileAddingStoppedByUser);
 
     // Usable again: the next add runs to its end, after the rows that stayed.
-    w.Form->AddFiles({Order("A.mp3")});
+    w.Sources()->AddFiles({Order("A.mp3")});
     QVERIFY(w.WaitAdded(&aborted));
     QVERIFY(!aborted);
-    QCOMPARE(w.Form->SourceList()->rowCount(), rows + 1);
+    QCOMPARE(w.Sources()->SourceList()->rowCount(), rows + 1);
     QCOMPARE(w.Paths().last(), Order("A.mp3"));
     VerifyAligned(w);
 }
@@ -295,17 +299,17 @@ void TSourceListGuiTest::abortMidway()
 void TSourceListGuiTest::removeAndMoveKeepAligned()
 {
     TWindow w;
-    w.Form->AddFiles({Order("A.mp3"), Order("b.mkv"), Media("tracks.mkv"), Order("c.AVI")});
+    w.Sources()->AddFiles({Order("A.mp3"), Order("b.mkv"), Media("tracks.mkv"), Order("c.AVI")});
     QVERIFY(w.WaitAdded());
-    QCOMPARE(w.Form->SourceList()->rowCount(), 4);
+    QCOMPARE(w.Sources()->SourceList()->rowCount(), 4);
 
     // Row 2 of 4 goes: row 2 shows the former row 3, selected, and the pickers show its tracks.
     w.Select({1});
     w.Form->findChild<QPushButton*>("RemoveBtn")->click();
     QCOMPARE(w.Paths(), (QStringList{Order("A.mp3"), Media("tracks.mkv"), Order("c.AVI")}));
     VerifyAligned(w);
-    QCOMPARE(w.Form->SelectedFileIndex(), 1);
-    const QStringList audio = Entries(w.Form->AudioTracksList());
+    QCOMPARE(w.Sources()->SelectedFileIndex(), 1);
+    const QStringList audio = Entries(w.Form->ConverterPage()->AudioTracksList());
     QCOMPARE(audio.size(), 2);
     QVERIFY2(audio[0].startsWith(QStringLiteral("1. ENG, AC3, ")), qPrintable(audio[0]));
     QVERIFY2(audio[1].startsWith(QStringLiteral("2. GER, MP3, ")), qPrintable(audio[1]));
@@ -317,8 +321,8 @@ void TSourceListGuiTest::removeAndMoveKeepAligned()
     QCOMPARE(TSourceListModel::SelectedRows(w.Selection()), (QList<int>{1, 2}));
     VerifyAligned(w);
     // The pickers follow the first selected row (the audio-only file).
-    QCOMPARE(w.Form->AudioTracksList()->count(), 1);
-    QVERIFY(w.Form->AudioTracksList()->itemText(0).startsWith(QStringLiteral("0. Und, MP3, ")));
+    QCOMPARE(w.Form->ConverterPage()->AudioTracksList()->count(), 1);
+    QVERIFY(w.Form->ConverterPage()->AudioTracksList()->itemText(0).startsWith(QStringLiteral("0. Und, MP3, ")));
 
     // At the bottom already: Down leaves them; Up from there moves both back.
     w.Trigger("DownMenu");
@@ -332,16 +336,16 @@ void TSourceListGuiTest::removeAndMoveKeepAligned()
     w.Trigger("SelectAllMenu");
     QCOMPARE(TSourceListModel::SelectedRows(w.Selection()), (QList<int>{0, 1, 2}));
     w.Trigger("RemoveMenu");
-    QCOMPARE(w.Form->SourceList()->rowCount(), 0);
+    QCOMPARE(w.Sources()->SourceList()->rowCount(), 0);
     VerifyAligned(w);
-    QCOMPARE(w.Form->AudioTracksList()->count(), 0);
-    QCOMPARE(w.Form->SubtitleTracksList()->count(), 0);
+    QCOMPARE(w.Form->ConverterPage()->AudioTracksList()->count(), 0);
+    QCOMPARE(w.Form->ConverterPage()->SubtitleTracksList()->count(), 0);
 }
 
 void TSourceListGuiTest::removeAllAsks()
 {
     TWindow w;
-    w.Form->AddFiles({Media("tracks.mkv"), Order("b.mkv")});
+    w.Sources()->AddFiles({Media("tracks.mkv"), Order("b.mkv")});
     QVERIFY(w.WaitAdded());
     w.Select({0});
 
@@ -351,14 +355,14 @@ void TSourceListGuiTest::removeAllAsks()
     QCOMPARE(FBoxes[0].Caption, QStringLiteral("Remove All"));
     QCOMPARE(FBoxes[0].Text, QStringLiteral("Remove all from file list?"));
     QCOMPARE(FBoxes[0].Icon, QMessageBox::Question);
-    QCOMPARE(w.Form->SourceList()->rowCount(), 2);
+    QCOMPARE(w.Sources()->SourceList()->rowCount(), 2);
 
     FAnswer = QMessageBox::Yes;
     w.Trigger("RemoveAllMenu");
-    QCOMPARE(w.Form->SourceList()->rowCount(), 0);
+    QCOMPARE(w.Sources()->SourceList()->rowCount(), 0);
     VerifyAligned(w);
-    QCOMPARE(w.Form->AudioTracksList()->count(), 0);
-    QCOMPARE(w.Form->SubtitleTracksList()->count(), 0);
+    QCOMPARE(w.Form->ConverterPage()->AudioTracksList()->count(), 0);
+    QCOMPARE(w.Form->ConverterPage()->SubtitleTracksList()->count(), 0);
 }
 
 void TSourceListGuiTest::trackPickers()
@@ -368,14 +372,14 @@ void TSourceListGuiTest::trackPickers()
     QVERIFY(info.WriteString(QStringLiteral("Options"), QStringLiteral("defaud"), QStringLiteral("ger;eng")));
     QVERIFY(info.WriteString(QStringLiteral("Options"), QStringLiteral("defsub"), QStringLiteral("fre")));
     TWindow w;
-    w.Form->AddFiles({Order("b.mkv"), Media("tracks.mkv")});
+    w.Sources()->AddFiles({Order("b.mkv"), Media("tracks.mkv")});
     QVERIFY(w.WaitAdded());
-    const TFileInfoItem& item = w.Form->FMasterFileInfoList()[1];
+    const TFileInfoItem& item = w.Sources()->FMasterFileInfoList()[1];
     QCOMPARE(item.AudioIndex, 1);
 
-    QComboBox* audio = w.Form->AudioTracksList();
-    QComboBox* kinds = w.Form->SubtitleTypesList();
-    QComboBox* subtitles = w.Form->SubtitleTracksList();
+    QComboBox* audio = w.Form->ConverterPage()->AudioTracksList();
+    QComboBox* kinds = w.Form->ConverterPage()->SubtitleTypesList();
+    QComboBox* subtitles = w.Form->ConverterPage()->SubtitleTracksList();
     w.Select({1});
     QCOMPARE(audio->count(), 2);
     QCOMPARE(audio->currentIndex(), 1);
@@ -455,7 +459,7 @@ void TSourceListGuiTest::dropFiles()
     QCOMPARE(w.Paths(), (QStringList{Order("A.mp3"), Order("b.mkv"), Order("c.AVI"), Order("b.mkv"),
                                      Media("tracks.mkv")}));
     VerifyAligned(w);
-    QCOMPARE(w.Form->FLastOpenedDir, FMedia.path());
+    QCOMPARE(w.Sources()->LastOpenedDir(), FMedia.path());
 }
 
 // Files and folders on the command line ("Open with" of a file manager): a folder as Add Folder adds
@@ -472,7 +476,7 @@ void TSourceListGuiTest::openedPathsArgument()
 void TSourceListGuiTest::properties()
 {
     TWindow w;
-    w.Form->AddFiles({Media("tracks.mkv")});
+    w.Sources()->AddFiles({Media("tracks.mkv")});
     QVERIFY(w.WaitAdded());
 
     w.Trigger("FileInfoMenu"); // no row selected: nothing

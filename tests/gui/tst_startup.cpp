@@ -13,6 +13,12 @@
 #include "gui/latewindows.h"
 #include "gui/logform.h"
 #include "gui/mainform.h"
+#include "gui/optionscontroller.h"
+#include "gui/pages/conversioncontroller.h"
+#include "gui/pages/converterpage.h"
+#include "gui/pages/downloadpage.h"
+#include "gui/pages/dvdpage.h"
+#include "gui/pages/sourcelistcontroller.h"
 #include "gui/messages.h"
 #include "gui/settingsform.h"
 
@@ -195,13 +201,13 @@ private slots:
         QCOMPARE(form.TerminationRequested(), !expected.isEmpty());
         // Termination is asked for once, and only then; the rest of start-up still ran.
         QCOMPARE(FQuitCodes, expected.isEmpty() ? QList<int>{} : QList<int>{1});
-        QCOMPARE(form.FEncoders.size(), 16);
-        QCOMPARE(form.FVideoDownloadProcesses.size(), 8);
-        QVERIFY(form.FDVDRipperProcess);
-        QVERIFY(QDir(form.FLogFolder).exists());
-        QVERIFY(QDir(form.FMyDocFolder).exists());
-        QVERIFY(QDir(form.FTempFolder).exists());
-        QVERIFY(QDir(form.FAppDataFolder + QStringLiteral("Script")).exists());
+        QCOMPARE(form.ConverterPage()->Encoders().size(), 16);
+        QCOMPARE(form.DownloadPage()->Processes().size(), 8);
+        QVERIFY(form.DVDPage()->RipProcess());
+        QVERIFY(QDir(form.Folders().LogFolder).exists());
+        QVERIFY(QDir(form.Folders().MyDocFolder).exists());
+        QVERIFY(QDir(form.Folders().TempFolder).exists());
+        QVERIFY(QDir(form.Folders().AppDataFolder + QStringLiteral("Script")).exists());
     }
 
     void uncreatableAppDataFolder()
@@ -306,9 +312,9 @@ private slots:
     {
         TMainForm form(Environment(kProgramDir));
         form.show();
-        const QString pic = form.FTempFolder + QStringLiteral("thumb.jpg");
-        const QString passLog = form.FAppDataFolder + QStringLiteral("pass-0.log");
-        const QString keep = form.FAppDataFolder + QStringLiteral("keep.pdo");
+        const QString pic = form.Folders().TempFolder + QStringLiteral("thumb.jpg");
+        const QString passLog = form.Folders().AppDataFolder + QStringLiteral("pass-0.log");
+        const QString keep = form.Folders().AppDataFolder + QStringLiteral("keep.pdo");
         for (const QString& p : {pic, passLog, keep}) {
             QFile f(p);
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -317,7 +323,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(pic));
         QVERIFY(!QFileInfo::exists(passLog));
         QVERIFY(QFileInfo::exists(keep));
-        QVERIFY2(!QFileInfo::exists(form.FTempFolder), "the emptied temp folder is removed");
+        QVERIFY2(!QFileInfo::exists(form.Folders().TempFolder), "the emptied temp folder is removed");
         QFile::remove(keep);
     }
 
@@ -364,9 +370,9 @@ private slots:
         }
         TMainForm form(std::move(env));
         TLateWindows late(form, LateSetup());
-        QSignalSpy finished(&form, &TMainForm::ConversionFinished);
+        QSignalSpy finished(form.ConverterPage()->Conversion(), &TConversionController::ConversionFinished);
         std::optional<bool> madeWhenRunning; // at the batch's first settled job
-        QObject::connect(form.Batch(), &TConversionBatch::JobDone, &form, [&] {
+        QObject::connect(form.ConverterPage()->Conversion()->Batch(), &TConversionBatch::JobDone, &form, [&] {
             if (!madeWhenRunning)
                 madeWhenRunning = late.Made();
         });
@@ -385,8 +391,8 @@ private slots:
         } else if (path == u"filters") {
             m.Effects->trigger();
             QVERIFY(late.Made());
-            QVERIFY(form.EffectForm()->isVisible());
-            form.EffectForm()->close();
+            QVERIFY(form.Options()->EffectForm()->isVisible());
+            form.Options()->EffectForm()->close();
         } else if (path == u"logs") {
             form.findChild<QAction*>(QStringLiteral("LogsMenu"))->trigger();
             QVERIFY(late.Made());
@@ -401,9 +407,9 @@ private slots:
             QVERIFY(finished.wait(300000));
             QCOMPARE(madeWhenRunning, std::optional<bool>(true));
             QCOMPARE(finished.first().at(0).toInt(), 0);
-            QCOMPARE(form.OutputsToCheck().size(), 1);
-            QVERIFY(QFileInfo(form.OutputsToCheck().first().Path).size() > 0);
-            QVERIFY(form.OutputsToCheck().first().Path.startsWith(out));
+            QCOMPARE(form.ConverterPage()->Conversion()->OutputsToCheck().size(), 1);
+            QVERIFY(QFileInfo(form.ConverterPage()->Conversion()->OutputsToCheck().first().Path).size() > 0);
+            QVERIFY(form.ConverterPage()->Conversion()->OutputsToCheck().first().Path.startsWith(out));
             // The batch's lines went to the log window.
             QVERIFY(!form.LogForm()->MainLog()->Lines().isEmpty());
         }
@@ -543,7 +549,7 @@ private slots:
         });
         form.show();
         form.hide(); // sent to the tray
-        QSignalSpy added(&form, &TMainForm::AddingFinished);
+        QSignalSpy added(form.ConverterPage()->Sources(), &TSourceListController::AddingFinished);
 
         QProcess second;
         second.setProcessEnvironment(ProgramEnvironment());
@@ -556,7 +562,7 @@ private slots:
         QVERIFY2(second.exitCode() == 0, second.readAllStandardError().constData());
         QVERIFY(added.size() == 1 || added.wait(120000));
         QStringList paths;
-        for (const TFileInfoItem& item : form.FMasterFileInfoList())
+        for (const TFileInfoItem& item : form.ConverterPage()->Sources()->FMasterFileInfoList())
             paths << item.FilePath;
         QCOMPARE(paths, (QStringList{media.filePath(QStringLiteral("clip.mkv")),
                                      media.filePath(QStringLiteral("folder/song.mp3"))}));

@@ -1,10 +1,12 @@
 #include "converterpage.h"
 
+#include "conversioncontroller.h"
+#include "sourcelistcontroller.h"
+
 #include "core/engine/myprocess.h"
 #include "core/media/sourcelistmodel.h"
 #include "core/options/optionitems.h"
 #include "gui/controls.h"
-#include "gui/mainform.h"
 #include "gui/shellservices.h"
 
 #include <QAction>
@@ -20,28 +22,54 @@
 
 namespace durivo {
 
-TConverterPage::TConverterPage(TMainForm* frame, QWidget* host)
+namespace {
+
+QList<TMyProcess*> NewEncoders(QObject* parent)
+{
+    QList<TMyProcess*> encoders;
+    for (int i = 0; i < TConverterPage::kEncoderCount; ++i)
+        encoders << new TMyProcess(parent);
+    return encoders;
+}
+
+} // namespace
+
+TConverterPage::TConverterPage(TPageFrame* frame, QWidget* host)
     : TPageController(frame, host)
+    , FEncoders(NewEncoders(this))
+    , FSources(new TSourceListController(frame, this))
+    , FConversion(new TConversionController(frame, this, FSources, FEncoders))
 {
 }
 
 QList<QPushButton*> TConverterPage::CreateBottomButtons()
 {
     FStartBtn = Button(QStringLiteral("Start"), "StartBtn");
+    connect(FStartBtn, &QPushButton::clicked, FConversion, [this] { FConversion->StartBtnClick(); });
     return {FStartBtn};
 }
 
 bool TConverterPage::IsBusy() const
 {
-    return Frame()->IsConverting();
+    return FConversion->IsConverting();
 }
 
-QList<TTaskRunner*> TConverterPage::Runners() const
+TNamedRunners TConverterPage::Runners() const
 {
-    QList<TTaskRunner*> runners;
-    for (TMyProcess* p : std::as_const(Frame()->FEncoders))
-        runners << p;
+    TNamedRunners runners;
+    for (int i = 0; i < FEncoders.size(); ++i)
+        runners.append({TNamedRunner::rlConverter, QStringLiteral("Encoder %1").arg(i + 1), FEncoders.at(i)});
     return runners;
+}
+
+void TConverterPage::ApplySettings(const TMainOptions& options)
+{
+    FSources->SetLastOpenedDir(options.LastDir);
+}
+
+void TConverterPage::GatherSettings(TMainOptions& options) const
+{
+    options.LastDir = FSources->LastOpenedDir();
 }
 
 void TConverterPage::ReportProgress(int percent)
@@ -66,7 +94,7 @@ bool TConverterPage::eventFilter(QObject* watched, QEvent* event)
 
 QTreeView* TConverterPage::BuildFileList()
 {
-    TSourceListModel* model = Frame()->SourceList();
+    TSourceListModel* model = FSources->SourceList();
     auto* list = Named(new QTreeView, "FileList");
     list->setAccessibleName(QStringLiteral("List of files"));
     list->setModel(model);
@@ -145,6 +173,8 @@ void TConverterPage::BuildPage()
     layout->addLayout(toolbar);
     layout->addWidget(FFileList, 1);
     layout->addLayout(pickers);
+
+    FSources->Connect();
 }
 
 } // namespace durivo

@@ -1,6 +1,8 @@
 #pragma once
 #include "pagecontroller.h"
 
+#include "core/options/optionitems.h"
+
 class QAction;
 class QComboBox;
 class QMenu;
@@ -8,17 +10,29 @@ class QTreeView;
 
 namespace durivo {
 
-// The converter page: the source list with its commands and track pickers. The option panel, the
-// conversion view and the batch belong to the frame; this page shows what they act on.
+class TConversionController;
+class TMyProcess;
+class TSourceListController;
+
+// The converter page: the source list with its commands and track pickers, and the conversion batch
+// on the page's encoder processes. The option panel belongs to the frame.
 class TConverterPage : public TPageController {
     Q_OBJECT
 public:
-    TConverterPage(TMainForm* frame, QWidget* host);
+    static constexpr int kEncoderCount = MaxProcesses;
+
+    TConverterPage(TPageFrame* frame, QWidget* host);
 
     bool IsBusy() const override;
     int Progress() const override { return FProgress; }
-    QList<TTaskRunner*> Runners() const override;
+    TNamedRunners Runners() const override;
+    void ApplySettings(const TMainOptions& options) override;
+    void GatherSettings(TMainOptions& options) const override;
     void Resized() override;
+
+    TSourceListController* Sources() const { return FSources; }
+    TConversionController* Conversion() const { return FConversion; }
+    const QList<TMyProcess*>& Encoders() const { return FEncoders; }
 
     // The batch's progress for the tray and the taskbar (percent, -1 when it ended).
     void ReportProgress(int percent);
@@ -51,6 +65,9 @@ protected:
 private:
     QTreeView* BuildFileList();
 
+    QList<TMyProcess*> FEncoders;
+    TSourceListController* FSources;
+    TConversionController* FConversion;
     QPushButton* FStartBtn = nullptr;
     int FProgress = -1;
 

@@ -1,5 +1,6 @@
 #include "downloadpage.h"
 
+#include "core/app/helpers.h"
 #include "core/app/inifile.h"
 #include "core/app/runenvironment.h"
 #include "core/download/downloadprocess.h"
@@ -9,7 +10,8 @@
 #include "core/options/optionitems.h"
 #include "gui/batchaddform.h"
 #include "gui/controls.h"
-#include "gui/mainform.h"
+#include "gui/logform.h"
+#include "gui/pages/pageframe.h"
 #include "gui/messages.h"
 #include "gui/settingsform.h"
 #include "gui/shellservices.h"
@@ -28,6 +30,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -133,9 +136,11 @@ public:
     QPushButton* DeleteButton;
 };
 
-TDownloadPage::TDownloadPage(TMainForm* frame, QWidget* host)
+TDownloadPage::TDownloadPage(TPageFrame* frame, QWidget* host)
     : TPageController(frame, host)
 {
+    for (int i = 0; i < kProcessCount; ++i)
+        FProcesses << new TDownloadProcess(this);
     FVideoDownloaderPosTimer = Named(new QTimer(this), "VideoDownloaderPosTimer");
     FVideoDownloaderPosTimer->setInterval(500);
     connect(FVideoDownloaderPosTimer, &QTimer::timeout, this, &TDownloadPage::PosTimerTimer);
@@ -161,9 +166,12 @@ int TDownloadPage::Progress() const
     return FVideoDownloaderPosTimer->isActive() && FRun ? FRun->Progress() : -1;
 }
 
-QList<TTaskRunner*> TDownloadPage::Runners() const
+TNamedRunners TDownloadPage::Runners() const
 {
-    return FRun ? QList<TTaskRunner*>{FRun} : QList<TTaskRunner*>{};
+    TNamedRunners runners;
+    for (int i = 0; i < FProcesses.size(); ++i)
+        runners.append({TNamedRunner::rlDownloader, QStringLiteral("Download Process %1").arg(i + 1), FProcesses.at(i)});
+    return runners;
 }
 
 void TDownloadPage::ApplySettings(const TMainOptions& options)
@@ -178,27 +186,27 @@ void TDownloadPage::GatherSettings(TMainOptions& options) const
     options.ConvertDownloaded = FConvertDownloadedBtn ? FConvertDownloadedBtn->isChecked() : FConvertDownloaded;
 }
 
-bool TDownloadPage::CloseQuery()
-{
-    Frame()->FStopAddingLink = true;
-    return true;
-}
-
 void TDownloadPage::Close()
 {
     if (FAdder && FAdder->IsBusy())
         FAdder->Abort();
     if (FRun)
         FRun->Stop();
-    for (TDownloadProcess* p : std::as_const(Frame()->FVideoDownloadProcesses))
+    for (TDownloadProcess* p : std::as_const(FProcesses))
         if (p->ProcessID() != 0)
             p->Stop();
 }
 
 void TDownloadPage::BuildPage()
 {
-    QWidget* page = Host();
+    auto* layout = new QVBoxLayout(Host());
+    BuildLinkRows(layout);
+    BuildListRows(layout);
+    Connect();
+}
 
+void TDownloadPage::BuildLinkRows(QVBoxLayout* layout)
+{
     FLinkEdit = Named(new QLineEdit, "LinkEdit");
     FLinkEdit->setAccessibleName(QStringLiteral("Link"));
     FLinkEdit->setPlaceholderText(QStringLiteral("Copy&paste your link here and hit Enter"));
@@ -240,6 +248,13 @@ void TDownloadPage::BuildPage()
     passLayout->addWidget(new QLabel(QStringLiteral("User name and password aren't saved for security reasons.")), 1);
     FPassPnl->hide();
 
+    layout->addLayout(linkRow);
+    layout->addLayout(commandRow);
+    layout->addWidget(FPassPnl);
+}
+
+void TDownloadPage::BuildListRows(QVBoxLayout* layout)
+{
     FVideoDownloaderList = Named(new QScrollArea, "VideoDownloaderList");
     FVideoDownloaderList->setWidgetResizable(true);
     FVideoDownloaderList->setBackgroundRole(QPalette::Base);
@@ -261,13 +276,12 @@ void TDownloadPage::BuildPage()
     progressRow->addWidget(Caption(QStringLiteral("Post-encode action:"), FPostEncodeList2));
     progressRow->addWidget(FPostEncodeList2);
 
-    auto* layout = new QVBoxLayout(page);
-    layout->addLayout(linkRow);
-    layout->addLayout(commandRow);
-    layout->addWidget(FPassPnl);
     layout->addWidget(FVideoDownloaderList, 1);
     layout->addLayout(progressRow);
+}
 
+void TDownloadPage::Connect()
+{
     connect(FLinkEdit, &QLineEdit::returnPressed, this, &TDownloadPage::AddSingleLinkBtnClick);
     connect(FAddSingleLinkBtn, &QPushButton::clicked, this, &TDownloadPage::AddSingleLinkBtnClick);
     const QList<QAction*> menu = FAddLinkMenu->actions();
@@ -276,18 +290,18 @@ void TDownloadPage::BuildPage()
     connect(FClearLinksBtn, &QPushButton::clicked, this, &TDownloadPage::ClearLinksBtnClick);
     connect(FPassBtn, &QPushButton::toggled, FPassPnl, &QWidget::setVisible);
     connect(FDownloadSettingsBtn, &QPushButton::clicked, this, [this] {
-        TMainForm* frame = Frame();
+        TPageFrame* frame = Frame();
         frame->SettingsBtnClick();
         if (TSettingsForm* settings = frame->SettingsForm())
             settings->SetPage(TSettingsForm::spVideoDownloader);
     });
 
-    TMainForm* frame = Frame();
-    FAdder = new TLinkAdder(frame->FYoutubedlPath, frame->FTempFolder, this);
+    TPageFrame* frame = Frame();
+    FAdder = new TLinkAdder(frame->ToolPaths().YoutubedlPath, frame->Folders().TempFolder, this);
     connect(FAdder, &TLinkAdder::ItemAdded, this, &TDownloadPage::AddItem);
     connect(FAdder, &TLinkAdder::LogLine, this, [frame](const QString& line) { frame->AddToLog(0, line); });
     connect(FAdder, &TLinkAdder::Error, this, [frame](const QString& text) {
-        ShowMessage(frame, QStringLiteral("Error"), text, QMessageBox::Critical);
+        ShowMessage(frame->FrameWindow(), QStringLiteral("Error"), text, QMessageBox::Critical);
     });
     connect(FAdder, &TLinkAdder::Busy, this, [frame](const QString& text) {
         if (TVideoAddingForm* form = frame->VideoAddingForm())
@@ -297,7 +311,7 @@ void TDownloadPage::BuildPage()
     if (TVideoAddingForm* form = frame->VideoAddingForm())
         connect(form, &TVideoAddingForm::AbortRequested, FAdder, &TLinkAdder::Abort);
 
-    FRun = new TDownloadRun(frame->FVideoDownloadProcesses, this);
+    FRun = new TDownloadRun(FProcesses, this);
     connect(FRun, &TDownloadRun::RowProgress, this, [this](int row, const QString& text, int percent) {
         if (row >= 0 && row < FVideoDownloadListItems.size())
             FVideoDownloadListItems.at(row)->SetProgress(text, percent);
@@ -328,14 +342,14 @@ void TDownloadPage::AddLinkMenuClick(int item)
     bool ok = false;
     switch (item) {
     case 0: { // the link is taken as typed: an https link stays https
-        const QString text = QInputDialog::getText(Frame(), QStringLiteral("Enter URL"), QStringLiteral("Enter URL:"),
+        const QString text = QInputDialog::getText(Frame()->FrameWindow(), QStringLiteral("Enter URL"), QStringLiteral("Enter URL:"),
                                                    QLineEdit::Normal, QString(), &ok);
         if (ok)
             AddLink(text);
         break;
     }
     case 2: {
-        const QString text = QInputDialog::getText(Frame(), QStringLiteral("Playlist"), QStringLiteral("Enter the URL:"),
+        const QString text = QInputDialog::getText(Frame()->FrameWindow(), QStringLiteral("Playlist"), QStringLiteral("Enter the URL:"),
                                                    QLineEdit::Normal, QString(), &ok);
         if (ok)
             AddLinks({text}, true);
@@ -350,7 +364,7 @@ void TDownloadPage::AddLinkMenuClick(int item)
 TBatchAddForm* TDownloadPage::BatchAddForm()
 {
     if (!FBatchAddForm) {
-        FBatchAddForm = new TBatchAddForm(Frame());
+        FBatchAddForm = new TBatchAddForm(Frame()->FrameWindow());
         connect(FBatchAddForm, &TBatchAddForm::BatchAdd, this,
                 [this](const QStringList& links, bool singleLink) { AddLinks(links, !singleLink); });
     }
@@ -382,12 +396,11 @@ void TDownloadPage::Add(const std::function<void()>& enqueue)
     enqueue();
     if (wasBusy || !FAdder->IsBusy())
         return;
-    Frame()->FStopAddingLink = false;
     if (TVideoAddingForm* form = Frame()->VideoAddingForm()) {
         form->InfoLabel()->setText(QStringLiteral("Please wait..."));
         form->show();
     }
-    Frame()->setEnabled(false);
+    Frame()->FrameWindow()->setEnabled(false);
     emit BusyChanged(true);
 }
 
@@ -395,7 +408,7 @@ void TDownloadPage::AddingFinished()
 {
     if (TVideoAddingForm* form = Frame()->VideoAddingForm())
         form->close();
-    Frame()->setEnabled(true);
+    Frame()->FrameWindow()->setEnabled(true);
     emit BusyChanged(IsBusy());
 }
 
@@ -450,10 +463,10 @@ void TDownloadPage::StartDownloadBtnClick()
 {
     EnsureBuilt();
     if (FDownloadItems.isEmpty()) {
-        ShowMessage(Frame(), QStringLiteral("Error"), QStringLiteral("Please add links first."), QMessageBox::Critical);
+        ShowMessage(Frame()->FrameWindow(), QStringLiteral("Error"), QStringLiteral("Please add links first."), QMessageBox::Critical);
         return;
     }
-    TMainForm* frame = Frame();
+    TPageFrame* frame = Frame();
     frame->EnsureLateWindows(); // the options come from the Settings window
     const TOptionsSnapshot snapshot = frame->GatherOptions();
     TDownloadChoices choices;
@@ -468,7 +481,7 @@ void TDownloadPage::StartDownloadBtnClick()
     QString message;
     if (!FRun->Start(FDownloadItems, options, &message)) {
         const bool nothing = message.startsWith(QLatin1String("Did not create"));
-        ShowMessage(frame, nothing ? QStringLiteral("Info") : QStringLiteral("Error"), message,
+        ShowMessage(frame->FrameWindow(), nothing ? QStringLiteral("Info") : QStringLiteral("Error"), message,
                     nothing ? QMessageBox::Information : QMessageBox::Critical);
         return;
     }
@@ -488,7 +501,7 @@ void TDownloadPage::StopDownloadBtnClick()
 {
     if (!FVideoDownloaderPosTimer->isActive())
         return;
-    if (ShowMessage(Frame(), QStringLiteral("Stop"), QStringLiteral("Stop downloading?"), QMessageBox::Question,
+    if (ShowMessage(Frame()->FrameWindow(), QStringLiteral("Stop"), QStringLiteral("Stop downloading?"), QMessageBox::Question,
                     QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
@@ -528,12 +541,13 @@ void TDownloadPage::RunFinished(int failures)
     PosTimerTimer();
     FVideoDownloaderPosTimer->stop();
     SetRunning(false);
-    TMainForm* frame = Frame();
+    TPageFrame* frame = Frame();
     const bool stopped = FRun->EncoderStatus() == TEncoderStatus::esStopped;
     if (!stopped)
         PlayDoneSound(FPlaySound);
-    frame->SaveDownloadLogs();
-    frame->AddToLog(0, QStringLiteral("Downloading took %1.").arg(TMainForm::IntegerToTime(int(FRunTime.elapsed() / 1000))));
+    if (TLogForm* logs = frame->LogForm())
+        logs->SaveDownloadLogs();
+    frame->AddToLog(0, QStringLiteral("Downloading took %1.").arg(IntegerToTime(int(FRunTime.elapsed() / 1000))));
     frame->AppendMainLogRaw(QString());
     emit ProgressChanged(-1);
     emit BusyChanged(false);

@@ -2,6 +2,7 @@
 #include "pagecontroller.h"
 
 #include "core/download/downloaditem.h"
+#include "core/options/optionitems.h"
 
 #include <QElapsedTimer>
 
@@ -16,10 +17,12 @@ class QMenu;
 class QProgressBar;
 class QScrollArea;
 class QTimer;
+class QVBoxLayout;
 
 namespace durivo {
 
 class TBatchAddForm;
+class TDownloadProcess;
 class TDownloadRun;
 class TDownloadUIItem;
 class TLinkAdder;
@@ -28,14 +31,15 @@ class TLinkAdder;
 class TDownloadPage : public TPageController {
     Q_OBJECT
 public:
-    TDownloadPage(TMainForm* frame, QWidget* host);
+    static constexpr int kProcessCount = MaxDownloadCount;
+
+    TDownloadPage(TPageFrame* frame, QWidget* host);
 
     bool IsBusy() const override;
     int Progress() const override;
-    QList<TTaskRunner*> Runners() const override;
+    TNamedRunners Runners() const override;
     void ApplySettings(const TMainOptions& options) override;
     void GatherSettings(TMainOptions& options) const override;
-    bool CloseQuery() override;
     void Close() override;
 
     // Ticks while downloads run.
@@ -53,6 +57,8 @@ public:
     const QList<TDownloadUIItem*>& Rows() const { return FVideoDownloadListItems; }
     TLinkAdder* LinkAdder() const { return FAdder; }
     TDownloadRun* DownloadRun() const { return FRun; }
+    // The download processes the runs share (made with the page).
+    const QList<TDownloadProcess*>& Processes() const { return FProcesses; }
 
     // Queues links (single videos) or playlists for adding.
     void AddLinks(const QStringList& links, bool playlists);
@@ -70,6 +76,9 @@ protected:
     void BuildPage() override;
 
 private:
+    void BuildLinkRows(QVBoxLayout* layout);
+    void BuildListRows(QVBoxLayout* layout);
+    void Connect();
     void AddSingleLinkBtnClick();
     void AddLinkMenuClick(int item);
     // Hands links to the adder through enqueue and shows the wait window while it works.
@@ -84,6 +93,7 @@ private:
     TLinkAdder* FAdder = nullptr;
     TBatchAddForm* FBatchAddForm = nullptr;
     TDownloadRun* FRun = nullptr;
+    QList<TDownloadProcess*> FProcesses;
     QList<TDownloadItem> FDownloadItems;
     QList<TDownloadUIItem*> FVideoDownloadListItems;
     QElapsedTimer FRunTime;

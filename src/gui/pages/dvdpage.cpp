@@ -9,7 +9,7 @@
 #include "core/dvd/dvdsetup.h"
 #include "core/options/optionitems.h"
 #include "gui/controls.h"
-#include "gui/mainform.h"
+#include "gui/pages/pageframe.h"
 #include "gui/messages.h"
 
 #include <QCheckBox>
@@ -21,6 +21,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSystemTrayIcon>
@@ -32,9 +33,13 @@
 
 namespace durivo {
 
-TDVDPage::TDVDPage(TMainForm* frame, QWidget* host)
+TDVDPage::TDVDPage(TPageFrame* frame, QWidget* host)
     : TPageController(frame, host)
+    , FRip(new TDVDRipProcess(this))
 {
+    connect(FRip, &TDVDRipProcess::JobChanged, this, &TDVDPage::JobChanged);
+    connect(FRip, &TTaskRunner::LogLine, this, [this](const QString& line) { Frame()->AddToLog(liMain, line); });
+    connect(FRip, &TTaskRunner::Finished, this, &TDVDPage::RipFinished);
     FDVDPosTimer = Named(new QTimer(this), "DVDPosTimer");
     FDVDPosTimer->setInterval(500);
     connect(FDVDPosTimer, &QTimer::timeout, this, &TDVDPage::DVDPosTimerTimer);
@@ -69,9 +74,8 @@ void TDVDPage::GatherSettings(TMainOptions& options) const
 
 void TDVDPage::Close()
 {
-    TDVDRipProcess* rip = Frame()->FDVDRipperProcess;
-    if (rip && rip->ProcessID() != 0)
-        rip->Stop();
+    if (FRip->ProcessID() != 0)
+        FRip->Stop();
 }
 
 int TDVDPage::Progress() const
@@ -79,9 +83,9 @@ int TDVDPage::Progress() const
     return IsBusy() ? FTotalShown : -1;
 }
 
-QList<TTaskRunner*> TDVDPage::Runners() const
+TNamedRunners TDVDPage::Runners() const
 {
-    return {Frame()->FDVDRipperProcess};
+    return {{TNamedRunner::rlDVD, QStringLiteral("DVD Ripper"), FRip}};
 }
 
 void TDVDPage::Resized()
@@ -98,9 +102,17 @@ bool TDVDPage::eventFilter(QObject* watched, QEvent* event)
 
 void TDVDPage::BuildPage()
 {
-    QWidget* page = Host();
     FDVDPages = Named(new QTabWidget, "DVDPages");
+    FDVDPages->addTab(BuildDVDTab(), QStringLiteral("DVD"));
+    FDVDPages->addTab(BuildJobsTab(), QStringLiteral("DVD Jobs"));
+    auto* layout = new QVBoxLayout(Host());
+    layout->addWidget(FDVDPages);
+    BuildLoadPanel();
+    Connect();
+}
 
+QWidget* TDVDPage::BuildDVDTab()
+{
     auto* dvdTab = Named(new QWidget, "DVDTab");
     FDVDFolderEdit = Named(new QLineEdit, "DVDFolderEdit");
     FOpenDVDBtn = Button(QStringLiteral("Open DVD"), "OpenDVDBtn");
@@ -157,7 +169,11 @@ void TDVDPage::BuildPage()
     actionRow->addWidget(FDVDFilterBtn);
     actionRow->addWidget(FDVDAddtoBatchBtn);
     grid->addLayout(actionRow, r++, 1);
+    return dvdTab;
+}
 
+QWidget* TDVDPage::BuildJobsTab()
+{
     auto* jobsTab = Named(new QWidget, "DVDJobsTab");
     FDVDJobList = ReportList("DVDJobList", {QStringLiteral("Job"), QStringLiteral("Progress")}, {120});
     FDVDJobList->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -186,14 +202,13 @@ void TDVDPage::BuildPage()
     jobs->addLayout(jobButtons);
     jobs->addLayout(bars);
     jobs->addWidget(FDVDConsoleEdit);
+    return jobsTab;
+}
 
-    FDVDPages->addTab(dvdTab, QStringLiteral("DVD"));
-    FDVDPages->addTab(jobsTab, QStringLiteral("DVD Jobs"));
-    auto* layout = new QVBoxLayout(page);
-    layout->addWidget(FDVDPages);
-
+void TDVDPage::BuildLoadPanel()
+{
     // Title reading shows this over the window; hidden until then.
-    FDVDLoadPnl = Named(new QFrame(Frame()->centralWidget()), "DVDLoadPnl");
+    FDVDLoadPnl = Named(new QFrame(Frame()->FrameWindow()->centralWidget()), "DVDLoadPnl");
     FDVDLoadPnl->setFrameShape(QFrame::StyledPanel);
     FDVDLoadPnl->setAutoFillBackground(true);
     auto* loadLayout = new QVBoxLayout(FDVDLoadPnl);
@@ -203,8 +218,6 @@ void TDVDPage::BuildPage()
     loadLayout->addWidget(FProgressBar1);
     FDVDLoadPnl->resize(320, 80);
     FDVDLoadPnl->hide();
-
-    Connect();
 }
 
 namespace {
@@ -232,26 +245,12 @@ void TDVDPage::Connect()
     connect(FEndChapterList, &QComboBox::activated, this, &TDVDPage::EndChapterListChange);
     connect(FDisableAudioBtn, &QCheckBox::toggled, this, [this](bool on) { FDVDAudioTracksList->setEnabled(!on); });
     connect(FDisableSubBtn, &QCheckBox::toggled, this, [this](bool on) { FDVDSubtitleTracksList->setEnabled(!on); });
-    connect(FDVDFilterBtn, &QPushButton::clicked, Frame(), &TMainForm::EffectsBtnClick);
+    connect(FDVDFilterBtn, &QPushButton::clicked, this, [this] { Frame()->EffectsBtnClick(); });
     connect(FDVDAddtoBatchBtn, &QPushButton::clicked, this, &TDVDPage::DVDAddtoBatchBtnClick);
     connect(FDVDBatchRemoveBtn, &QPushButton::clicked, this, &TDVDPage::DVDBatchRemoveBtnClick);
     connect(FDVDBatchClearBtn, &QPushButton::clicked, this, &TDVDPage::DVDBatchClearBtnClick);
     // A changed folder is read only by "Read".
     connect(FDVDFolderEdit, &QLineEdit::textEdited, this, [this] { ClearTitles(); });
-}
-
-TDVDRipProcess* TDVDPage::Rip()
-{
-    // The frame makes its rip process after the pages; the page may be built before that.
-    TDVDRipProcess* rip = Frame()->FDVDRipperProcess;
-    if (rip && rip != FConnectedRip) {
-        FConnectedRip = rip;
-        rip->SetFFmpegPath(Frame()->FFFMpegPath);
-        connect(rip, &TDVDRipProcess::JobChanged, this, &TDVDPage::JobChanged);
-        connect(rip, &TTaskRunner::LogLine, this, [this](const QString& line) { Frame()->AddToLog(liMain, line); });
-        connect(rip, &TTaskRunner::Finished, this, &TDVDPage::RipFinished);
-    }
-    return rip;
 }
 
 void TDVDPage::ClearTitles()
@@ -264,7 +263,7 @@ void TDVDPage::ClearTitles()
 
 void TDVDPage::OpenDVDBtnClick()
 {
-    const QString folder = QFileDialog::getExistingDirectory(Frame(), QStringLiteral("Select DVD folder"), FDVDFolderEdit->text());
+    const QString folder = QFileDialog::getExistingDirectory(Frame()->FrameWindow(), QStringLiteral("Select DVD folder"), FDVDFolderEdit->text());
     if (folder.isEmpty())
         return;
     FDVDFolderEdit->setText(folder);
@@ -275,19 +274,19 @@ void TDVDPage::ReadDVDBtnClick()
 {
     const QString folder = FDVDFolderEdit->text().trimmed();
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
-        Error(Frame(), QStringLiteral("Selected DVD folder doesn't exist."));
+        Error(Frame()->FrameWindow(), QStringLiteral("Selected DVD folder doesn't exist."));
         return;
     }
     ClearTitles();
     // The window stays responsive: the reader runs MPlayer without blocking; the page waits for it.
     FDVDLoadLabel->setText(QStringLiteral("Reading title count"));
     FProgressBar1->setRange(0, 0);
-    QWidget* area = Frame()->centralWidget();
+    QWidget* area = Frame()->FrameWindow()->centralWidget();
     FDVDLoadPnl->move((area->width() - FDVDLoadPnl->width()) / 2, (area->height() - FDVDLoadPnl->height()) / 2);
     FDVDLoadPnl->show();
     FDVDLoadPnl->raise();
     Host()->setEnabled(false);
-    FReader->Read(folder, Frame()->FMPlayerPath);
+    FReader->Read(folder, Frame()->ToolPaths().MPlayerPath);
 }
 
 void TDVDPage::ReadFinished()
@@ -305,7 +304,7 @@ void TDVDPage::ReadFinished()
         TitlesListChange();
     }
     if (!FReader->ErrorText().isEmpty())
-        Error(Frame(), FReader->ErrorText());
+        Error(Frame()->FrameWindow(), FReader->ErrorText());
 }
 
 void TDVDPage::TitlesListChange()
@@ -376,7 +375,7 @@ void TDVDPage::DVDAddtoBatchBtnClick()
         c.Chapters = {FStartChaperList->currentIndex() + 1, FEndChapterList->currentIndex() + 1};
     c.OutputName = FOutputFileNameEdit->text();
     if (AskSinglePassForVP8(options)
-        && ShowMessage(Frame(), QStringLiteral("Warning"), VP8TwoPassQuestion, QMessageBox::Question,
+        && ShowMessage(Frame()->FrameWindow(), QStringLiteral("Warning"), VP8TwoPassQuestion, QMessageBox::Question,
                        QMessageBox::Yes | QMessageBox::No)
                == QMessageBox::Yes) {
         options.Main.TwoPass = false;
@@ -387,7 +386,7 @@ void TDVDPage::DVDAddtoBatchBtnClick()
     const TRunEnvironment env = SharedRunEnvironment(Frame()->ToolPaths(), Frame()->Folders());
     const TDVDJobSetup setup = SetUpDVDJob(options, c, env, FDVDJobs, FJobSerial + 1);
     if (setup.Refusal.Refused()) {
-        ShowMessage(Frame(), setup.Refusal.Caption(), setup.Refusal.Message,
+        ShowMessage(Frame()->FrameWindow(), setup.Refusal.Caption(), setup.Refusal.Message,
                     setup.Refusal.Severity == TSeverity::Warning ? QMessageBox::Warning : QMessageBox::Critical);
         return;
     }
@@ -404,12 +403,11 @@ void TDVDPage::DVDAddtoBatchBtnClick()
 void TDVDPage::DVDBatchStartBtnClick()
 {
     if (FDVDJobs.isEmpty()) {
-        Error(Frame(), QStringLiteral("Please create DVD jobs first."));
+        Error(Frame()->FrameWindow(), QStringLiteral("Please create DVD jobs first."));
         return;
     }
-    TDVDRipProcess* rip = Rip();
-    if (!rip)
-        return;
+    TDVDRipProcess* rip = FRip;
+    rip->SetFFmpegPath(Frame()->ToolPaths().FFMpegPath);
     rip->ResetValues();
     for (const TDVDJob& j : std::as_const(FDVDJobs))
         rip->AddJob(j);
@@ -433,12 +431,11 @@ void TDVDPage::DVDBatchStartBtnClick()
 
 void TDVDPage::DVDStopBtnClick()
 {
-    if (ShowMessage(Frame(), QStringLiteral("Stop"), QStringLiteral("Do you want to stop DVD ripping?"),
+    if (ShowMessage(Frame()->FrameWindow(), QStringLiteral("Stop"), QStringLiteral("Do you want to stop DVD ripping?"),
                     QMessageBox::Question, QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
-    if (TDVDRipProcess* rip = Rip())
-        rip->Stop();
+    FRip->Stop();
 }
 
 void TDVDPage::DVDBatchRemoveBtnClick()
@@ -455,7 +452,7 @@ void TDVDPage::DVDBatchClearBtnClick()
 {
     if (FDVDJobs.isEmpty() && FDVDJobList->topLevelItemCount() == 0)
         return;
-    if (ShowMessage(Frame(), QStringLiteral("Remove All"), QStringLiteral("Remove all from batch DVD rip list?"),
+    if (ShowMessage(Frame()->FrameWindow(), QStringLiteral("Remove All"), QStringLiteral("Remove all from batch DVD rip list?"),
                     QMessageBox::Question, QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
@@ -468,7 +465,7 @@ void TDVDPage::JobChanged(int job)
     QTreeWidgetItem* row = FDVDJobList->topLevelItem(job);
     if (!row)
         return;
-    const TDVDRipProcess* rip = Frame()->FDVDRipperProcess;
+    const TDVDRipProcess* rip = FRip;
     row->setText(1, rip->JobProgressText(job));
     row->setToolTip(1, rip->JobError(job));
     row->setIcon(0, FStateIcons.Icon(TDVDRipProcess::StateImage(rip->JobState(job))));
@@ -478,7 +475,7 @@ void TDVDPage::JobChanged(int job)
 
 void TDVDPage::DVDPosTimerTimer()
 {
-    const TDVDRipProcess* rip = Frame()->FDVDRipperProcess;
+    const TDVDRipProcess* rip = FRip;
     FDVDConsoleEdit->setText(rip->ConsoleOutput());
     FDVDProgressBar->setValue(rip->StepProgress());
     const QString info = rip->Info();
@@ -494,14 +491,14 @@ void TDVDPage::DVDPosTimerTimer()
 
 void TDVDPage::RipFinished(int failures)
 {
-    TDVDRipProcess* rip = Frame()->FDVDRipperProcess;
+    TDVDRipProcess* rip = FRip;
     FDVDPosTimer->stop();
     for (int i = 0; i < FDVDJobs.size(); ++i)
         JobChanged(i);
     LockDVDControls(false);
     emit ProgressChanged(-1);
     emit BusyChanged(false);
-    Frame()->setWindowTitle(Frame()->Title());
+    Frame()->FrameWindow()->setWindowTitle(Frame()->Title());
     if (rip->EncoderStatus() != TEncoderStatus::esDone)
         return; // stopped: no report, no post-encode action
     PlayDoneSound(Frame()->GatherOptions().Settings.PlaySound);
@@ -514,7 +511,7 @@ void TDVDPage::RipFinished(int failures)
 
 void TDVDPage::PostEncodeAction(int failures)
 {
-    TMainForm* f = Frame();
+    TPageFrame* f = Frame();
     f->PostEncodeAction(FPostEncodeList3->currentIndex(), failures, [f, failures] {
         if (failures > 0) {
             f->ShowReport(f->Title(), f->Title() + QStringLiteral(" failed to rip DVD. Please check logs."),

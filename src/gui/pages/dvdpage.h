@@ -26,7 +26,7 @@ class TDVDRipProcess;
 class TDVDPage : public TPageController {
     Q_OBJECT
 public:
-    TDVDPage(TMainForm* frame, QWidget* host);
+    TDVDPage(TPageFrame* frame, QWidget* host);
 
     bool IsBusy() const override;
     void ApplySettings(const TMainOptions& options) override;
@@ -34,7 +34,7 @@ public:
     void Close() override;
     void Resized() override;
     int Progress() const override;
-    QList<TTaskRunner*> Runners() const override;
+    TNamedRunners Runners() const override;
 
     // The "DVD" tab's handlers.
     void ReadDVDBtnClick();
@@ -50,6 +50,7 @@ public:
     const QList<TTitle>& Titles() const { return FTitles; }
     const QList<TDVDJob>& DVDJobs() const { return FDVDJobs; }
 
+    TDVDRipProcess* RipProcess() const { return FRip; }
     // Ticks while a rip runs (progress of the rip's tool).
     QTimer* PositionTimer() const { return FDVDPosTimer; }
     QPushButton* StartButton() const { return FDVDBatchStartBtn; }
@@ -64,8 +65,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QWidget* BuildDVDTab();
+    QWidget* BuildJobsTab();
+    void BuildLoadPanel();
     void Connect();
-    TDVDRipProcess* Rip();
     void ReadFinished();
     void ClearTitles();
     void SetOutputName();
@@ -82,7 +85,7 @@ private:
     QList<TDVDJob> FDVDJobs;
     int FJobSerial = 0;
     TDVDReader* FReader = nullptr;
-    TDVDRipProcess* FConnectedRip = nullptr;
+    TDVDRipProcess* FRip;
     QElapsedTimer FElapsed;
     int FTotalShown = 0;
     TStateIcons FStateIcons;

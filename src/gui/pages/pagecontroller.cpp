@@ -1,18 +1,18 @@
 #include "pagecontroller.h"
 
 #include "core/engine/taskrunner.h"
-#include "gui/mainform.h"
+#include "pageframe.h"
 #include "platform/soundplayer.h"
 
 #include <QFileInfo>
-
+#include <QMainWindow>
 #include <QPushButton>
 #include <QWidget>
 
 namespace durivo {
 
-TPageController::TPageController(TMainForm* frame, QWidget* host)
-    : QObject(frame)
+TPageController::TPageController(TPageFrame* frame, QWidget* host)
+    : QObject(frame->FrameWindow())
     , FFrame(frame)
     , FHost(host)
 {
@@ -67,14 +67,14 @@ void TPageController::SetLocked(bool locked)
 
 void TPageController::Close()
 {
-    for (TTaskRunner* r : Runners())
-        if (r && r->ProcessID() != 0)
-            r->Stop();
+    for (const TNamedRunner& r : Runners())
+        if (r.Runner && r.Runner->ProcessID() != 0)
+            r.Runner->Stop();
 }
 
 void TPageController::PlayDoneSound(bool wanted) const
 {
-    const QString sound = FFrame->ProgramFolder() + QStringLiteral("/done.wav");
+    const QString sound = FFrame->ToolPaths().ProgramFolder + QStringLiteral("/done.wav");
     if (wanted && QFileInfo(sound).isFile())
         PlaySoundFile(sound);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/options/optionsnapshot.h"
+#include "gui/namedrunner.h"
 
 #include <QList>
 #include <QObject>
@@ -11,8 +12,7 @@ class QWidget;
 
 namespace durivo {
 
-class TMainForm;
-class TTaskRunner;
+class TPageFrame;
 
 // One function page of the main window (converter, downloader, DVD ripper).
 //
@@ -20,19 +20,19 @@ class TTaskRunner;
 // from the start, the frame lays them out and shows them while the page is current), the page's own
 // controls in BuildPage (called once, when the page is first shown or first needed; keep typed pointers,
 // never look controls up by name), and keep values that arrive before that (settings) in plain fields
-// that BuildPage writes into the controls. The frame makes the page in TMainForm's constructor, adds it
-// to its list, and from then on drives it only through this class: the page switch calls Activate,
+// that BuildPage writes into the controls. The frame makes the page in its constructor, adds it to its
+// list, and from then on drives it only through this class: the page switch calls Activate,
 // settings go through ApplySettings/GatherSettings, the close goes through CloseQuery/Close, and the
 // busy state and progress a page reports (signals below) drive the page switch, tray and taskbar.
 class TPageController : public QObject {
     Q_OBJECT
 public:
-    // frame: the main window (also the QObject parent); host: the page's widget in FuncPages, empty
-    // until the page is built.
-    TPageController(TMainForm* frame, QWidget* host);
+    // frame: the main window (its window is the QObject parent); host: the page's widget in FuncPages,
+    // empty until the page is built.
+    TPageController(TPageFrame* frame, QWidget* host);
     ~TPageController() override;
 
-    TMainForm* Frame() const { return FFrame; }
+    TPageFrame* Frame() const { return FFrame; }
     QWidget* Host() const { return FHost; }
 
     // The buttons this page puts into the bottom bar, in their order (made once, on the first call).
@@ -49,8 +49,8 @@ public:
     virtual bool IsBusy() const { return false; }
     // Progress of the page's work, 0 to 100; -1 when it shows none.
     virtual int Progress() const { return -1; }
-    // The long jobs of this page (the frame's close stops any that still runs).
-    virtual QList<TTaskRunner*> Runners() const { return {}; }
+    // The long jobs this page owns (the frame's close stops any that still runs; the log window shows them).
+    virtual TNamedRunners Runners() const { return {}; }
     // Another page's work runs: this page and its bottom buttons are disabled. Unlocked, each button gets
     // back the state it had.
     void SetLocked(bool locked);
@@ -84,7 +84,7 @@ protected:
     void PlayDoneSound(bool wanted) const;
 
 private:
-    TMainForm* FFrame;
+    TPageFrame* FFrame;
     QWidget* FHost;
     QList<QPushButton*> FBottomButtons;
     bool FBottomButtonsMade = false;

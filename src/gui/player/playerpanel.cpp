@@ -8,7 +8,7 @@
 #include "core/playback/player.h"
 #include "gui/controls.h"
 #include "gui/logform.h"
-#include "gui/mainform.h"
+#include "gui/pages/pageframe.h"
 #include "gui/messages.h"
 
 #include <QAbstractButton>
@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
+#include <QMainWindow>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
@@ -48,7 +49,8 @@ int SliderValueAt(QSlider* slider, int x)
 
 } // namespace
 
-TPlayerPanel::TPlayerPanel(TMainForm* form, QTimer* positionTimer) : QObject(form), FForm(form), FTimer(positionTimer)
+TPlayerPanel::TPlayerPanel(TPageFrame* frame, QTimer* positionTimer)
+    : QObject(frame->FrameWindow()), FFrame(frame), FTimer(positionTimer)
 {
     FArea = Named(new QWidget, "PlayerArea");
     auto* screen = Named(new QFrame, "sPanelPlayer");
@@ -101,7 +103,7 @@ TPlayerPanel::TPlayerPanel(TMainForm* form, QTimer* positionTimer) : QObject(for
     layout->addWidget(FPositionBar);
     layout->addWidget(controls);
 
-    FPlayer = new TPlayer(0, form->FMPlayerPath, this);
+    FPlayer = new TPlayer(0, MPlayerPath(), this);
     connect(FTimer, &QTimer::timeout, this, &TPlayerPanel::PositionTimerPlayerTimer);
     connect(FPlayer, &TPlayer::StatusChanged, this, [this](TPlayerStatus s) { FSurface->SetPlaying(s != psStopped); });
     connect(play, &QAbstractButton::clicked, this, &TPlayerPanel::PlayBtnClick);
@@ -114,7 +116,9 @@ TPlayerPanel::TPlayerPanel(TMainForm* form, QTimer* positionTimer) : QObject(for
 
 void TPlayerPanel::ConnectCommands(const TPlayerCommands& commands)
 {
-    FPlayer->SetMplayerPath(FForm->FMPlayerPath);
+    FFileList = commands.FileList;
+    FSourceList = commands.SourceList;
+    FPlayer->SetMplayerPath(MPlayerPath());
     VolumeBeforeMute = FVolumeBar->value();
     for (QPushButton* b : {commands.PreviewBtn, commands.DelaysBtn})
         connect(b, &QPushButton::clicked, this, &TPlayerPanel::Preview1Click);
@@ -132,29 +136,39 @@ void TPlayerPanel::ConnectCommands(const TPlayerCommands& commands)
 
 TPlayerPanel::~TPlayerPanel() = default;
 
+const QString& TPlayerPanel::MPlayerPath() const
+{
+    return FFrame->ToolPaths().MPlayerPath;
+}
+
+int TPlayerPanel::SelectedFileIndex() const
+{
+    return TSourceListModel::SelectedRow(FFileList->selectionModel());
+}
+
 bool TPlayerPanel::CheckPlayer()
 {
-    FForm->FMPlayerPath = FForm->ProgramFolder() + QStringLiteral("/MEncoder/mplayer");
-    if (QFileInfo(FForm->FMPlayerPath).isExecutable())
+    if (QFileInfo(MPlayerPath()).isExecutable())
         return true;
-    ShowMessage(FForm, QStringLiteral("Error"), QStringLiteral("Cannot find mplayer!"), QMessageBox::Critical);
+    ShowMessage(FFrame->FrameWindow(), QStringLiteral("Error"), QStringLiteral("Cannot find mplayer!"),
+                QMessageBox::Critical);
     return false;
 }
 
 void TPlayerPanel::PlayBtnClick()
 {
-    const int row = FForm->SelectedFileIndex();
-    const TFileInfoItem* item = FForm->SourceList()->Item(row);
+    const int row = SelectedFileIndex();
+    const TFileInfoItem* item = FSourceList->Item(row);
     if (!item || !CheckPlayer())
         return;
     if (FPlayer->MplayerStatus() != psStopped) {
         FPlayer->Pause();
         return;
     }
-    FPlayer->SetMplayerPath(FForm->FMPlayerPath);
+    FPlayer->SetMplayerPath(MPlayerPath());
     FPlayer->SetDisplayHandle(FSurface->WindowHandle());
     FPositionBar->setRange(0, qMax(1, item->ConstDuration));
-    FPlayer->SetOptions(BuildPlayerOptions(*item, row, FForm->GatherOptions(), FVolumeBar->value()));
+    FPlayer->SetOptions(BuildPlayerOptions(*item, row, FFrame->GatherOptions(), FVolumeBar->value()));
     FPlayer->SetKeepMplayerOutput(true);
     FPlayer->StartPlaying();
     FTimer->start();
@@ -165,7 +179,7 @@ void TPlayerPanel::PlayStopBtnClick()
     FPlayer->Stop();
     FTimer->stop();
     FPositionBar->setValue(0);
-    FForm->ShowTaskProgress(-1);
+    FFrame->ShowTaskProgress(-1);
     AppendLog(FPlayer->MplayerConsoleOutput());
     FPlayer->ClearConsoleOutput();
 }
@@ -182,7 +196,7 @@ void TPlayerPanel::PositionTimerPlayerTimer()
     switch (FPlayer->MplayerStatus()) {
     case psStopped:
         FPositionBar->setValue(0);
-        FForm->ShowTaskProgress(-1);
+        FFrame->ShowTaskProgress(-1);
         FTimer->stop();
         break;
     case psFontCache:
@@ -190,7 +204,7 @@ void TPlayerPanel::PositionTimerPlayerTimer()
     case psPlaying:
     case psPaused:
         FPositionBar->setValue(FPlayer->MplayerProgress());
-        FForm->ShowTaskProgress(FPlayer->MplayerProgress() * 100 / qMax(1, FPositionBar->maximum()));
+        FFrame->ShowTaskProgress(FPlayer->MplayerProgress() * 100 / qMax(1, FPositionBar->maximum()));
         break;
     }
 }
@@ -253,42 +267,42 @@ bool TPlayerPanel::eventFilter(QObject* watched, QEvent* event)
 
 void TPlayerPanel::AppendLog(const QStringList& lines)
 {
-    if (lines.isEmpty() || !FForm->LogForm())
+    if (lines.isEmpty() || !FFrame->LogForm())
         return;
-    FForm->LogForm()->MPlayerLogList()->AddLines(lines + QStringList { QString(), QString() });
+    FFrame->LogForm()->MPlayerLogList()->AddLines(lines + QStringList { QString(), QString() });
 }
 
 void TPlayerPanel::EditRangeBtnClick()
 {
-    const int row = FForm->SelectedFileIndex();
-    if (!FForm->SourceList()->Item(row))
+    const int row = SelectedFileIndex();
+    if (!FSourceList->Item(row))
         return;
     if (!FRangeEditor) {
-        FRangeEditor = new TRangeEditorForm(FForm->FMPlayerPath, FForm);
+        FRangeEditor = new TRangeEditorForm(MPlayerPath(), FFrame->FrameWindow());
         FRangeEditor->setWindowFlag(Qt::Window);
         connect(FRangeEditor, &TRangeEditorForm::PlayerLog, this, &TPlayerPanel::AppendLog);
     }
-    FRangeEditor->Player()->SetMplayerPath(FForm->FMPlayerPath);
-    FRangeEditor->Open(FForm->SourceList(), row, FForm->GatherOptions());
+    FRangeEditor->Player()->SetMplayerPath(MPlayerPath());
+    FRangeEditor->Open(FSourceList, row, FFrame->GatherOptions());
 }
 
 void TPlayerPanel::Preview1Click()
 {
-    OpenPreview(FForm->SelectedFileIndex());
+    OpenPreview(SelectedFileIndex());
 }
 
 void TPlayerPanel::OpenPreview(int row)
 {
-    if (!FForm->SourceList()->Item(row) || !CheckPlayer())
+    if (!FSourceList->Item(row) || !CheckPlayer())
         return;
     if (!FPreview) {
-        FPreview = new TPreviewForm(FForm->FMPlayerPath, FVolumeBar->value(), FForm);
-        FPreview->KeepVolumeIn(FForm->InfoFile());
+        FPreview = new TPreviewForm(MPlayerPath(), FVolumeBar->value(), FFrame->FrameWindow());
+        FPreview->KeepVolumeIn(FFrame->InfoFile());
         connect(FPreview, &TPreviewForm::PlayerLog, this, &TPlayerPanel::AppendLog);
-        connect(FPreview, &TPreviewForm::ProgressChanged, FForm, &TMainForm::ShowTaskProgress);
+        connect(FPreview, &TPreviewForm::ProgressChanged, this, [this](int percent) { FFrame->ShowTaskProgress(percent); });
     }
-    FPreview->Player()->SetMplayerPath(FForm->FMPlayerPath);
-    FPreview->Open(FForm->SourceList(), row, FForm->GatherOptions());
+    FPreview->Player()->SetMplayerPath(MPlayerPath());
+    FPreview->Open(FSourceList, row, FFrame->GatherOptions());
 }
 
 void TPlayerPanel::FullscreenBtnClick()

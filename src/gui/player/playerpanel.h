@@ -12,7 +12,8 @@ class QWidget;
 
 namespace durivo {
 
-class TMainForm;
+class TPageFrame;
+class TSourceListModel;
 struct TFileInfoItem;
 class TPlayer;
 class TPreviewForm;
@@ -21,7 +22,8 @@ class TVideoSurface;
 
 // The main window's commands that open the preview, the trim editor and the effects.
 struct TPlayerCommands {
-    QAbstractItemView* FileList = nullptr; // a double-click previews
+    QAbstractItemView* FileList = nullptr; // a double-click previews; its selection is the file played
+    TSourceListModel* SourceList = nullptr; // the list FileList shows
     QPushButton* PreviewBtn = nullptr;
     QPushButton* DelaysBtn = nullptr;
     QAction* DelaysAction = nullptr;
@@ -38,7 +40,7 @@ class TPlayerPanel : public QObject
     Q_OBJECT
 public:
     // positionTimer: the window's player position timer (it ticks while the player plays).
-    TPlayerPanel(TMainForm* form, QTimer* positionTimer);
+    TPlayerPanel(TPageFrame* frame, QTimer* positionTimer);
     ~TPlayerPanel() override;
 
     // The player area, to be laid out by the window.
@@ -72,12 +74,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    const QString& MPlayerPath() const;
+    int SelectedFileIndex() const;
     bool CheckPlayer();
     void PositionTimerPlayerTimer();
     void ShowVolumeIcon(bool on);
     void AppendLog(const QStringList& lines);
 
-    TMainForm* FForm;
+    TPageFrame* FFrame;
+    QAbstractItemView* FFileList = nullptr;
+    TSourceListModel* FSourceList = nullptr;
     QWidget* FArea = nullptr;
     QAbstractButton* FEffectsBtn = nullptr;
     TPlayer* FPlayer = nullptr;

@@ -1,34 +1,34 @@
 #include "mediatools.h"
 
 #include "gui/logform.h"
-#include "gui/mainform.h"
-#include "gui/pages/converterpage.h"
+#include "gui/pages/pageframe.h"
 #include "gui/tools/mediatoolforms.h"
 #include "gui/tools/videotogifform.h"
 
 #include <QAction>
+#include <QMainWindow>
 #include <QMenu>
 
 namespace durivo {
 
-TToolContext MainToolContext(TMainForm& main)
+TToolContext MainToolContext(TPageFrame& main)
 {
     TToolContext c;
-    c.FFmpegPath = [&main] { return main.FFFMpegPath; };
+    c.FFmpegPath = [&main] { return main.ToolPaths().FFMpegPath; };
     c.ImageMagickPath = [&main] { return main.ToolPaths().ConvertPath; };
-    c.TempFolder = [&main] { return main.FTempFolder; };
+    c.TempFolder = [&main] { return main.Folders().TempFolder; };
     c.Options = [&main] { return main.GatherOptions(); };
     c.AddOthersLog = [&main](const QStringList& lines) {
         if (main.LogForm())
             main.LogForm()->OtherLog()->AddLines(lines);
     };
-    c.SetMainEnabled = [&main](bool enabled) { main.setEnabled(enabled); };
+    c.SetMainEnabled = [&main](bool enabled) { main.FrameWindow()->setEnabled(enabled); };
     c.InfoFile = main.InfoFile();
     return c;
 }
 
-TMediaTools::TMediaTools(TMainForm& main)
-    : QObject(&main), FGif(std::make_unique<TVideoToGIFForm>(MainToolContext(main))),
+TMediaTools::TMediaTools(TPageFrame& main, QMenu* popup)
+    : QObject(main.FrameWindow()), FGif(std::make_unique<TVideoToGIFForm>(MainToolContext(main))),
       FWatermark(std::make_unique<TWatermarkForm>(MainToolContext(main))),
       FDub(std::make_unique<TDubForm>(MainToolContext(main))),
       FImageAudio(std::make_unique<TImageAudiotoVideoForm>(MainToolContext(main)))
@@ -45,7 +45,6 @@ TMediaTools::TMediaTools(TMainForm& main)
         { "WatermarkToolsMenu", "WatermarkMenu", QStringLiteral("Watermark"), FWatermark.get() },
         { "ImageAudioToolsMenu", "ImageAudioMenu", QStringLiteral("Image and audio to video"), FImageAudio.get() },
     };
-    QMenu* popup = main.ConverterPage()->ToolsMenu();
     QMenu* bar = main.MenuActions().Tools;
     // In the menu bar the tools go before the closing group ("Update video downloader").
     QAction* barBefore = nullptr;

@@ -2,26 +2,29 @@
 // The four media tool windows of the main window and the menu entries that open them.
 #include <QObject>
 
+class QMenu;
+
 #include <memory>
 
 namespace durivo {
 
 class TDubForm;
 class TImageAudiotoVideoForm;
-class TMainForm;
+class TPageFrame;
 class TToolWindow;
 class TVideoToGIFForm;
 class TWatermarkForm;
 struct TToolContext;
 
 // The tool context of the main window: its tool paths, folders, options, "Others" log and enabled state.
-TToolContext MainToolContext(TMainForm& main);
+TToolContext MainToolContext(TPageFrame& main);
 
 class TMediaTools : public QObject {
     Q_OBJECT
 public:
-    // Makes the windows and wires the Tools entries of the menu bar and of the converter's Tools button.
-    explicit TMediaTools(TMainForm& main);
+    // Makes the windows and wires the Tools entries of the menu bar and of popup (the converter's Tools
+    // button).
+    TMediaTools(TPageFrame& main, QMenu* popup);
     ~TMediaTools() override;
 
     TVideoToGIFForm* VideoToGIFForm() const { return FGif.get(); }

@@ -1,13 +1,12 @@
-// The source list of the main window: the ways files get in, the list commands, the track pickers
-// and the Properties window.
-#include "mainform.h"
-#include "pages/converterpage.h"
-#include "player/playerpanel.h"
+#include "sourcelistcontroller.h"
 
-#include "addform.h"
-#include "infoform.h"
-#include "messages.h"
-#include "shellservices.h"
+#include "converterpage.h"
+#include "pageframe.h"
+
+#include "gui/addform.h"
+#include "gui/infoform.h"
+#include "gui/messages.h"
+#include "gui/shellservices.h"
 
 #include "core/app/inifile.h"
 #include "core/app/log.h"
@@ -23,10 +22,12 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -65,60 +66,88 @@ QString StartFolder(const QString& folder)
 
 // ---------------------------------------------------------------- construction
 
-void TMainForm::BuildSourceCommands()
+TSourceListController::TSourceListController(TPageFrame* frame, TConverterPage* page)
+    : QObject(page)
+    , FFrame(frame)
+    , FPage(page)
+    , FSourceList(new TSourceListModel(this))
 {
-    FSourcesContext = std::make_unique<QObject>();
-    QObject* ctx = FSourcesContext.get();
-    setAcceptDrops(true);
-    FAudioTracksList = FConverterPage->AudioTracksList();
-    FSubtitleTypesList = FConverterPage->SubtitleTypesList();
-    FSubtitleTracksList = FConverterPage->SubtitleTracksList();
+}
+
+TSourceListController::~TSourceListController() = default;
+
+void TSourceListController::Connect()
+{
+    QWidget* window = FFrame->FrameWindow();
+    window->setAcceptDrops(true);
+    window->installEventFilter(this);
+    FFileList = FPage->FileList();
+    FAudioTracksList = FPage->AudioTracksList();
+    FSubtitleTypesList = FPage->SubtitleTypesList();
+    FSubtitleTracksList = FPage->SubtitleTracksList();
 
     FFolderSearch = new TMediaFolderSearch(this);
-    connect(FFolderSearch, &TMediaFolderSearch::Found, ctx, [this](const QString& path) {
+    connect(FFolderSearch, &TMediaFolderSearch::Found, this, [this](const QString& path) {
         ShowAddingFile(path);
         ProbeQueue()->Add({path});
     });
-    connect(FFolderSearch, &TMediaFolderSearch::Finished, ctx, [this](bool aborted) {
+    connect(FFolderSearch, &TMediaFolderSearch::Finished, this, [this](bool aborted) {
         if (aborted)
             FAddAborted = true;
         MaybeEndAdding();
     });
+    ConnectCommands();
+    BuildPopupMenu();
 
-    using THandler = void (TMainForm::*)();
-    const TMainMenuActions& m = FMenu;
-    const TConverterPage* page = FConverterPage;
+    // Clicks, arrow keys and every other change of the selection: the pickers always show the row
+    // their handlers act on.
+    connect(FFileList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { RefreshTrackPickers(); });
+    connect(FAudioTracksList, &QComboBox::activated, this, [this] { AudioTracksListChange(); });
+    connect(FSubtitleTypesList, &QComboBox::activated, this, [this] { SubtitleTypesListChange(); });
+    connect(FSubtitleTracksList, &QComboBox::activated, this, [this] { SubtitleTracksListChange(); });
+}
+
+void TSourceListController::ConnectCommands()
+{
+    using THandler = void (TSourceListController::*)();
+    const TMainMenuActions& m = FFrame->MenuActions();
+    const TConverterPage* page = FPage;
     const std::pair<QAction*, THandler> commands[] = {
-        {m.AddFile, &TMainForm::AddFileClick},
-        {m.AddFolder, &TMainForm::AddFolderClick},
-        {m.AddFolderTree, &TMainForm::AddFolderTreeClick},
-        {page->AddFileAction(), &TMainForm::AddFileClick},
-        {page->AddFolderAction(), &TMainForm::AddFolderClick},
-        {page->AddFolderTreeAction(), &TMainForm::AddFolderTreeClick},
-        {m.Remove, &TMainForm::RemoveClick},
-        {m.RemoveAll, &TMainForm::RemoveAllClick},
-        {m.Up, &TMainForm::UpClick},
-        {m.Down, &TMainForm::DownClick},
-        {m.SelectAll, &TMainForm::SelectAllClick},
-        {m.SelectNone, &TMainForm::SelectNoneClick},
-        {m.ReverseSelection, &TMainForm::ReverseSelectionClick},
-        {m.FileInfo, &TMainForm::PropertiesClick},
-        {page->FileInfoAction(), &TMainForm::PropertiesClick},
+        {m.AddFile, &TSourceListController::AddFileClick},
+        {m.AddFolder, &TSourceListController::AddFolderClick},
+        {m.AddFolderTree, &TSourceListController::AddFolderTreeClick},
+        {page->AddFileAction(), &TSourceListController::AddFileClick},
+        {page->AddFolderAction(), &TSourceListController::AddFolderClick},
+        {page->AddFolderTreeAction(), &TSourceListController::AddFolderTreeClick},
+        {m.Remove, &TSourceListController::RemoveClick},
+        {m.RemoveAll, &TSourceListController::RemoveAllClick},
+        {m.Up, &TSourceListController::UpClick},
+        {m.Down, &TSourceListController::DownClick},
+        {m.SelectAll, &TSourceListController::SelectAllClick},
+        {m.SelectNone, &TSourceListController::SelectNoneClick},
+        {m.ReverseSelection, &TSourceListController::ReverseSelectionClick},
+        {m.FileInfo, &TSourceListController::PropertiesClick},
+        {page->FileInfoAction(), &TSourceListController::PropertiesClick},
     };
     for (const auto& [a, handler] : commands)
-        connect(a, &QAction::triggered, ctx, [this, h = handler] { (this->*h)(); });
-    connect(FConverterPage->RemoveButton(), &QPushButton::clicked, ctx, [this] { RemoveClick(); });
+        connect(a, &QAction::triggered, this, [this, h = handler] { (this->*h)(); });
+    connect(FPage->RemoveButton(), &QPushButton::clicked, this, [this] { RemoveClick(); });
+}
 
-    // The list's pop-up: the edit commands are the Edit menu's own actions (one shortcut each);
-    // "Open Directory" and "Properties" have shortcuts while the list has the focus.
-    FFileListMenu = new QMenu(this);
+// The list's pop-up: the edit commands are the Edit menu's own actions (one shortcut each);
+// "Open Directory" and "Properties" have shortcuts while the list has the focus.
+void TSourceListController::BuildPopupMenu()
+{
+    using THandler = void (TSourceListController::*)();
+    const TMainMenuActions& m = FFrame->MenuActions();
+    FFileListMenu = new QMenu(FFrame->FrameWindow());
     FFileListMenu->setObjectName(QStringLiteral("FileListPopupMenu"));
-    const auto popup = [this, ctx](const QString& text, const char* name, THandler handler,
-                                   const QKeySequence& key = {}) {
+    const auto popup = [this](const QString& text, const char* name, THandler handler, const QKeySequence& key = {}) {
         QAction* a = FFileListMenu->addAction(text);
         a->setObjectName(QLatin1String(name));
         if (handler) // else the player panel handles it
-            connect(a, &QAction::triggered, ctx, [this, handler] { (this->*handler)(); });
+            connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
         if (!key.isEmpty()) {
             a->setShortcut(key);
             a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -126,9 +155,9 @@ void TMainForm::BuildSourceCommands()
         }
         return a;
     };
-    popup(QStringLiteral("Add Files"), "AddFilesPopupMenu", &TMainForm::AddFileClick);
-    popup(QStringLiteral("Add Folder"), "AddFolderPopupMenu", &TMainForm::AddFolderClick);
-    popup(QStringLiteral("Add Folder Tree"), "AddFolderTreePopupMenu", &TMainForm::AddFolderTreeClick);
+    popup(QStringLiteral("Add Files"), "AddFilesPopupMenu", &TSourceListController::AddFileClick);
+    popup(QStringLiteral("Add Folder"), "AddFolderPopupMenu", &TSourceListController::AddFolderClick);
+    popup(QStringLiteral("Add Folder Tree"), "AddFolderTreePopupMenu", &TSourceListController::AddFolderTreeClick);
     QAction* const separator = nullptr;
     for (QAction* a : {separator, m.Remove, m.RemoveAll, separator, m.Up, m.Down, separator, m.SelectAll, m.SelectNone,
                        m.ReverseSelection, separator}) {
@@ -137,75 +166,68 @@ void TMainForm::BuildSourceCommands()
         else
             FFileListMenu->addAction(a);
     }
-    popup(QStringLiteral("Open Directory"), "OpenDirectoryPopupMenu", &TMainForm::OpenDirectoryClick,
+    popup(QStringLiteral("Open Directory"), "OpenDirectoryPopupMenu", &TSourceListController::OpenDirectoryClick,
           QKeySequence(Qt::CTRL | Qt::Key_O));
-    popup(QStringLiteral("Properties"), "PropertiesPopupMenu", &TMainForm::PropertiesClick,
+    popup(QStringLiteral("Properties"), "PropertiesPopupMenu", &TSourceListController::PropertiesClick,
           QKeySequence(Qt::CTRL | Qt::Key_I));
     FPreviewPopupAction
         = popup(QStringLiteral("Preview"), "PreviewPopupMenu", nullptr, QKeySequence(Qt::CTRL | Qt::Key_P));
     FFileList->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(FFileList, &QWidget::customContextMenuRequested, ctx,
+    connect(FFileList, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { FFileListMenu->popup(FFileList->viewport()->mapToGlobal(pos)); });
-
-    // Clicks, arrow keys and every other change of the selection: the pickers always show the row
-    // their handlers act on.
-    connect(FFileList->selectionModel(), &QItemSelectionModel::selectionChanged, ctx,
-            [this] { RefreshTrackPickers(); });
-    connect(FAudioTracksList, &QComboBox::activated, ctx, [this] { AudioTracksListChange(); });
-    connect(FSubtitleTypesList, &QComboBox::activated, ctx, [this] { SubtitleTypesListChange(); });
-    connect(FSubtitleTracksList, &QComboBox::activated, ctx, [this] { SubtitleTracksListChange(); });
 }
 
-const TFileInfoList& TMainForm::FMasterFileInfoList() const
+const TFileInfoList& TSourceListController::FMasterFileInfoList() const
 {
     return FSourceList->FMasterFileInfoList();
 }
 
-TDefaultLanguages TMainForm::DefaultLanguages() const
+TDefaultLanguages TSourceListController::DefaultLanguages() const
 {
     const TSettingsOptions settings
-        = LoadSettingsOptions(TIniFile(FAppDataFolder + QStringLiteral("info.dat")).Load(),
+        = LoadSettingsOptions(TIniFile(FFrame->InfoFile()).Load(),
                               DefaultSettingsOptions(QThread::idealThreadCount()));
     return {settings.DefaultAudioLanguage, settings.DefaultSubtitleLanguage};
 }
 
 // ---------------------------------------------------------------- ways in
 
-void TMainForm::AddFileClick()
+void TSourceListController::AddFileClick()
 {
     const QStringList files = QFileDialog::getOpenFileNames(
-        this, QStringLiteral("Open"), StartFolder(FLastOpenedDir), FileDialogFilter(AddFileDialogFilter()), nullptr,
-        QFileDialog::HideNameFilterDetails);
+        FFrame->FrameWindow(), QStringLiteral("Open"), StartFolder(FLastOpenedDir),
+        FileDialogFilter(AddFileDialogFilter()), nullptr, QFileDialog::HideNameFilterDetails);
     if (files.isEmpty())
         return;
     FLastOpenedDir = QFileInfo(files.last()).absolutePath();
     AddFiles(files);
 }
 
-void TMainForm::AddFolderClick()
+QString TSourceListController::AskFolder()
 {
-    const QString folder
-        = QFileDialog::getExistingDirectory(this, QStringLiteral("Select folder"), StartFolder(FLastOpenedDir));
-    if (folder.isEmpty())
-        return;
-    FLastOpenedDir = folder;
-    AddFolder(folder);
+    const QString folder = QFileDialog::getExistingDirectory(FFrame->FrameWindow(), QStringLiteral("Select folder"),
+                                                             StartFolder(FLastOpenedDir));
+    if (!folder.isEmpty())
+        FLastOpenedDir = folder;
+    return folder;
 }
 
-void TMainForm::AddFolderTreeClick()
+void TSourceListController::AddFolderClick()
 {
-    const QString folder
-        = QFileDialog::getExistingDirectory(this, QStringLiteral("Select folder"), StartFolder(FLastOpenedDir));
-    if (folder.isEmpty())
-        return;
-    FLastOpenedDir = folder;
-    AddFolderTree(folder);
+    if (const QString folder = AskFolder(); !folder.isEmpty())
+        AddFolder(folder);
 }
 
-void TMainForm::AddFiles(const QStringList& paths)
+void TSourceListController::AddFolderTreeClick()
+{
+    if (const QString folder = AskFolder(); !folder.isEmpty())
+        AddFolderTree(folder);
+}
+
+void TSourceListController::AddFiles(const QStringList& paths)
 {
     // Files added before the event loop turns (a list file at start) are probed with the library.
-    PreloadMediaInfo();
+    FFrame->PreloadMediaInfo();
     if (paths.isEmpty()) {
         if (!FAdding)
             emit AddingFinished(false);
@@ -217,12 +239,12 @@ void TMainForm::AddFiles(const QStringList& paths)
     MaybeEndAdding();
 }
 
-void TMainForm::AddFolder(const QString& folder)
+void TSourceListController::AddFolder(const QString& folder)
 {
     AddFiles(ListFolderMediaFiles(folder));
 }
 
-void TMainForm::AddFolderTree(const QString& folder)
+void TSourceListController::AddFolderTree(const QString& folder)
 {
     if (FFolderSearch->IsRunning())
         return; // one search at a time; the window is disabled while it runs
@@ -230,72 +252,74 @@ void TMainForm::AddFolderTree(const QString& folder)
     FFolderSearch->Start(folder);
 }
 
-void TMainForm::AddListFile(const QString& listFile)
+void TSourceListController::AddListFile(const QString& listFile)
 {
     QString error;
     const QStringList paths = ReadListFile(listFile, &error);
     if (!error.isEmpty())
-        AddToLog(liMain, QStringLiteral("Cannot read ") + listFile + QStringLiteral(": ") + error);
+        FFrame->AddToLog(liMain, QStringLiteral("Cannot read ") + listFile + QStringLiteral(": ") + error);
     AddFiles(paths);
 }
 
-void TMainForm::AddOpenedPaths(const QStringList& paths)
+void TSourceListController::AddOpenedPaths(const QStringList& paths)
 {
     AddFiles(OpenedPathsToAdd(paths));
 }
 
-void TMainForm::dragEnterEvent(QDragEnterEvent* event)
+bool TSourceListController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!FAdding && event->mimeData()->hasUrls())
-        event->acceptProposedAction();
-    else
-        QMainWindow::dragEnterEvent(event);
-}
-
-void TMainForm::dropEvent(QDropEvent* event)
-{
+    if (watched != FFrame->FrameWindow())
+        return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::DragEnter) {
+        auto* enter = static_cast<QDragEnterEvent*>(event);
+        if (FAdding || !enter->mimeData()->hasUrls())
+            return false;
+        enter->acceptProposedAction();
+        return true;
+    }
+    if (event->type() != QEvent::Drop)
+        return false;
+    auto* drop = static_cast<QDropEvent*>(event);
     QStringList paths;
-    for (const QUrl& url : event->mimeData()->urls())
+    for (const QUrl& url : drop->mimeData()->urls())
         if (url.isLocalFile())
             paths << url.toLocalFile();
-    if (paths.isEmpty() || FAdding) {
-        QMainWindow::dropEvent(event);
-        return;
-    }
-    event->acceptProposedAction();
+    if (paths.isEmpty() || FAdding)
+        return false;
+    drop->acceptProposedAction();
     FLastOpenedDir = QFileInfo(paths.last()).absolutePath();
     AddFiles(DroppedPathsToAdd(paths));
+    return true;
 }
 
 // ---------------------------------------------------------------- the add itself
 
-TProbeQueue* TMainForm::ProbeQueue()
+TProbeQueue* TSourceListController::ProbeQueue()
 {
     if (FProbeQueue)
         return FProbeQueue;
-    FProbeQueue = new TProbeQueue(FFFMpegPath, FMPlayerPath, 0, this);
-    QObject* ctx = FSourcesContext.get();
-    connect(FProbeQueue, &TProbeQueue::FileStarted, ctx, [this](int, const QString& path) { ShowAddingFile(path); });
-    connect(FProbeQueue, &TProbeQueue::ItemReady, ctx,
+    FProbeQueue = new TProbeQueue(FFrame->ToolPaths().FFMpegPath, FFrame->ToolPaths().MPlayerPath, 0, this);
+    connect(FProbeQueue, &TProbeQueue::FileStarted, this, [this](int, const QString& path) { ShowAddingFile(path); });
+    connect(FProbeQueue, &TProbeQueue::ItemReady, this,
             [this](int, const TFileInfoItem& item) { FSourceList->Append(item); });
-    connect(FProbeQueue, &TProbeQueue::FileDropped, ctx, [this](int, const QString&, const QString& logLine) {
+    connect(FProbeQueue, &TProbeQueue::FileDropped, this, [this](int, const QString&, const QString& logLine) {
         if (!logLine.isEmpty())
-            AddToLog(liMain, logLine);
+            FFrame->AddToLog(liMain, logLine);
     });
-    connect(FProbeQueue, &TProbeQueue::ProbeWarning, ctx, [this](int, const QString& path, const QString& message) {
+    connect(FProbeQueue, &TProbeQueue::ProbeWarning, this, [this](int, const QString& path, const QString& message) {
         const QString line = path + QStringLiteral(": ") + message;
-        AddToLog(liMain, line);
+        FFrame->AddToLog(liMain, line);
         FAddProblems << line;
     });
-    connect(FProbeQueue, &TProbeQueue::ProbeError, ctx, [this](int, const QString& path, const QString& message) {
+    connect(FProbeQueue, &TProbeQueue::ProbeError, this, [this](int, const QString& path, const QString& message) {
         const QString line = QStringLiteral("Cannot probe ") + path + QStringLiteral(": ") + message;
-        AddToLog(liMain, line);
+        FFrame->AddToLog(liMain, line);
         FAddProblems << message;
         // A tool that cannot start ends the whole add, the folder search included.
         FAddAborted = true;
         FFolderSearch->Abort();
     });
-    connect(FProbeQueue, &TProbeQueue::Finished, ctx, [this](bool aborted) {
+    connect(FProbeQueue, &TProbeQueue::Finished, this, [this](bool aborted) {
         if (aborted)
             FAddAborted = true;
         MaybeEndAdding();
@@ -303,23 +327,21 @@ TProbeQueue* TMainForm::ProbeQueue()
     return FProbeQueue;
 }
 
-void TMainForm::BeginAdding()
+void TSourceListController::BeginAdding()
 {
     if (FAdding)
         return;
     FAdding = true;
     FAddAborted = false;
     FAddProblems.clear();
-    FFileAddingStoppedByUser = false;
     // The Settings window saves on close, so info.dat holds what the user chose last.
     ProbeQueue()->SetLanguages(DefaultLanguages());
-    if (FAddForm) {
-        FAddForm->StatusLabel()->setText(QLatin1String(TAddForm::kInitialStatus));
-        FAddForm->AbortBtn()->setEnabled(true);
-        FAddForm->show();
+    if (TAddForm* form = FFrame->AddForm()) {
+        form->StatusLabel()->setText(QLatin1String(TAddForm::kInitialStatus));
+        form->AbortBtn()->setEnabled(true);
+        form->show();
         // Above the main window also when the add starts while that is coming up (the start list),
         // which raises itself at the end of its first showing.
-        TAddForm* form = FAddForm;
         QMetaObject::invokeMethod(
             form,
             [form] {
@@ -328,10 +350,10 @@ void TMainForm::BeginAdding()
             },
             Qt::QueuedConnection);
     }
-    setEnabled(false);
+    FFrame->FrameWindow()->setEnabled(false);
 }
 
-void TMainForm::AbortAdding()
+void TSourceListController::AbortAdding()
 {
     if (!FAdding)
         return;
@@ -342,51 +364,51 @@ void TMainForm::AbortAdding()
     MaybeEndAdding();
 }
 
-void TMainForm::MaybeEndAdding()
+void TSourceListController::MaybeEndAdding()
 {
     if (!FAdding || FFolderSearch->IsRunning() || (FProbeQueue && FProbeQueue->IsBusy()))
         return;
     FAdding = false;
     const bool aborted = FAddAborted;
-    if (FAddForm)
-        FAddForm->close(); // puts its label back and enables this window
-    setEnabled(true);
-    FFileAddingStoppedByUser = false;
+    if (TAddForm* form = FFrame->AddForm())
+        form->close(); // puts its label back and enables the main window
+    FFrame->FrameWindow()->setEnabled(true);
     const QStringList problems = std::exchange(FAddProblems, {});
     if (!problems.isEmpty()) {
         QStringList shown = problems.mid(0, kShownProblems);
         if (problems.size() > kShownProblems)
             shown << QStringLiteral("(%1 more in the log)").arg(problems.size() - kShownProblems);
-        ShowMessage(this, QStringLiteral("Error"), shown.join(u'\n'), QMessageBox::Critical);
+        ShowMessage(FFrame->FrameWindow(), QStringLiteral("Error"), shown.join(u'\n'), QMessageBox::Critical);
     }
     emit AddingFinished(aborted);
 }
 
-void TMainForm::ShowAddingFile(const QString& path)
+void TSourceListController::ShowAddingFile(const QString& path)
 {
-    if (!FAddForm)
+    TAddForm* form = FFrame->AddForm();
+    if (!form)
         return;
-    QLabel* label = FAddForm->StatusLabel();
+    QLabel* label = form->StatusLabel();
     const int width = qMax(label->width(), label->minimumWidth());
     label->setText(label->fontMetrics().elidedText(QFileInfo(path).fileName(), Qt::ElideMiddle, width));
 }
 
 // ---------------------------------------------------------------- list commands
 
-int TMainForm::SelectedFileIndex() const
+int TSourceListController::SelectedFileIndex() const
 {
     return TSourceListModel::SelectedRow(FFileList->selectionModel());
 }
 
-void TMainForm::RemoveClick()
+void TSourceListController::RemoveClick()
 {
     FSourceList->RemoveSelected(FFileList->selectionModel());
     RefreshTrackPickers();
 }
 
-void TMainForm::RemoveAllClick()
+void TSourceListController::RemoveAllClick()
 {
-    if (ShowMessage(this, QStringLiteral("Remove All"), QStringLiteral("Remove all from file list?"),
+    if (ShowMessage(FFrame->FrameWindow(), QStringLiteral("Remove All"), QStringLiteral("Remove all from file list?"),
                     QMessageBox::Question, QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
@@ -394,55 +416,49 @@ void TMainForm::RemoveAllClick()
     RefreshTrackPickers();
 }
 
-void TMainForm::UpClick()
+void TSourceListController::UpClick()
 {
     FSourceList->MoveSelectedUp(FFileList->selectionModel());
     FFileList->scrollTo(FFileList->currentIndex());
 }
 
-void TMainForm::DownClick()
+void TSourceListController::DownClick()
 {
     FSourceList->MoveSelectedDown(FFileList->selectionModel());
     FFileList->scrollTo(FFileList->currentIndex());
 }
 
-void TMainForm::SelectAllClick()
+void TSourceListController::SelectAllClick()
 {
     FSourceList->SelectAll(FFileList->selectionModel());
 }
 
-void TMainForm::SelectNoneClick()
+void TSourceListController::SelectNoneClick()
 {
     TSourceListModel::SelectNone(FFileList->selectionModel());
 }
 
-void TMainForm::ReverseSelectionClick()
+void TSourceListController::ReverseSelectionClick()
 {
     FSourceList->ReverseSelection(FFileList->selectionModel());
 }
 
-void TMainForm::OpenDirectoryClick()
+void TSourceListController::OpenDirectoryClick()
 {
     const TFileInfoItem* item = FSourceList->Item(SelectedFileIndex());
     if (!item || !QFileInfo(item->FilePath).absoluteDir().exists())
         return;
     const QString folder = QFileInfo(item->FilePath).absolutePath();
-    ShowInFileManager(item->FilePath, FSourcesContext.get(), [this, folder](bool shown) {
+    ShowInFileManager(item->FilePath, this, [this, folder](bool shown) {
         if (!shown)
-            AddToLog(liMain, QStringLiteral("Cannot open ") + folder + u'.');
+            FFrame->AddToLog(liMain, QStringLiteral("Cannot open ") + folder + u'.');
     });
 }
 
-TInfoForm* TMainForm::InfoForm()
-{
-    EnsureLateWindows();
-    return FInfoForm;
-}
-
-void TMainForm::PropertiesClick()
+void TSourceListController::PropertiesClick()
 {
     const TFileInfoItem* item = FSourceList->Item(SelectedFileIndex());
-    if (TInfoForm* info = item ? InfoForm() : nullptr)
+    if (TInfoForm* info = item ? FFrame->InfoForm() : nullptr)
         info->ShowInfo(item->FilePath);
 }
 
@@ -450,7 +466,7 @@ void TMainForm::PropertiesClick()
 
 // The subtitle picker's entries: the track texts, or the names of the subtitle files (they lie beside
 // the source, so the folder would only push the name out of sight; the path is the entry's tooltip).
-void TMainForm::FillSubtitlePicker(const QStringList& entries, int kind, int selected)
+void TSourceListController::FillSubtitlePicker(const QStringList& entries, int kind, int selected)
 {
     FSubtitleTracksList->clear();
     for (const QString& entry : entries) {
@@ -464,7 +480,7 @@ void TMainForm::FillSubtitlePicker(const QStringList& entries, int kind, int sel
     FSubtitleTracksList->setCurrentIndex(selected);
 }
 
-void TMainForm::RefreshTrackPickers()
+void TSourceListController::RefreshTrackPickers()
 {
     const TFileInfoItem* item = FSourceList->Item(SelectedFileIndex());
     const TTrackPickers pickers = TrackPickersOf(item);
@@ -474,17 +490,17 @@ void TMainForm::RefreshTrackPickers()
     if (item)
         FSubtitleTypesList->setCurrentIndex(pickers.SubtitleType);
     FillSubtitlePicker(pickers.SubtitleEntries, pickers.SubtitleType, pickers.SubtitleSelected);
-    StopPlayerForOtherFile(item);
+    emit SelectedFileChanged(SelectedFileIndex(), item);
 }
 
-void TMainForm::AudioTracksListChange()
+void TSourceListController::AudioTracksListChange()
 {
     if (TFileInfoItem* item = FSourceList->Item(SelectedFileIndex()))
         ApplyAudioPick(*item, FAudioTracksList->currentIndex(), FAudioTracksList->count(),
                        FAudioTracksList->currentText());
 }
 
-void TMainForm::SubtitleTypesListChange()
+void TSourceListController::SubtitleTypesListChange()
 {
     TFileInfoItem* item = FSourceList->Item(SelectedFileIndex());
     if (!item)
@@ -494,17 +510,11 @@ void TMainForm::SubtitleTypesListChange()
     ApplySubtitleTypePick(*item, kind);
 }
 
-void TMainForm::SubtitleTracksListChange()
+void TSourceListController::SubtitleTracksListChange()
 {
     if (TFileInfoItem* item = FSourceList->Item(SelectedFileIndex()))
         ApplySubtitlePick(*item, FSubtitleTypesList->currentIndex(), FSubtitleTracksList->currentIndex(),
                           FSubtitleTracksList->count());
-}
-
-void TMainForm::StopPlayerForOtherFile(const TFileInfoItem* item)
-{
-    if (FPlayerPanel)
-        FPlayerPanel->StopForOtherFile(SelectedFileIndex(), item);
 }
 
 } // namespace durivo
