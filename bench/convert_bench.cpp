@@ -13,6 +13,9 @@
 #include "core/media/sourcelistmodel.h"
 #include "gui/addform.h"
 #include "gui/mainform.h"
+#include "gui/pages/conversioncontroller.h"
+#include "gui/pages/converterpage.h"
+#include "gui/pages/sourcelistcontroller.h"
 
 #include <QApplication>
 #include <QDir>
@@ -81,28 +84,30 @@ int main(int argc, char** argv)
     o.ExportScript = true;
     o.OutputFolder = output;
     form.ApplyMainOptions(o);
-    form.SetPostEncodeActionIndex(paClose);
+    TSourceListController* sources = form.ConverterPage()->Sources();
+    TConversionController* conversion = form.ConverterPage()->Conversion();
+    conversion->SetPostEncodeActionIndex(paClose);
 
     QElapsedTimer clock;
     long long self0 = 0, children0 = 0, system0 = 0;
     int failed = -1;
-    QObject::connect(&form, &TMainForm::ConversionFinished, &form, [&failed](int f) { failed = f; });
-    QObject::connect(&form, &TMainForm::AddingFinished, &form, [&] {
+    QObject::connect(conversion, &TConversionController::ConversionFinished, &form, [&failed](int f) { failed = f; });
+    QObject::connect(sources, &TSourceListController::AddingFinished, &form, [&] {
         self0 = CpuMs(RUSAGE_SELF);
         children0 = CpuMs(RUSAGE_CHILDREN);
         system0 = CpuMs(RUSAGE_SELF, false, true);
         clock.start();
-        form.StartBtnClick();
-        if (!form.IsConverting())
+        conversion->StartBtnClick();
+        if (!conversion->IsConverting())
             QCoreApplication::exit(3);
     });
-    form.AddListFile(list);
+    sources->AddListFile(list);
     const int code = app.exec();
     const long long wall = clock.elapsed();
     const QFileInfoList scripts =
-        QDir(form.FAppDataFolder + QStringLiteral("Script")).entryInfoList({QStringLiteral("*.sh")}, QDir::Files, QDir::Time);
+        QDir(form.Folders().AppDataFolder + QStringLiteral("Script")).entryInfoList({QStringLiteral("*.sh")}, QDir::Files, QDir::Time);
     std::printf("files=%d failed=%d wall_ms=%lld self_cpu_ms=%lld self_system_ms=%lld children_cpu_ms=%lld script=%s\n",
-                form.SourceList()->Count(), failed, wall, CpuMs(RUSAGE_SELF) - self0,
+                sources->SourceList()->Count(), failed, wall, CpuMs(RUSAGE_SELF) - self0,
                 CpuMs(RUSAGE_SELF, false, true) - system0, CpuMs(RUSAGE_CHILDREN) - children0, scripts.isEmpty() ? "" : qPrintable(scripts.first().filePath()));
     form.SetAddForm(nullptr);
     return code;
