@@ -443,9 +443,8 @@ int RunGif(const QStringList& arguments)
     TEncodeJob extract = FFmpegJob(env, GifExtractCommand(request), QStringLiteral("Video to image sequence"), source,
                                    QString(), int(request.DurationMs / 1000));
     TEncodeJob gif = extract;
-    gif.ProcessPath = env.Paths.ConvertPath;
+    SetCommand(&gif, env.Paths.ConvertPath, GifConvertCommand(request));
     gif.ProcessType = TProcessType::imagemagick;
-    gif.CommandLine = GifConvertCommand(request);
     gif.EncodingInformation = QStringLiteral("Image sequence to gif");
     gif.EncodingOutputFilePath = dest;
     return RunTool(cl, env, options, source, {extract, gif}, GifResultCheck(request), {});

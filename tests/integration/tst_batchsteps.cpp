@@ -44,7 +44,7 @@ QList<QStringList> JobsOf(const QList<QList<TEncodeJob>>& processes)
     for (const auto& jobs : processes) {
         QStringList lines;
         for (const TEncodeJob& j : jobs)
-            lines << j.CommandLine + QStringLiteral(" => ") + j.FinalFilePath;
+            lines << j.CommandText + QStringLiteral(" => ") + j.FinalFilePath;
         out << lines;
     }
     return out;

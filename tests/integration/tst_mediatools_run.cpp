@@ -56,10 +56,8 @@ TOptionsSnapshot Options(const QString& outputFolder)
 
 TEncodeJob Job(const QString& program, TProcessType type, const QString& command, const QString& output)
 {
-    TEncodeJob job;
-    job.ProcessPath = program;
+    TEncodeJob job = PlannedJob(program, command);
     job.ProcessType = type;
-    job.CommandLine = command;
     job.SourceFileName = QStringLiteral("source");
     job.EncodingOutputFilePath = output;
     return job;

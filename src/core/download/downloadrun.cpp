@@ -20,8 +20,11 @@ TDownloadRun::TDownloadRun(const QList<TDownloadProcess*>& processes, QObject* p
 
 bool TDownloadRun::Start(const QList<TDownloadItem>& items, const TDownloadRunOptions& options, QString* message)
 {
-    if (FStatus == TEncoderStatus::esEncoding)
+    if (FStatus == TEncoderStatus::esEncoding) {
+        FStartStatus = TStartStatus::ssAlreadyRunning;
         return false;
+    }
+    FStartStatus = TStartStatus::ssRefused;
     FOptions = options;
     FOptions.ProcessCount = qBound(1, options.ProcessCount, int(FProcesses.size()));
     FCheck = {};
@@ -43,6 +46,7 @@ bool TDownloadRun::Start(const QList<TDownloadItem>& items, const TDownloadRunOp
     for (int row : std::as_const(FPlan.SkippedRows))
         emit RowProgress(row, QStringLiteral("Already downloaded"), 100);
     if (FPlan.QueuedCount == 0) {
+        FStartStatus = TStartStatus::ssNoJobs;
         *message = QStringLiteral("Did not create any commands. Perhaps you already downloaded all videos? Check logs pls.");
         return false;
     }
@@ -61,6 +65,7 @@ bool TDownloadRun::Start(const QList<TDownloadItem>& items, const TDownloadRunOp
     }
     FRunning = 0;
     FStatus = TEncoderStatus::esEncoding;
+    FStartStatus = TStartStatus::ssStarted;
     for (int k = 0; k < FPlan.Processes.size(); ++k) {
         if (FPlan.Processes.at(k).isEmpty())
             continue;

@@ -193,8 +193,7 @@ void TConversionBatch::Add(const TFileInfoItem& item)
         return;
     }
     p->EncodeJobs() = f.Jobs;
-    p->Start();
-    if (p->ConsoleOutput() == QLatin1String("encoder")) {
+    if (p->Start() == TStartStatus::ssProgramMissing) {
         // Its files can never finish: count them failed rather than wait for them.
         FRunEnded[k] = true;
         FCannotStart[k] = true;
@@ -232,8 +231,7 @@ void TConversionBatch::Start()
             continue;
         p->EncodeJobs() = jobs;
         Log(QStringLiteral("Starting process %1 with %2 command lines.").arg(k).arg(jobs.size()));
-        p->Start();
-        if (p->ConsoleOutput() == QLatin1String("encoder")) {
+        if (p->Start() == TStartStatus::ssProgramMissing) {
             // Its files can never finish: count them failed rather than wait for them.
             Log(QStringLiteral("Process %1 could not start: %2 is missing.").arg(k).arg(jobs.first().ProcessPath));
             FRunEnded[k] = true;
@@ -324,7 +322,7 @@ void TConversionBatch::Finish()
             if (*cancel)
                 break;
             if (!check.FailedFiles.contains(f.Path) && IsCutShort(f.Path)) {
-                check.FailedFiles << f.Path;
+                check.Fail(f.Path, TOutputFailureReason::ofCutShort);
                 check.LogLines << QStringLiteral("Output file ") + f.Path + QStringLiteral(" is cut short.");
             }
         }

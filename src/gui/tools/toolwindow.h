@@ -17,7 +17,8 @@ class QTimer;
 namespace durivo {
 
 class TToolRun;
-struct TEncodeJob;
+struct TJob;
+using TEncodeJob = TJob;
 struct TToolResultCheck;
 
 // What the tool windows take from the main window, read when they need it.

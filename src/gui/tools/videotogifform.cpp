@@ -260,17 +260,14 @@ bool TVideoToGIFForm::PrepareRun(QList<TEncodeJob>* jobs, TToolResultCheck* chec
     }
     DeleteFrames();
 
-    TEncodeJob extract;
-    extract.ProcessPath = FContext.FFmpegPath();
+    TEncodeJob extract = PlannedJob(FContext.FFmpegPath(), GifExtractCommand(request));
     extract.ProcessType = TProcessType::ffmpeg;
-    extract.CommandLine = GifExtractCommand(request);
     extract.EncodingInformation = QStringLiteral("Video to image sequence");
     extract.SourceFileName = source;
     extract.SourceDuration = int(FDuration / 1000);
     TEncodeJob gif = extract;
-    gif.ProcessPath = FContext.ImageMagickPath();
+    SetCommand(&gif, FContext.ImageMagickPath(), GifConvertCommand(request));
     gif.ProcessType = TProcessType::imagemagick;
-    gif.CommandLine = GifConvertCommand(request);
     gif.EncodingInformation = QStringLiteral("Image sequence to gif");
     gif.EncodingOutputFilePath = dest;
     *jobs = { extract, gif };
