@@ -28,6 +28,7 @@ bool TDownloadRun::Start(const QList<TDownloadItem>& items, const TDownloadRunOp
     FOptions = options;
     FOptions.ProcessCount = qBound(1, options.ProcessCount, int(FProcesses.size()));
     FCheck = {};
+    ClearResults();
     FStopped = false;
     const QString out = options.OutputFolder;
     if (!QFileInfo(out).isDir()) {
@@ -154,6 +155,7 @@ void TDownloadRun::ProcessFinished()
     DeleteRenameLists();
     if (FStopped) {
         FStatus = TEncoderStatus::esStopped;
+        ReportRows(TItemStatus::isStopped);
         emit Finished(FailureCount());
         return;
     }
@@ -169,7 +171,31 @@ void TDownloadRun::ProcessFinished()
     for (const QString& line : std::as_const(FCheck.LogLines))
         emit LogLine(line);
     FStatus = TEncoderStatus::esDone;
+    ReportRows(TItemStatus::isDone);
     emit Finished(FailureCount());
+}
+
+void TDownloadRun::ReportRows(TItemStatus otherwise)
+{
+    for (int row = 0; row < FPlan.RowNames.size(); ++row) {
+        if (FPlan.SkippedRows.contains(row))
+            continue;
+        TItemResult result { row, FPlan.RowNames.at(row), otherwise, QString() };
+        for (const auto& process : std::as_const(FProcesses))
+            for (const TItemResult& r : process ? process->Results() : QList<TItemResult>())
+                if (r.Item == row) {
+                    result.Status = r.Status;
+                    result.Reason = r.Reason;
+                }
+        for (const TOutputFailure& failure : std::as_const(FCheck.Failures)) {
+            const qsizetype at = FPlan.FilesToCheck.indexOf(failure.Path);
+            if (at >= 0 && FPlan.FileRows.value(at) == row && result.Status != TItemStatus::isFailed) {
+                result.Status = TItemStatus::isFailed;
+                result.Reason = OutputFailureText(failure.Reason);
+            }
+        }
+        ReportItem(result);
+    }
 }
 
 } // namespace durivo

@@ -45,6 +45,8 @@ signals:
 private:
     void ProcessFinished();
     void DeleteRenameLists();
+    // A result for every queued row: what its queue reported, its output check, else `otherwise`.
+    void ReportRows(TItemStatus otherwise);
 
     QList<QPointer<TDownloadProcess>> FProcesses;
     TDownloadPlan FPlan;

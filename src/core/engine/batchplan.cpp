@@ -4,7 +4,6 @@
 #include "core/options/mencodercommandline.h"
 #include "core/options/mencoderroutes.h"
 #include "core/tools/commandline.h"
-#include "core/tools/tooladapter.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,23 +81,24 @@ TEncodeJobs FFmpegEncodeJobs(const TFileInfoItem& item, int index, const TOption
     const QString& ffmpeg = inputs.Tools.FFmpeg;
     const int trimmed = qMax(0, item.EndPosition - item.StartPosition);
     TEncodeJobs out;
+    // The builder names the output while it composes the line: the line first.
     if (options.Main.TwoPass) {
         TFFMpegCommandLineCreator first(item, index, options, env);
-        TEncodeJob pass1 = Job(item, index, TProcessType::ffmpeg, ffmpeg, first.FMpegCommandLine().FirstPassCMD,
-                               kFirstPass, trimmed, first.OutputFile());
+        const QString line1 = first.FMpegCommandLine().FirstPassCMD;
         QString output1 = first.OutputFile();
+        TEncodeJob pass1 = Job(item, index, TProcessType::ffmpeg, ffmpeg, line1, kFirstPass, trimmed, output1);
         ClaimOutputName(&output1, {&pass1}, plannedNames);
         TFFMpegCommandLineCreator second(item, index, options, env);
-        TEncodeJob pass2 = Job(item, index, TProcessType::ffmpeg, ffmpeg, second.FMpegCommandLine().SeconPassCMD,
-                               kSecondPass, trimmed, second.OutputFile());
+        const QString line2 = second.FMpegCommandLine().SeconPassCMD;
         out.Output = second.OutputFile();
+        TEncodeJob pass2 = Job(item, index, TProcessType::ffmpeg, ffmpeg, line2, kSecondPass, trimmed, out.Output);
         ClaimOutputName(&out.Output, {&pass2}, plannedNames);
         out.Jobs << pass1 << pass2;
     } else {
         TFFMpegCommandLineCreator builder(item, index, options, env);
-        TEncodeJob job = Job(item, index, TProcessType::ffmpeg, ffmpeg, builder.FMpegCommandLine().SinglePassCMD,
-                             kEncoding, trimmed, builder.OutputFile());
+        const QString line = builder.FMpegCommandLine().SinglePassCMD;
         out.Output = builder.OutputFile();
+        TEncodeJob job = Job(item, index, TProcessType::ffmpeg, ffmpeg, line, kEncoding, trimmed, out.Output);
         ClaimOutputName(&out.Output, {&job}, plannedNames);
         out.Jobs << job;
     }
@@ -109,25 +109,21 @@ TEncodeJobs MEncoderEncodeJobs(const TFileInfoItem& item, int index, const TOpti
                                const TBuildEnvironment& env, const TBatchInputs& inputs, TFileJobs* file)
 {
     const QString& mencoder = inputs.Tools.MEncoder;
+    const bool twoPass = options.Main.TwoPass;
+    // The first pass's builder goes first, as the second's would reuse what it set up.
+    const QString line1 = twoPass ? TMencoderCommandLineCreator(item, index, options, env).CommandLines().FirstPassCMD
+                                  : QString();
+    TMencoderCommandLineCreator builder(item, index, options, env);
+    const TMencoderCommandLine lines = builder.CommandLines();
     TEncodeJobs out;
-    if (options.Main.TwoPass) {
-        TMencoderCommandLineCreator first(item, index, options, env);
-        const QString line1 = first.CommandLines().FirstPassCMD;
-        TMencoderCommandLineCreator second(item, index, options, env);
-        const QString line2 = second.CommandLines().SeconPassCMD;
-        out.Output = second.OutputFile();
-        if (!second.SubtitleLink().isEmpty())
-            file->TempFiles << second.SubtitleLink();
-        out.Jobs << Job(item, index, TProcessType::mencoder, mencoder, line1, kFirstPass, 0, out.Output);
-        out.Jobs << Job(item, index, TProcessType::mencoder, mencoder, line2, kSecondPass, 0, out.Output);
-    } else {
-        TMencoderCommandLineCreator builder(item, index, options, env);
-        const QString line = builder.CommandLines().SinglePassCMD;
-        out.Output = builder.OutputFile();
-        if (!builder.SubtitleLink().isEmpty())
-            file->TempFiles << builder.SubtitleLink();
-        out.Jobs << Job(item, index, TProcessType::mencoder, mencoder, line, kEncoding, 0, out.Output);
-    }
+    out.Output = builder.OutputFile();
+    if (!builder.SubtitleLink().isEmpty())
+        file->TempFiles << builder.SubtitleLink();
+    if (twoPass)
+        out.Jobs << Job(item, index, TProcessType::mencoder, mencoder, line1, kFirstPass, 0, out.Output)
+                 << Job(item, index, TProcessType::mencoder, mencoder, lines.SeconPassCMD, kSecondPass, 0, out.Output);
+    else
+        out.Jobs << Job(item, index, TProcessType::mencoder, mencoder, lines.SinglePassCMD, kEncoding, 0, out.Output);
     return out;
 }
 

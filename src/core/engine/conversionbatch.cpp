@@ -112,6 +112,7 @@ int TConversionBatch::Reset(const TBatchSetup& setup, int fileCount)
     FTempFiles.clear();
     FSetup = setup;
     FFailedFiles.clear();
+    ClearResults();
     FJobsDone = 0;
     FTotalJobs = 0;
     FFinishQueued = false;
@@ -361,7 +362,31 @@ void TConversionBatch::CheckDone(const TOutputCheckResult& check)
                 DeleteUnfinishedFile(path, [this](const QString& line) { Log(line); });
     if (!failed.isEmpty())
         Log(QStringLiteral("%1 of %2 files failed to convert.").arg(failed.size()).arg(FPlan.FilesToCheck.size()));
+    ReportFiles(check, TItemStatus::isDone);
     emit Finished(int(failed.size()));
+}
+
+void TConversionBatch::ReportFiles(const TOutputCheckResult& check, TItemStatus otherwise)
+{
+    for (const TFileToCheck& f : std::as_const(FPlan.FilesToCheck)) {
+        TItemResult result { f.FileListIndex, f.Path, otherwise, QString() };
+        for (const TMyProcess* p : std::as_const(FProcesses))
+            for (const TItemResult& r : p->Results())
+                if (r.Item == f.FileListIndex) {
+                    result.Status = r.Status;
+                    result.Reason = r.Reason;
+                }
+        for (const TOutputFailure& failure : check.Failures)
+            if (failure.Path == f.Path && result.Status != TItemStatus::isFailed) {
+                result.Status = TItemStatus::isFailed;
+                result.Reason = OutputFailureText(failure.Reason);
+            }
+        if (result.Status != TItemStatus::isFailed && FFailedFiles.contains(f.FileListIndex)) {
+            result.Status = TItemStatus::isFailed;
+            result.Reason = QStringLiteral("its program is missing");
+        }
+        ReportItem(result);
+    }
 }
 
 TBatchReport TConversionBatch::Report(const QString& title) const
@@ -387,6 +412,7 @@ void TConversionBatch::Stop()
             p->Stop();
     CleanTempFiles();
     emit Stopped();
+    ReportFiles({}, TItemStatus::isStopped);
     emit Finished(FailureCount());
 }
 

@@ -331,6 +331,18 @@ double ReadMediaDuration(const QString& path, const QString& ffmpegPath)
     return seconds >= 0 ? seconds : FFmpegProbeDuration(ffmpegPath, path);
 }
 
+QString OutputFailureText(TOutputFailureReason reason)
+{
+    switch (reason) {
+    case TOutputFailureReason::ofMissing: return QStringLiteral("missing");
+    case TOutputFailureReason::ofEmpty: return QStringLiteral("empty");
+    case TOutputFailureReason::ofNoAnswer: return QStringLiteral("its length could not be read in time");
+    case TOutputFailureReason::ofTooShort: return QStringLiteral("too short");
+    case TOutputFailureReason::ofCutShort: return QStringLiteral("cut short");
+    }
+    return {};
+}
+
 void TOutputCheckResult::Fail(const QString& path, TOutputFailureReason reason)
 {
     FailedFiles << path;

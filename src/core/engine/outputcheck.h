@@ -33,6 +33,9 @@ struct TOutputFailure {
     friend bool operator==(const TOutputFailure&, const TOutputFailure&) = default;
 };
 
+// "missing", "empty", ...: the reason in a few words.
+QString OutputFailureText(TOutputFailureReason reason);
+
 struct TOutputCheckResult {
     QStringList FailedFiles; // in the order of the entries
     QList<TOutputFailure> Failures; // the same files, each with its reason

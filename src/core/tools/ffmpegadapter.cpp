@@ -295,10 +295,7 @@ const QList<TArgumentRule>& FFmpegRules()
 
 TAdaptedArguments AdaptFFmpegArguments(const QStringList& in)
 {
-    TAdaptedArguments out { in, false };
-    for (const TArgumentRule& rule : FFmpegRules())
-        rule.Apply(out);
-    return out;
+    return AdaptArguments(TToolKind::FFmpeg, in);
 }
 
 } // namespace durivo

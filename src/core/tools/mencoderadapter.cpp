@@ -191,10 +191,7 @@ const QList<TArgumentRule>& MEncoderRules()
 
 TAdaptedArguments AdaptMEncoderArguments(const QStringList& in)
 {
-    TAdaptedArguments out { in, false };
-    for (const TArgumentRule& rule : MEncoderRules())
-        rule.Apply(out);
-    return out;
+    return AdaptArguments(TToolKind::MEncoder, in);
 }
 
 } // namespace durivo
