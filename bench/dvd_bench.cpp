@@ -67,9 +67,8 @@ int main(int argc, char** argv)
     const TDVDJob job = BuildDVDJob(o, c, env, {}, 1);
 
     // The bare side: the very argv the runner starts, at the same idle priority.
-    QStringList arguments;
-    SplitProgramCommandLine(job.Steps.first().CMD, &arguments);
-    const TAdaptedArguments adapted = AdaptArguments(TToolKind::MEncoder, arguments);
+    const TDVDStep& step = job.Steps.first();
+    const TAdaptedArguments adapted { step.Arguments, step.IdlePriority };
     QList<double> ours, bare;
     TDVDRipProcess rip;
     rip.SetFFmpegPath(env.Tools.FFmpeg);

@@ -63,10 +63,8 @@ qint64 RunBare(const TCase& c)
 {
     QElapsedTimer t;
     t.start();
-    for (const TEncodeJob& job : c.Jobs) {
-        const QStringList argv = SplitCommandLine(job.CommandLine);
-        RunQuiet(job.ProcessPath, AdaptArguments(ToolKindOf(job.ProcessPath), argv).Arguments);
-    }
+    for (const TEncodeJob& job : c.Jobs)
+        RunQuiet(job.ProcessPath, job.Arguments);
     return t.elapsed();
 }
 
@@ -78,10 +76,8 @@ qint64 Median(QList<qint64> v)
 
 TEncodeJob Job(const QString& program, TProcessType type, const QString& command, const QString& output)
 {
-    TEncodeJob job;
-    job.ProcessPath = program;
+    TEncodeJob job = PlannedJob(program, command);
     job.ProcessType = type;
-    job.CommandLine = command;
     job.SourceFileName = QStringLiteral("source");
     job.EncodingOutputFilePath = output;
     return job;

@@ -277,7 +277,7 @@ QStringList TLogForm::ComposeEncoderLog(int n) const
     QStringList lines{QStringLiteral("Encoder %1 log").arg(n), QStringLiteral("Encoder %1 command lines:").arg(n)};
     if (process)
         for (const TEncodeJob& job : process->EncodeJobs())
-            lines << job.CommandLine;
+            lines << job.CommandText;
     lines << QString() << QStringLiteral("Encoder %1 console outputs:").arg(n);
     if (process)
         lines << process->GetConsoleOutput();

@@ -68,7 +68,7 @@ struct TWindow {
                                   << Conversion()->ProgressListModel()->State(r);
             for (TMyProcess* p : Form->ConverterPage()->Encoders())
                 if (p->CommandCount() > 0)
-                    qInfo().noquote() << p->EncodeJobs().value(p->FilesDone()).CommandLine << "\n"
+                    qInfo().noquote() << JobShellCommand(p->EncodeJobs().value(p->FilesDone())) << "\n"
                                       << p->GetConsoleOutput().mid(qMax(0, int(p->GetConsoleOutput().size()) - 8)).join(u'\n');
         }
         Form->SetAddForm(nullptr);

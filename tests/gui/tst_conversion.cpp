@@ -176,7 +176,7 @@ private slots:
         QCOMPARE(jobs[1].EncodingOutputFilePath, stem + QStringLiteral("_.m4a"));
         QCOMPARE(jobs[2].EncodingOutputFilePath, stem + QStringLiteral("_.h263"));
         QCOMPARE(jobs[3].EncodingOutputFilePath, stem + QStringLiteral(".mp4"));
-        QVERIFY(jobs[3].CommandLine.contains(QStringLiteral(" -new ")));
+        QCOMPARE(jobs[3].Arguments.value(jobs[3].Arguments.indexOf(QStringLiteral("-new")) + 1), stem + QStringLiteral(".mp4"));
 
         QVERIFY(finished.wait(kLimit));
         QCOMPARE(finished.first().at(0).toInt(), 0);
@@ -203,11 +203,12 @@ private slots:
         QCOMPARE(jobs[2].ProcessType, TProcessType::renametool);
         const QString x = jobs[0].EncodingOutputFilePath;
         const QString t = x.chopped(4) + QStringLiteral("_temp.avi");
-        QVERIFY(jobs[1].CommandLine.contains(QStringLiteral(" -c:v copy -c:a libvorbis -ab ")));
-        QVERIFY(jobs[1].CommandLine.endsWith(u'"' + t + u'"'));
-        QStringList args;
-        SplitProgramCommandLine(jobs[2].CommandLine, &args);
-        QFile list(args.value(0));
+        const QStringList pass = jobs[1].Arguments;
+        const QStringList codecs{QStringLiteral("-c:v"), QStringLiteral("copy"), QStringLiteral("-c:a"),
+                                 QStringLiteral("libvorbis"), QStringLiteral("-ab")};
+        QVERIFY(std::search(pass.begin(), pass.end(), codecs.begin(), codecs.end()) != pass.end());
+        QCOMPARE(pass.last(), t);
+        QFile list(jobs[2].Arguments.value(0));
         QVERIFY(list.open(QIODevice::ReadOnly));
         QCOMPARE(list.readAll(), QByteArray("\xEF\xBB\xBF") + x.toUtf8() + "\r\n" + t.toUtf8() + "\r\n");
         list.close();

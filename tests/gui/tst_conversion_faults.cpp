@@ -326,15 +326,15 @@ private slots:
         QVERIFY(w.Output(0) != w.Output(1));
         const TEncodeJob encode = w.Form->ConverterPage()->Encoders()[1]->EncodeJobs().at(twoPass ? 1 : 0);
         QCOMPARE(encode.EncodingOutputFilePath, w.Output(1));
-        QVERIFY(encode.CommandLine.contains(w.Output(1)));
+        QVERIFY(encode.Arguments.contains(w.Output(1)));
         // The longer source's output is the longer one: the other did not overwrite it.
         QVERIFY(QFileInfo(w.Output(0)).size() > QFileInfo(w.Output(1)).size());
         for (int i = 0; i < 2; ++i)
             QVERIFY(StreamKinds(w.Output(i)).contains(QStringLiteral("video")));
         if (twoPass) {
             // The two files run side by side: each has its own pass log.
-            QVERIFY(w.Form->ConverterPage()->Encoders()[0]->EncodeJobs().first().CommandLine.contains(QStringLiteral("/twin.log")));
-            QVERIFY(w.Form->ConverterPage()->Encoders()[1]->EncodeJobs().first().CommandLine.contains(QStringLiteral("/twin_1.log")));
+            QVERIFY(JobShellCommand(w.Form->ConverterPage()->Encoders()[0]->EncodeJobs().first()).contains(QStringLiteral("/twin.log")));
+            QVERIFY(JobShellCommand(w.Form->ConverterPage()->Encoders()[1]->EncodeJobs().first()).contains(QStringLiteral("/twin_1.log")));
         }
     }
 };

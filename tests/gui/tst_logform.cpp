@@ -196,9 +196,9 @@ void TestLogForm::showingComposesConverterPage()
     QCOMPARE(form->EncoderLog(16), QStringList{" Encoder 16 log"});
 
     TEncodeJob job;
-    job.CommandLine = QStringLiteral(" -i \"a.avi\" \"a.mp4\"");
+    job.CommandText = QStringLiteral(" -i \"a.avi\" \"a.mp4\"");
     FEncoders[2]->EncodeJobs() << job;
-    job.CommandLine = QStringLiteral(" \"a.mp4\" \"b.mp4\"");
+    job.CommandText = QStringLiteral(" \"a.mp4\" \"b.mp4\"");
     FEncoders[2]->EncodeJobs() << job;
     form->VideoEncoderLogsList()->setCurrentIndex(2);
 
@@ -269,7 +269,7 @@ void TestLogForm::saveWritesShownLog()
     QFETCH(QByteArray, content);
 
     TEncodeJob job;
-    job.CommandLine = QStringLiteral(" c");
+    job.CommandText = QStringLiteral(" c");
     FEncoders[1]->EncodeJobs() << job;
     auto form = MakeForm();
     form->AppendMainLogRaw(QStringLiteral("main 1"));
@@ -320,7 +320,7 @@ void TestLogForm::saveFailureIsReported()
 void TestLogForm::saveEncoderAndDownloadLogs()
 {
     TEncodeJob job;
-    job.CommandLine = QStringLiteral(" -i \"x\"");
+    job.CommandText = QStringLiteral(" -i \"x\"");
     FEncoders[15]->EncodeJobs() << job;
     auto form = MakeForm();
     form->SaveEncoderLogs();
@@ -386,7 +386,7 @@ void TestLogForm::clear()
 void TestLogForm::generateLogs()
 {
     TEncodeJob job;
-    job.CommandLine = QStringLiteral(" -i \"in.avi\"");
+    job.CommandText = QStringLiteral(" -i \"in.avi\"");
     FEncoders[4]->EncodeJobs() << job;
     auto form = MakeForm();
     form->AppendMainLogRaw(QStringLiteral("first"));

@@ -44,7 +44,7 @@ QList<QStringList> JobsOf(const QList<QList<TEncodeJob>>& processes)
     for (const auto& jobs : processes) {
         QStringList lines;
         for (const TEncodeJob& j : jobs)
-            lines << j.CommandLine + QStringLiteral(" => ") + j.FinalFilePath;
+            lines << j.CommandText + QStringLiteral(" => ") + j.FinalFilePath;
         out << lines;
     }
     return out;
@@ -152,6 +152,14 @@ private slots:
         QCOMPARE(JobsOf(batch.BatchPlan().Processes), expected);
         QCOMPARE(batch.OutputsToCheck(), outputs);
         QVERIFY2(batch.FailedFiles().isEmpty(), qPrintable(log.join(u'\n')));
+        // A result per file: each done, under its output's name.
+        QCOMPARE(batch.Results().size(), outputs.size());
+        for (int i = 0; i < outputs.size(); ++i) {
+            const TItemResult& r = batch.Results().at(i);
+            QCOMPARE(r.Item, outputs.at(i).FileListIndex);
+            QCOMPARE(r.Name, outputs.at(i).Path);
+            QCOMPARE(r.Status, TItemStatus::isDone);
+        }
         for (const TFileToCheck& f : outputs)
             QVERIFY2(QFileInfo(f.Path).size() > 100, qPrintable(f.Path));
         QCOMPARE(QFileInfo(out + QStringLiteral("/same_1.avi")).size(), 5);

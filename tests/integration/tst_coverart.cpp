@@ -192,7 +192,7 @@ void TestCoverArt::converts()
     QVERIFY(finished.wait(Wait));
     QStringList lines;
     for (const TEncodeJob& job : jobs.Jobs)
-        lines << job.CommandLine;
+        lines << JobShellCommand(job);
     const QStringList console = process.GetConsoleOutput();
     const QString log = lines.join('\n') + "\n" + console.mid(qMax(0, int(console.size()) - 12)).join('\n');
     QVERIFY2(process.FailedFileIndexes().isEmpty(), qPrintable(log));

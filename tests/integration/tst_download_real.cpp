@@ -326,6 +326,15 @@ void TestDownloadReal::downloadRun()
     QCOMPARE(failed, (QList<int> { 2, 3 }));
     QVERIFY2(rowText.value(3).startsWith("Error code: 1 - ") && rowText.value(3).contains("404"), qPrintable(rowText.value(3)));
     QCOMPARE(rowText.value(0), QStringLiteral("Done"));
+    // One result per row, the failed ones with the row's own error.
+    QCOMPARE(run.Results().size(), items.size());
+    for (const TItemResult& r : run.Results()) {
+        QCOMPARE(r.Status, r.Item == 2 || r.Item == 3 ? TItemStatus::isFailed : TItemStatus::isDone);
+        QCOMPARE(r.Name, run.Plan().RowNames.at(r.Item));
+    }
+    for (const TItemResult& r : run.Results())
+        if (r.Item == 3)
+            QCOMPARE(r.Reason, rowText.value(3));
     // Only the intermediate files of the pairs are gone; the rename lists too.
     QCOMPARE(QDir(d).entryList({ "*_muxed*", "*.part" }, QDir::Files), QStringList());
     QCOMPARE(QDir(FDir.path()).entryList({ "*.txt" }, QDir::Files), QStringList());
@@ -356,6 +365,7 @@ void TestDownloadReal::stopMidDownload()
     QVERIFY(process.StoppedByUser());
     QCOMPARE(process.ProcessID(), 0);
     QVERIFY(!QFileInfo::exists(out + "/Downloaded/slow.mp4"));
+    QCOMPARE(run.Results(), (QList<TItemResult> { { 0, "slow", TItemStatus::isStopped, QString() } }));
 }
 
 void TestDownloadReal::downloadConverted()

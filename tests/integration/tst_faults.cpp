@@ -663,10 +663,8 @@ void TestFaults::tool()
         QVERIFY(QFile::remove(video));
     const QString output = out + QStringLiteral("/marked.mp4");
     TOptionsSnapshot o = testing::BaseOptions();
-    TEncodeJob job;
-    job.ProcessPath = FTools.FFMpegPath;
+    TEncodeJob job = PlannedJob(FTools.FFMpegPath, WatermarkCommand(video, image, 0, QStringLiteral("0"), QStringLiteral("0"), output, o));
     job.ProcessType = TProcessType::ffmpeg;
-    job.CommandLine = WatermarkCommand(video, image, 0, QStringLiteral("0"), QStringLiteral("0"), output, o);
     job.SourceFileName = video;
     job.EncodingOutputFilePath = output;
     TToolResultCheck check;

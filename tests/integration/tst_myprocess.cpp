@@ -26,13 +26,11 @@ QString Q(const QString& path)
 // so a long one runs until it is stopped.
 TEncodeJob FFmpegJob(const QString& output, int seconds, int fileIndex, bool realTime = false)
 {
-    TEncodeJob job;
-    job.ProcessPath = FFmpeg;
+    TEncodeJob job = PlannedJob(FFmpeg, QStringLiteral(" -y%1 -f lavfi -i \"testsrc=size=160x120:rate=10:duration=%2\" -c:v mpeg4 %3")
+                                            .arg(realTime ? QStringLiteral(" -re") : QString())
+                                            .arg(seconds)
+                                            .arg(Q(output)));
     job.ProcessType = TProcessType::ffmpeg;
-    job.CommandLine = QStringLiteral(" -y%1 -f lavfi -i \"testsrc=size=160x120:rate=10:duration=%2\" -c:v mpeg4 %3")
-                          .arg(realTime ? QStringLiteral(" -re") : QString())
-                          .arg(seconds)
-                          .arg(Q(output));
     job.SourceFileName = QStringLiteral("/media/source%1.avi").arg(fileIndex);
     job.SourceDuration = seconds;
     job.EncodingInformation = QStringLiteral(" Encoding");
@@ -115,8 +113,7 @@ void TestMyProcess::missingExecutable()
     TEncodeJob job = FFmpegJob(FDir.filePath("never.mkv"), 1, 0);
     job.ProcessPath = FDir.filePath("FFmpeg/ffmpeg");
     process.EncodeJobs() << job;
-    process.Start();
-    QCOMPARE(process.ConsoleOutput(), QStringLiteral("encoder"));
+    QCOMPARE(process.Start(), TStartStatus::ssProgramMissing);
     QCOMPARE(list.Count(), 0);
     QCOMPARE(process.EncoderStatus(), TEncoderStatus::esStopped);
     QCOMPARE(process.ProcessID(), qint64(0));
@@ -158,9 +155,9 @@ void TestMyProcess::failingToolNextJobRuns()
     TMyProcess process;
     process.SetProgressList(&list);
     TEncodeJob bad = FFmpegJob(FDir.filePath("bad.mkv"), 1, 0);
-    bad.CommandLine = QStringLiteral(" -y -i %1 %2").arg(Q(FDir.filePath("no such input.avi")), Q(bad.EncodingOutputFilePath));
+    SetCommand(&bad, FFmpeg, QStringLiteral(" -y -i %1 %2").arg(Q(FDir.filePath("no such input.avi")), Q(bad.EncodingOutputFilePath)));
     TEncodeJob mux = bad; // a later step of the same file
-    mux.CommandLine = QStringLiteral(" -y -i %1 -c copy %2").arg(Q(bad.EncodingOutputFilePath), Q(FDir.filePath("bad.mp4")));
+    SetCommand(&mux, FFmpeg, QStringLiteral(" -y -i %1 -c copy %2").arg(Q(bad.EncodingOutputFilePath), Q(FDir.filePath("bad.mp4"))));
     mux.EncodingInformation = QStringLiteral("Muxing");
     const QString good = FDir.filePath("good.mkv");
     process.EncodeJobs() << bad << mux << FFmpegJob(good, 1, 1);

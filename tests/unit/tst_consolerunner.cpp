@@ -122,6 +122,7 @@ private slots:
     void writeLineReachesStandardInput();
     void commandLineModes_data();
     void commandLineModes();
+    void argumentListRunsAsItIs();
     void nastyArgumentsReachChild();
     void startFailure_data();
     void startFailure();
@@ -362,6 +363,24 @@ void TestConsoleRunner::commandLineModes()
         ran.append(l.mid(1, l.size() - 2));
     QCOMPARE(runner.ArgumentsRun(), ran);
     QCOMPARE(runner.CommandRunText(), ShellQuote(QStringList{ Scripted } + ran));
+}
+
+// A planned argument list runs as it is: no split, no rule of the tool, whatever its kind.
+void TestConsoleRunner::argumentListRunsAsItIs()
+{
+    const QStringList arguments{ "argv", "-o", "NUL", "-priority", "idle", "a \"b\" c" };
+    for (const bool idle : { false, true }) {
+        TConsoleRunner runner;
+        TRecorder rec(runner);
+        runner.SetToolKind(TToolKind::MEncoder);
+        runner.SetCommand(Scripted, arguments, idle);
+        QVERIFY2(runner.Run(), qPrintable(runner.ErrorString()));
+        QVERIFY(rec.WaitTerminated());
+        QCOMPARE(runner.GetConsoleOutput(),
+                 (QStringList{ "[argv]", "[-o]", "[NUL]", "[-priority]", "[idle]", "[a \"b\" c]" }));
+        QCOMPARE(runner.ArgumentsRun(), arguments);
+        QCOMPARE(runner.IdlePriorityRun(), idle);
+    }
 }
 
 void TestConsoleRunner::nastyArgumentsReachChild()

@@ -55,7 +55,7 @@ QStringList Steps(const QList<TDownloadCommand>& commands)
 {
     QStringList steps;
     for (const TDownloadCommand& c : commands)
-        steps << c.Label;
+        steps << c.EncodingInformation;
     return steps;
 }
 
@@ -372,15 +372,15 @@ void TestDownload::planSteps()
     QCOMPARE(plan.FilesToCheck.first(), "/out/Downloaded/NA - Clip." + ext);
 
     const TDownloadCommand& download = plan.Processes.at(0).first();
-    QCOMPARE(download.Executable, options.YoutubedlPath);
+    QCOMPARE(download.ProcessPath, options.YoutubedlPath);
     QVERIFY(download.UsesLogin);
-    const QStringList argv = SplitCommandLine(download.CommandLine);
+    const QStringList argv = download.Arguments;
     QCOMPARE(argv.mid(argv.size() - 2), (QStringList { "--", "https://example.invalid/watch?v=1" }));
     QVERIFY(argv.contains("/out/Downloaded/NA - Clip.%(ext)s"));
     if (steps.contains("[Muxing]")) {
         const QList<TDownloadCommand>& c = plan.Processes.at(0);
-        QVERIFY(SplitCommandLine(c.at(1).CommandLine).contains("140/bestaudio[ext=m4a]"));
-        QCOMPARE(SplitCommandLine(c.at(2).CommandLine),
+        QVERIFY(c.at(1).Arguments.contains("140/bestaudio[ext=m4a]"));
+        QCOMPARE(c.at(2).Arguments,
                  (QStringList { "-y", "-i", "/out/Downloaded/NA - Clip.mp4", "-i", "/out/Downloaded/NA - Clip.m4a",
                                 "-c:a", "copy", "-c:v", "copy", "/out/Downloaded/NA - Clip_muxed.mp4" }));
         QCOMPARE(plan.RenameLists.size(), 1);
@@ -388,8 +388,8 @@ void TestDownload::planSteps()
         QCOMPARE(plan.RenameLists.first().Lines,
                  (QStringList { "/out/Downloaded/NA - Clip.m4a", "/out/Downloaded/NA - Clip.mp4",
                                 "/out/Downloaded/NA - Clip_muxed.mp4" }));
-        QCOMPARE(c.at(3).Executable, QString());
-        QCOMPARE(SplitCommandLine(c.at(3).CommandLine), (QStringList { "/p/renametool", "/out/tmp/0.txt" }));
+        QCOMPARE(c.at(3).ProcessPath, QStringLiteral("/p/renametool"));
+        QCOMPARE(c.at(3).Arguments, QStringList { "/out/tmp/0.txt" });
         // A half of the pair is never left behind looking finished.
         QVERIFY(c.at(1).PartialFiles.contains("/out/Downloaded/NA - Clip.mp4"));
     }
@@ -397,9 +397,9 @@ void TestDownload::planSteps()
     for (const TDownloadCommand& c : plan.Processes.at(0)) {
         if (c.Step != TDownloadStep::Convert)
             continue;
-        QCOMPARE(c.Source, plan.FilesToCheck.first());
+        QCOMPARE(c.SourceFileName, plan.FilesToCheck.first());
         QCOMPARE(c.PartialFiles, QStringList { plan.FilesToCheck.at(1) });
-        QCOMPARE(plan.ConvertedFrom.value(plan.FilesToCheck.at(1)), c.Source);
+        QCOMPARE(plan.ConvertedFrom.value(plan.FilesToCheck.at(1)), c.SourceFileName);
     }
 }
 
@@ -415,7 +415,7 @@ void TestDownload::planRoundRobin()
     QList<QList<int>> rows(3);
     for (int k = 0; k < 3; ++k)
         for (const TDownloadCommand& c : plan.Processes.at(k))
-            rows[k] << c.Row;
+            rows[k] << c.FileListIndex;
     QCOMPARE(rows, (QList<QList<int>> { { 0, 3, 6 }, { 1, 4 }, { 2, 5 } }));
 }
 
@@ -449,7 +449,7 @@ void TestDownload::planNamesStayInOutputFolder()
     TDownloadItem item = Item("MP4, 360P", "18 --exec", "../../evil %(id)s");
     item.SubIndex = 1;
     const TDownloadPlan plan = PlanDownloadRun({ item }, Options("/out"));
-    const QStringList argv = SplitCommandLine(plan.Processes.at(0).first().CommandLine);
+    const QStringList argv = plan.Processes.at(0).first().Arguments;
     QVERIFY(argv.contains("/out/Downloaded/_.._evil %%(id)s.%(ext)s"));
     // A site's format code with a blank stays one argument; the subtitle language follows its option.
     QCOMPARE(argv.at(argv.indexOf("-f") + 1), QStringLiteral("18 --exec"));
@@ -485,9 +485,9 @@ void TestDownload::planNamesUniqueInRun()
     QCOMPARE(plan.RenameLists.size(), 1);
     QCOMPARE(plan.RenameLists.first().Lines, (QStringList { d + "clip_1.m4a", d + "clip_1.mp4", d + "clip_1_muxed.mp4" }));
     const QList<TDownloadCommand>& dash = plan.Processes.at(0);
-    QCOMPARE(dash.at(2).Row, 1);
-    QVERIFY(SplitCommandLine(dash.at(2).CommandLine).contains(d + "clip_1.%(ext)s"));
-    QVERIFY(SplitCommandLine(dash.at(3).CommandLine).contains(d + "clip_1.m4a"));
+    QCOMPARE(dash.at(2).FileListIndex, 1);
+    QVERIFY(dash.at(2).Arguments.contains(d + "clip_1.%(ext)s"));
+    QVERIFY(dash.at(3).Arguments.contains(d + "clip_1.m4a"));
 }
 
 void TestDownload::loginNeverInArguments()

@@ -5,6 +5,8 @@
 #include "core/tools/commandline.h"
 #include "core/tools/mencoderadapter.h"
 
+#include "argumentmatch.h"
+
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -171,7 +173,7 @@ QStringList Infos(const TDVDJob& job)
 {
     QStringList infos;
     for (const TDVDStep& s : job.Steps)
-        infos << s.Info;
+        infos << s.EncodingInformation;
     return infos;
 }
 
@@ -368,19 +370,33 @@ private slots:
         ExampleSetup(o, c);
         const TCommandLine cl = GetDVDCommandLine(o, c, ExampleEnv());
         QCOMPARE(cl.OutputFile, QStringLiteral("/out/MOVIE_title1_chapters1-12.avi"));
-        QCOMPARE(cl.SinglePassCMD,
-                 QStringLiteral(" -mc 0 -priority idle  -aid 128  -vf scale=352:288 -ovc xvid -xvidencopts bitrate=512:threads=4 -of avi  -nosub   -oac  mp3lame -lameopts cbr:br=128:  -o \"/out/MOVIE_title1_chapters1-12.avi\" dvd://1 -dvd-device \"/rips/MOVIE\""));
-        QCOMPARE(cl.FirstPassCMD,
-                 QStringLiteral(" -mc 0 -priority idle  -vf scale=352:288 -ovc xvid -xvidencopts bitrate=512:threads=4:pass=1:turbo -of avi  -passlogfile \"/data/dvd.log\" -nosound -o NUL dvd://1 -dvd-device \"/rips/MOVIE\""));
-        QCOMPARE(cl.SeconPassCMD,
-                 QStringLiteral(" -mc 0 -priority idle  -aid 128  -vf scale=352:288 -ovc xvid -xvidencopts bitrate=512:threads=4:pass=2 -of avi   -oac  mp3lame -lameopts cbr:br=128:  -nosub  -passlogfile \"/data/dvd.log\" -o \"/out/MOVIE_title1_chapters1-12.avi\" dvd://1 -dvd-device \"/rips/MOVIE\""));
+        // Compared as what runs: "-priority idle" becomes the process's priority, NUL the null device.
+        const QString out = QStringLiteral("/out/MOVIE_title1_chapters1-12.avi");
+        const QStringList source { "dvd://1", "-dvd-device", "/rips/MOVIE" };
+        const QStringList video { "-vf", "scale=352:288", "-ovc", "xvid", "-xvidencopts" };
+        const QStringList audio { "-oac", "mp3lame", "-lameopts", "cbr:br=128:" };
+        const QStringList single = QStringList({ "-mc", "0", "-aid", "128" }) + video
+            + QStringList { "bitrate=512:threads=4", "-of", "avi", "-nosub" } + audio + QStringList { "-o", out } + source;
+        QCOMPARE(argmatch::Planned("mencoder", cl.SinglePassCMD), single);
+        const QStringList first = QStringList({ "-mc", "0" }) + video
+            + QStringList { "bitrate=512:threads=4:pass=1:turbo", "-of", "avi", "-passlogfile", "/data/dvd.log", "-nosound",
+                            "-o", "/dev/null" }
+            + source;
+        QCOMPARE(argmatch::Planned("mencoder", cl.FirstPassCMD), first);
+        const QStringList second = QStringList({ "-mc", "0", "-aid", "128" }) + video
+            + QStringList { "bitrate=512:threads=4:pass=2", "-of", "avi" } + audio
+            + QStringList { "-nosub", "-passlogfile", "/data/dvd.log", "-o", out } + source;
+        QCOMPARE(argmatch::Planned("mencoder", cl.SeconPassCMD), second);
 
-        // What runs here: no "-priority", the first pass into /dev/null.
-        const TAdaptedArguments first = AdaptMEncoderArguments(SplitCommandLine(cl.FirstPassCMD));
-        QVERIFY(first.IdlePriority);
-        QVERIFY(!first.Arguments.contains("-priority"));
-        QVERIFY(first.Arguments.contains("/dev/null"));
-        QVERIFY(!first.Arguments.contains("-demuxer"));
+        // The job's steps run exactly that, at idle priority.
+        o.Main.TwoPass = true;
+        const TDVDJob job = BuildDVDJob(o, c, ExampleEnv(), {}, 1);
+        QCOMPARE(job.Steps.at(0).Arguments, argmatch::Planned("mencoder", cl.FirstPassCMD));
+        QCOMPARE(job.Steps.at(1).Arguments, argmatch::Planned("mencoder", cl.SeconPassCMD));
+        QCOMPARE(job.Steps.at(0).ProcessPath, QStringLiteral("/p/mencoder"));
+        QVERIFY(job.Steps.at(0).IdlePriority);
+        QVERIFY(!job.Steps.at(0).Arguments.contains("-demuxer"));
+        QCOMPARE(job.CommandLogLines.at(0), "1st pass command: " + cl.FirstPassCMD);
     }
 
     void lineFragments_data()
@@ -403,7 +419,7 @@ private slots:
             o.Main.VideoCodec = vcH264; o.Codec.X264Enabled = true; o.Codec.X264Level = X264LevelItems.indexOf("3.1"); },
             "-x264encopts bitrate=512:level=31:threads=4");
         row("mpeg2 buffer", [](TOptionsSnapshot& o, TDVDRipChoices&) { o.Main.VideoCodec = vcMpeg2; o.Main.Container = ctMPEG; o.Main.AudioCodec = acMp3; },
-            "vcodec=mpeg2video:vbitrate=512:vrc_buf_size=1835:vstrict=0:threads=4 -of mpeg ");
+            "vcodec=mpeg2video:vbitrate=512:vrc_buf_size=1835:vstrict=0:threads=4:vrc_maxrate=9800 -of lavf -lavfopts format=mpeg ");
         row("title without audio", [](TOptionsSnapshot&, TDVDRipChoices& c) { c.Title.AudioStreams.clear(); }, " -nosound ", "-aid");
         row("second audio stream", [](TOptionsSnapshot&, TDVDRipChoices& c) { c.AudioIndex = 1; }, " -aid 0 ");
         row("subtitle burnt in", [](TOptionsSnapshot&, TDVDRipChoices& c) { c.DisableSubtitle = false; }, " -sid 0 ", "-nosub");
@@ -424,9 +440,9 @@ private slots:
         ExampleSetup(o, c);
         setup(o, c);
         QVERIFY(!CheckDVDRip(o, c).Refused());
-        const QString line = GetDVDCommandLine(o, c, ExampleEnv()).SinglePassCMD;
-        QVERIFY2(line.contains(contains), qPrintable(line));
-        QVERIFY2(!line.contains(lacks), qPrintable(line));
+        const QStringList run = argmatch::Planned("mencoder", GetDVDCommandLine(o, c, ExampleEnv()).SinglePassCMD);
+        QVERIFY2(argmatch::HasWords(run, contains), qPrintable(argmatch::Shown(run)));
+        QVERIFY2(!argmatch::HasWords(run, lacks), qPrintable(argmatch::Shown(run)));
     }
 
     // Title 1 of the captured run: chapters at 0, 2, 4 and 6 s of 8 s.
@@ -465,9 +481,10 @@ private slots:
             return;
         const TCommandLine cl = GetDVDCommandLine(o, c, ExampleEnv());
         for (const QString& line : { cl.SinglePassCMD, cl.FirstPassCMD, cl.SeconPassCMD }) {
-            QVERIFY2(line.endsWith(source + " -dvd-device \"/rips/MOVIE\""), qPrintable(line));
-            // The numbers stay their own arguments after the split.
-            const QStringList args = SplitCommandLine(line);
+            // The numbers stay their own arguments.
+            const QStringList args = argmatch::Planned("mencoder", line);
+            const QStringList end = SplitCommandLine(source) + QStringList { "-dvd-device", "/rips/MOVIE" };
+            QVERIFY2(args.mid(args.size() - end.size()) == end, qPrintable(argmatch::Shown(args)));
             const qsizetype at = args.indexOf("-chapter");
             QCOMPARE(at >= 0, source.contains("-chapter"));
             if (at >= 0)
@@ -515,14 +532,14 @@ private slots:
         QCOMPARE(job.Caption, "\"/rips/MOVIE\" Title 1, Duration: 00:00:08.000 to \"" + QFileInfo(check).fileName() + '"');
         QCOMPARE(job.CommandLogLines.size(), job.Steps.size());
         for (const TDVDStep& s : job.Steps) {
-            if (s.ProcessType == TDVDProcessType::dvdrenametool) {
+            QVERIFY(!s.ProcessPath.isEmpty());
+            if (s.ProcessType == TProcessType::renametool) {
                 // Each job its own list, written just before the step.
                 QCOMPARE(s.ListFile, QStringLiteral("/tmp/durivo/dvdogg7.txt"));
-                QCOMPARE(s.CMD, QStringLiteral("\"/p/dvdrenametool\" \"/tmp/durivo/dvdogg7.txt\""));
+                QCOMPARE(s.ProcessPath, QStringLiteral("/p/dvdrenametool"));
+                QCOMPARE(s.Arguments, QStringList { "/tmp/durivo/dvdogg7.txt" });
+                QCOMPARE(s.CommandText, QStringLiteral("\"/p/dvdrenametool\" \"/tmp/durivo/dvdogg7.txt\""));
                 QCOMPARE(s.ListLines.first(), check);
-                QVERIFY(s.EncoderPath.isEmpty());
-            } else {
-                QVERIFY(!s.EncoderPath.isEmpty());
             }
         }
         for (const QString& temp : job.TempFiles)

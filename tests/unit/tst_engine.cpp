@@ -13,6 +13,7 @@
 using namespace durivo;
 
 Q_DECLARE_METATYPE(durivo::TProcessType)
+Q_DECLARE_METATYPE(durivo::TOutputFailureReason)
 
 namespace {
 
@@ -24,8 +25,7 @@ TEncodeJob ScriptedJob(const QStringList& steps, int fileIndex = 0, const QStrin
 {
     TEncodeJob job;
     job.ProcessPath = Scripted;
-    for (const QString& step : steps)
-        job.CommandLine += QStringLiteral(" \"") + EscapeInQuotes(step) + QLatin1Char('"');
+    job.Arguments = steps;
     job.SourceFileName = source;
     job.FileListIndex = fileIndex;
     job.EncodingInformation = QStringLiteral(" Encoding");
@@ -56,7 +56,7 @@ private slots:
 
     void sampledRowOnlyGrows_data();
     void sampledRowOnlyGrows();
-    void startMarkers();
+    void startStatus();
     void emptyProcessPathRunsFirstToken();
     void failedJobSkipsRestOfItsFile();
     void programThatCannotStartFails();
@@ -201,20 +201,20 @@ void TestEngine::sampledRowOnlyGrows()
     QCOMPARE(process.ConsoleOutput(), lines.size() >= 10 ? lines[9] : lines[4]);
 }
 
-void TestEngine::startMarkers()
+void TestEngine::startStatus()
 {
     TProgressListModel list;
     TMyProcess process;
     process.SetProgressList(&list);
 
-    process.Start();
-    QCOMPARE(process.ConsoleOutput(), QStringLiteral("0 cmd"));
+    QCOMPARE(process.Start(), TStartStatus::ssNoJobs);
 
     TEncodeJob missing = ScriptedJob({});
     missing.ProcessPath = FMedia.filePath("no-such-tool");
     process.EncodeJobs() << missing;
-    process.Start();
-    QCOMPARE(process.ConsoleOutput(), QStringLiteral("encoder"));
+    QCOMPARE(process.Start(), TStartStatus::ssProgramMissing);
+    QCOMPARE(process.StartStatus(), TStartStatus::ssProgramMissing);
+    QVERIFY(process.ConsoleOutput().isEmpty());
     QCOMPARE(list.Count(), 0);
     QCOMPARE(process.EncoderStatus(), TEncoderStatus::esStopped);
     QCOMPARE(process.ProcessID(), qint64(0));
@@ -223,24 +223,24 @@ void TestEngine::startMarkers()
     process.ResetValues();
     process.EncodeJobs() << ScriptedJob({ "w:waiting\\n", "read" });
     QSignalSpy finished(&process, &TMyProcess::RunFinished);
-    process.Start();
+    QCOMPARE(process.Start(), TStartStatus::ssStarted);
     QVERIFY(process.ProcessID() > 0);
     QCOMPARE(process.EncoderStatus(), TEncoderStatus::esEncoding);
-    process.Start();
-    QCOMPARE(process.ConsoleOutput(), QStringLiteral("not 0"));
+    QCOMPARE(process.Start(), TStartStatus::ssAlreadyRunning);
     QCOMPARE(list.Count(), 1);
     process.Stop();
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, Timeout);
     QCOMPARE(States(list), QStringList{ "Stopped|0|3" });
     QCOMPARE(process.FilesDone(), 0);
     QVERIFY(process.StoppedByUser());
+    QCOMPARE(process.Results(), (QList<TItemResult>{ { 0, "/m/a.avi", TItemStatus::isStopped, QString() } }));
 }
 
 void TestEngine::emptyProcessPathRunsFirstToken()
 {
-    TEncodeJob job = ScriptedJob({ "w:hello\\n" });
-    job.ProcessPath.clear();
-    job.CommandLine = QLatin1Char('"') + EscapeInQuotes(Scripted) + QLatin1Char('"') + job.CommandLine;
+    TEncodeJob job = PlannedJob(QString(), QuotedPath(Scripted) + QStringLiteral(" \"w:hello\\n\""));
+    QCOMPARE(job.ProcessPath, Scripted);
+    QCOMPARE(job.Arguments, QStringList{ "w:hello\\n" });
     TMyProcess process;
     process.EncodeJobs() << job;
     QSignalSpy finished(&process, &TMyProcess::RunFinished);
@@ -261,6 +261,7 @@ void TestEngine::failedJobSkipsRestOfItsFile()
                          << ScriptedJob({}, 1, "/m/b.avi");
     QSignalSpy jobs(&process, &TMyProcess::JobFinished);
     QSignalSpy log(&process, &TMyProcess::LogLine);
+    QSignalSpy items(&process, &TTaskRunner::ItemFinished);
     QSignalSpy finished(&process, &TMyProcess::RunFinished);
     process.Start();
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, Timeout);
@@ -275,6 +276,12 @@ void TestEngine::failedJobSkipsRestOfItsFile()
     QCOMPARE(log.count(), 2);
     QCOMPARE(log.at(0).at(0).toString(), QStringLiteral("Failed: a.avi (Encoding) ended with exit code 1."));
     QCOMPARE(log.at(1).at(0).toString(), QStringLiteral("Failed: b.avi (Encoding) was ended by signal 9."));
+    // One result per file, in the order they ended.
+    const QList<TItemResult> results{ { 0, "/m/a.avi", TItemStatus::isFailed, "ended with exit code 1." },
+                                      { 1, "/m/b.avi", TItemStatus::isFailed, "was ended by signal 9." },
+                                      { 2, "/m/c.avi", TItemStatus::isDone, QString() } };
+    QCOMPARE(process.Results(), results);
+    QCOMPARE(items.count(), 3);
     QCOMPARE(process.CurrentFile(), QString());
     QCOMPARE(process.FileIndex(), 0);
 }
@@ -297,6 +304,9 @@ void TestEngine::programThatCannotStartFails()
     QCOMPARE(log.count(), 1);
     QVERIFY2(log.at(0).at(0).toString().startsWith("Unable to start " + gone.ProcessPath + ": "),
              qPrintable(log.at(0).at(0).toString()));
+    QCOMPARE(process.Results().size(), 3);
+    QCOMPARE(process.Results().at(1).Status, TItemStatus::isFailed);
+    QVERIFY(process.Results().at(1).Reason.startsWith("could not start: "));
 }
 
 // Stop in the moment between a failed start and its report: the run stops, and the file already at the
@@ -331,19 +341,26 @@ void TestEngine::outputCheck_data()
     QTest::addColumn<int>("expected"); // seconds
     QTest::addColumn<bool>("failed");
     QTest::addColumn<QStringList>("log"); // "%1" is the path, "%2" the file name
-    QTest::newRow("missing") << "missing.mkv" << 0 << true << QStringList{ "Missing output file %1." };
-    QTest::newRow("empty") << "empty.mkv" << 0 << true << QStringList{ "Output file %1 is empty." };
+    QTest::addColumn<TOutputFailureReason>("reason"); // when failed
+    const auto none = TOutputFailureReason::ofMissing;
+    QTest::newRow("missing") << "missing.mkv" << 0 << true << QStringList{ "Missing output file %1." }
+                             << TOutputFailureReason::ofMissing;
+    QTest::newRow("empty") << "empty.mkv" << 0 << true << QStringList{ "Output file %1 is empty." }
+                           << TOutputFailureReason::ofEmpty;
     QTest::newRow("folder") << "folder.mkv" << 0 << true
                             << QStringList{ "Unable to check file size for %2 because it is in use.",
-                                            "Output file %1 is empty." };
-    QTest::newRow("good, length unknown") << "good.mkv" << 0 << false << QStringList{};
-    QTest::newRow("good") << "good.mkv" << 4 << false << QStringList{};
-    QTest::newRow("a little short") << "good.mkv" << 7 << false << QStringList{};
+                                            "Output file %1 is empty." }
+                            << TOutputFailureReason::ofEmpty;
+    QTest::newRow("good, length unknown") << "good.mkv" << 0 << false << QStringList{} << none;
+    QTest::newRow("good") << "good.mkv" << 4 << false << QStringList{} << none;
+    QTest::newRow("a little short") << "good.mkv" << 7 << false << QStringList{} << none;
     QTest::newRow("far too short") << "good.mkv" << 60 << true
-                                   << QStringList{ "Output file %1 is too short: 00:00:04 of 00:01:00." };
+                                   << QStringList{ "Output file %1 is too short: 00:00:04 of 00:01:00." }
+                                   << TOutputFailureReason::ofTooShort;
     QTest::newRow("audio only") << "tone.mp3" << 30 << true
-                                << QStringList{ "Output file %1 is too short: 00:00:03 of 00:00:30." };
-    QTest::newRow("garbage has no length") << "garbage.mkv" << 60 << false << QStringList{};
+                                << QStringList{ "Output file %1 is too short: 00:00:03 of 00:00:30." }
+                                << TOutputFailureReason::ofTooShort;
+    QTest::newRow("garbage has no length") << "garbage.mkv" << 60 << false << QStringList{} << none;
 }
 
 void TestEngine::outputCheck()
@@ -352,6 +369,7 @@ void TestEngine::outputCheck()
     QFETCH(int, expected);
     QFETCH(bool, failed);
     QFETCH(QStringList, log);
+    QFETCH(TOutputFailureReason, reason);
 
     const QString dir = FMedia.path();
     if (!QFileInfo::exists(dir + "/good.mkv")) {
@@ -368,6 +386,7 @@ void TestEngine::outputCheck()
         CheckOutputFiles({ { path, expected } }, [&](const QString& p) { return ReadMediaDuration(p, ffmpeg); });
     QCOMPARE(result.AnyFailed(), failed);
     QCOMPARE(result.FailedFiles, failed ? QStringList{ path } : QStringList{});
+    QCOMPARE(result.Failures, (failed ? QList<TOutputFailure>{ { path, reason } } : QList<TOutputFailure>{}));
     QStringList lines;
     for (const QString& line : log)
         lines << QString(line).replace("%1", path).replace("%2", name);
@@ -382,6 +401,7 @@ void TestEngine::outputCheckProbeTimeout()
     const TOutputCheckResult timedOut =
         CheckOutputFiles({ { path, 10 } }, [](const QString&) { return kDurationTimedOut; });
     QCOMPARE(timedOut.FailedFiles, QStringList{ path });
+    QCOMPARE(timedOut.Failures, (QList<TOutputFailure>{ { path, TOutputFailureReason::ofNoAnswer } }));
     QCOMPARE(timedOut.LogLines.size(), 1);
     QVERIFY(timedOut.LogLines[0].contains("did not answer in time"));
     QVERIFY(!CheckOutputFiles({ { path, 10 } }, [](const QString&) { return -1.0; }).AnyFailed());

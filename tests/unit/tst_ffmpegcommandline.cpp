@@ -2,6 +2,7 @@
 
 #include "core/options/ffmpegcommandline.h"
 #include "core/options/ffmpegroutes.h"
+#include "argumentmatch.h"
 #include "optionsfixture.h"
 
 #include <QDir>
@@ -16,14 +17,6 @@ using namespace durivo;
 using TSetup = std::function<void(TOptionsSnapshot&, TFileInfoItem&)>;
 Q_DECLARE_METATYPE(TSetup)
 
-namespace {
-
-QString Q(const QString& path)
-{
-    return QStringLiteral("\"") + path + QStringLiteral("\"");
-}
-
-} // namespace
 
 class TestFFmpegCommandLine : public QObject
 {
@@ -97,12 +90,10 @@ void TestFFmpegCommandLine::workedSinglePass()
 {
     QString output;
     const TFFMpegCommandLine lines = Build(Options(), Item(), &output);
-    const QString expected = QStringList {
-        " -y ", " -itsoffset ", "0", " ", " -i ", "\"", FSource, "\" ", " ", " ", " -ss ", "00:00:00", " -t ", "00:01:35",
-        " -c:v libx264  -b:v ", "1024", "000 ", "", " ", "", "", " ", "", " -map 0:", "0", " -map 0:", "1", " ",
-        " -strict experimental -c:a aac -ab ", "128", "k ", " ", " ", " ", " ", "", " \"", FOut + "/Video/clip.mp4", "\"",
-    }.join(QString());
-    QCOMPARE(lines.SinglePassCMD, expected);
+    const QStringList expected { "-y", "-itsoffset", "0", "-i", FSource, "-ss", "00:00:00", "-t", "00:01:35",
+                                 "-c:v", "libx264", "-b:v", "1024000", "-map", "0:0", "-map", "0:1",
+                                 "-strict", "experimental", "-c:a", "aac", "-ab", "128k", FOut + "/Video/clip.mp4" };
+    QCOMPARE(argmatch::Planned("ffmpeg", lines.SinglePassCMD), expected);
     QVERIFY(lines.FirstPassCMD.isEmpty());
     QVERIFY(lines.SeconPassCMD.isEmpty());
     QCOMPARE(output, FOut + "/Video/clip.mp4");
@@ -114,15 +105,16 @@ void TestFFmpegCommandLine::twoPass()
     options.Main.TwoPass = true;
     options.Codec.FFmpegGlobal = QStringLiteral("-only-single");
     const TFFMpegCommandLine lines = Build(options, Item());
-    const QString log = Q(FEnv.AppDataFolder + "clip.log");
-    const QString video = " -c:v libx264  -b:v 1024000   ";
-    const QString out = Q(FOut + "/Video/clip.mp4");
+    const QString log = FEnv.AppDataFolder + "clip.log";
+    const QStringList trim { "-ss", "00:00:00", "-t", "00:01:35", "-c:v", "libx264", "-b:v", "1024000" };
+    const QString out = FOut + "/Video/clip.mp4";
     QVERIFY(lines.SinglePassCMD.isEmpty());
-    QCOMPARE(lines.FirstPassCMD, " -y   -i " + Q(FSource) + " -pass 1 -passlogfile " + log
-                 + "  -ss 00:00:00 -t 00:01:35" + video + " -an " + out);
-    QCOMPARE(lines.SeconPassCMD, " -y  -itsoffset 0  -i " + Q(FSource) + " -pass 2 -passlogfile " + log
-                 + "  -ss 00:00:00 -t 00:01:35" + video + " -map 0:0 -map 0:1 "
-                 + " -strict experimental -c:a aac -ab 128k      " + out);
+    const QStringList first = QStringList({ "-y", "-i", FSource, "-pass", "1", "-passlogfile", log }) + trim
+        + QStringList { "-an", out };
+    QCOMPARE(argmatch::Planned("ffmpeg", lines.FirstPassCMD), first);
+    const QStringList second = QStringList({ "-y", "-itsoffset", "0", "-i", FSource, "-pass", "2", "-passlogfile", log })
+        + trim + QStringList { "-map", "0:0", "-map", "0:1", "-strict", "experimental", "-c:a", "aac", "-ab", "128k", out };
+    QCOMPARE(argmatch::Planned("ffmpeg", lines.SeconPassCMD), second);
 }
 
 void TestFFmpegCommandLine::fragments_data()
@@ -149,7 +141,7 @@ void TestFFmpegCommandLine::fragments_data()
                o.Codec.VideoSize = 4; o.Codec.Width = "320"; o.Codec.ForceAspect = true;
                o.Filters.Rotate = 1; o.Filters.DeintEnabled = true; o.Filters.DeintMethod = 8;
            })
-        << " -vf scale=320:trunc(ow/a/2)*2,transpose=0 -deinterlace  " << "";
+        << " -vf yadif,scale=320:trunc(ow/a/2)*2,transpose=0 " << "-deinterlace";
     QTest::addRow("aspect and CBR")
         << TSetup([](TOptionsSnapshot& o, TFileInfoItem&) {
                o.Codec.VideoBitrate = "512"; o.Codec.VideoCBR = true; o.Codec.AspectRatio = 2;
@@ -194,19 +186,19 @@ void TestFFmpegCommandLine::fragments_data()
         << TSetup([](TOptionsSnapshot& o, TFileInfoItem&) {
                o.Codec.FFmpegCustomVideo = true; o.Codec.FFmpegCustomVideoText = "-g 5"; o.Codec.FFmpegGlobal = "-hide_banner";
            })
-        << "\"  -hide_banner  -ss" << "";
+        << "clip.avi -hide_banner -ss " << "";
     QTest::addRow("no audio track: no audio options, no map, no delay")
         << TSetup([](TOptionsSnapshot&, TFileInfoItem& i) { i.AudioIndex = -1; })
         << "-b:v 1024000     \"" << "-map";
     QTest::addRow("audio delay")
         << TSetup([](TOptionsSnapshot&, TFileInfoItem& i) { i.AudioDelay = -1.5; })
-        << " -y  -itsoffset -1.5  -i " << "";
+        << "clip.avi -itsoffset -1.5 -i " << "";
     QTest::addRow("resample, channels, volume")
         << TSetup([](TOptionsSnapshot& o, TFileInfoItem&) {
                o.Main.AudioCodec = acMp3; o.Codec.SampleRate = sr44100; o.Codec.Channels = chStereo;
                o.Filters.VolumeEnabled = true; o.Filters.VolumeFFmpeg = "50";
            })
-        << " -c:a libmp3lame -ab 128k  -af aresample=resampler=soxr -ar 44100 -ac 2  -af volume=0.5  \"" << "";
+        << " -c:a libmp3lame -ab 128k -af aresample=resampler=soxr,volume=0.5 -ar 44100 -ac 2 \"" << "";
     QTest::addRow("volume 100 is 1, channels without selection")
         << TSetup([](TOptionsSnapshot& o, TFileInfoItem&) {
                o.Main.AudioCodec = acAC3; o.Codec.Channels = -1; o.Filters.VolumeEnabled = true;
@@ -217,7 +209,7 @@ void TestFFmpegCommandLine::fragments_data()
         << " -c:a mp2 -ab 128k    -ac 6  " << "";
     QTest::addRow("Speex")
         << TSetup([](TOptionsSnapshot& o, TFileInfoItem&) { o.Main.AudioCodec = acSpeex; o.Codec.SampleRate = sr16000; })
-        << " -f ogg -c:a libspeex -ab 128k  -af aresample=resampler=soxr -ar 16000  " << "";
+        << " -c:a libspeex -ab 128k -af aresample=resampler=soxr -ar 16000 " << " -f ";
     QTest::addRow("WAV")
         << TSetup([](TOptionsSnapshot& o, TFileInfoItem&) { o.Main.AudioCodec = acWAV; o.Codec.Channels = chMono; })
         << " -map 0:0 -map 0:1  -c:a pcm_alaw \"" << "-ac";
@@ -238,7 +230,7 @@ void TestFFmpegCommandLine::fragments_data()
         << "   -ss 01:02:05 -t 01:00:05 -c:v" << "";
     QTest::addRow("do not use trimming")
         << TSetup([](TOptionsSnapshot& o, TFileInfoItem&) { o.Settings.DontTrim = true; })
-        << "\"     -c:v libx264" << "-ss";
+        << "clip.avi -c:v libx264 " << "-ss";
 }
 
 void TestFFmpegCommandLine::fragments()
@@ -249,10 +241,11 @@ void TestFFmpegCommandLine::fragments()
     TOptionsSnapshot options = Options();
     TFileInfoItem item = Item();
     setup(options, item);
-    const QString line = Build(options, item).SinglePassCMD;
-    QVERIFY2(line.contains(expected), qPrintable(line));
+    // Compared as what runs: the argument list after FFmpeg's rules.
+    const QStringList run = argmatch::Planned("ffmpeg", Build(options, item).SinglePassCMD);
+    QVERIFY2(argmatch::HasWords(run, expected), qPrintable(argmatch::Shown(run)));
     if (!absent.isEmpty())
-        QVERIFY2(!line.contains(absent), qPrintable(line));
+        QVERIFY2(!argmatch::HasWords(run, absent), qPrintable(argmatch::Shown(run)));
 }
 
 void TestFFmpegCommandLine::outputNames_data()
@@ -306,7 +299,7 @@ void TestFFmpegCommandLine::outputNames()
     QString output;
     const QString line = Build(options, item, &output).SinglePassCMD;
     QCOMPARE(output, FDir->filePath(expected));
-    QVERIFY2(line.endsWith(" " + Q(QDir::cleanPath(output))), qPrintable(line));
+    QCOMPARE(argmatch::Planned("ffmpeg", line).last(), QDir::cleanPath(output));
 }
 
 void TestFFmpegCommandLine::timeText_data()

@@ -2,6 +2,7 @@
 
 #include "core/options/mencodercommandline.h"
 #include "core/options/mencoderroutes.h"
+#include "argumentmatch.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,20 +54,20 @@ void TestMencoderCommandLine::lines_data()
 
     const TSetup none = [](TOptionsSnapshot&, TFileInfoItem&, const QString&) {};
     QTest::newRow("Xvid Mp3 AVI, the whole line") << none << "single" << true
-        << " -ss 0 -endpos 95 -mc 0 -priority idle  -aid 1  -vid 0  -vf-add scale=352:288 -ovc xvid -xvidencopts "
-           "bitrate=512:aspect=4/3: -of avi  -nosub  -srate 44100 -oac  mp3lame -lameopts cbr:br=128: -channels 2  "
-           "-delay 0  -o \"OUT\" \"SRC\"";
+        << " -demuxer lavf -ss 0 -endpos 95 -mc 0 -aid 0 -vid 0 -vf-add scale=352:288 -ovc xvid -xvidencopts "
+           "bitrate=512:aspect=4/3: -of avi -nosub -srate 44100 -oac mp3lame -lameopts cbr:br=128: -channels 2 "
+           "-delay 0 -o \"OUT\" \"SRC\"";
 
     const TSetup twoPassKeep = [](TOptionsSnapshot& o, TFileInfoItem&, const QString&) {
         o.Main.TwoPass = true;
         o.Codec.AspectRatio = 0;
     };
     QTest::newRow("Xvid keep aspect: pass suffix right after V1") << twoPassKeep << "first" << true
-        << " -ss 0 -endpos 95 -mc 0 -priority idle  -vid 0  -vf-add scale=352:288 -ovc xvid -xvidencopts "
-           "bitrate=512:pass=1:turbo -of avi  -passlogfile \"LOG\" -nosound -o NUL \"SRC\"";
+        << " -demuxer lavf -ss 0 -endpos 95 -mc 0 -vid 0 -vf-add scale=352:288 -ovc xvid -xvidencopts "
+           "bitrate=512:pass=1:turbo -of avi -passlogfile \"LOG\" -nosound -o /dev/null \"SRC\"";
     QTest::newRow("second pass: audio before subtitles") << twoPassKeep << "second" << true
-        << " -ss 0 -endpos 95 -mc 0 -priority idle  -aid 1  -vid 0  -vf-add scale=352:288 -ovc xvid -xvidencopts "
-           "bitrate=512:pass=2 -of avi  -srate 44100 -oac  mp3lame -lameopts cbr:br=128: -channels 2  -delay 0  -nosub  "
+        << " -demuxer lavf -ss 0 -endpos 95 -mc 0 -aid 0 -vid 0 -vf-add scale=352:288 -ovc xvid -xvidencopts "
+           "bitrate=512:pass=2 -of avi -srate 44100 -oac mp3lame -lameopts cbr:br=128: -channels 2 -delay 0 -nosub "
            "-passlogfile \"LOG\" -o \"OUT\" \"SRC\"";
 
     QTest::newRow("Mpeg 2 16/9 ends in a colon") << TSetup([](TOptionsSnapshot& o, TFileInfoItem&, const QString&) {
@@ -74,7 +75,8 @@ void TestMencoderCommandLine::lines_data()
         o.Main.Container = ctMPEG;
         o.Codec.AspectRatio = 2;
     }) << "single" << false
-        << " -ovc lavc -lavcopts  vcodec=mpeg2video:vbitrate=512:aspect=16/9:vrc_buf_size=1835:vstrict=0: -of mpeg  -nosub ";
+        << " -ovc lavc -lavcopts vcodec=mpeg2video:vbitrate=512:aspect=16/9:vrc_buf_size=1835:vstrict=0:vrc_maxrate=9800 "
+           "-of lavf -lavfopts format=mpeg -nosub ";
     QTest::newRow("Mpeg 4 two-pass uses vpass") << TSetup([](TOptionsSnapshot& o, TFileInfoItem&, const QString&) {
         o.Main.VideoCodec = vcMpeg4;
         o.Main.TwoPass = true;
@@ -121,26 +123,26 @@ void TestMencoderCommandLine::lines_data()
         << "single" << false << " -vf-add scale=352:288 -vf-add rotate=0 -vf-add pp=lb, -ofps 25 -ovc xvid -xvidencopts bitrate=512:threads=2:";
     QTest::newRow("video not stream 0") << TSetup([](TOptionsSnapshot&, TFileInfoItem& i, const QString&) {
         i.MEncoderVideoID = 2;
-    }) << "single" << false << " -aid 1  -vid 2  -vf-add";
+    }) << "single" << false << " -aid 0 -vid 2 -vf-add";
     QTest::newRow("no audio track: no -aid") << TSetup([](TOptionsSnapshot&, TFileInfoItem& i, const QString&) {
         i.AudioIndex = -1;
-    }) << "single" << false << "-priority idle   -vid 0 ";
+    }) << "single" << false << " -mc 0 -vid 0 ";
     QTest::newRow("vob with 'no audio id'") << TSetup([](TOptionsSnapshot& o, TFileInfoItem& i, const QString& dir) {
         i.FilePath = dir + "/Video/clip.vob";
         QFile(i.FilePath).open(QIODevice::WriteOnly);
         o.Codec.MpegNoAudioId = true;
-    }) << "single" << false << "-priority idle   -vid 0 ";
+    }) << "single" << false << " -mc 0 -vid 0 ";
     QTest::newRow("trim 30 to 90") << TSetup([](TOptionsSnapshot&, TFileInfoItem& i, const QString&) {
         i.StartPosition = 30;
         i.EndPosition = 90;
-    }) << "single" << false << "\x01 -ss 30 -endpos 60 -mc 0 ";
+    }) << "single" << false << "\x01 -demuxer lavf -ss 30 -endpos 60 -mc 0 ";
     QTest::newRow("an end at the source's end stays open") << TSetup([](TOptionsSnapshot&, TFileInfoItem& i, const QString&) {
         i.StartPosition = 30;
         i.ConstDuration = 95;
-    }) << "single" << false << "\x01 -ss 30 -mc 0 ";
+    }) << "single" << false << "\x01 -demuxer lavf -ss 30 -mc 0 ";
     QTest::newRow("do not trim") << TSetup([](TOptionsSnapshot& o, TFileInfoItem&, const QString&) {
         o.Settings.DontTrim = true;
-    }) << "single" << false << "\x01  -mc 0 -priority idle ";
+    }) << "single" << false << "\x01 -demuxer lavf -mc 0 -aid 0 ";
     QTest::newRow("audio delay, volume, mono") << TSetup([](TOptionsSnapshot& o, TFileInfoItem& i, const QString&) {
         i.AudioDelay = -1.5;
         o.Filters.VolumeEnabled = true;
@@ -193,10 +195,10 @@ void TestMencoderCommandLine::lines_data()
         o.Main.VideoCodec = vcDirectCopy;
         o.Codec.MEncoderCustomVideo = true;
         o.Codec.MEncoderCustomVideoText = "-noskip";
-    }) << "single" << false << " -aid 1  -vid 0  -ovc copy -noskip -of avi ";
+    }) << "single" << false << " -aid 0 -vid 0 -ovc copy -noskip -of avi ";
     QTest::newRow("MEncoder global options") << TSetup([](TOptionsSnapshot& o, TFileInfoItem&, const QString&) {
         o.Codec.MEncoderGlobal = "-noskip";
-    }) << "single" << false << " -mc 0 -priority idle -noskip  -aid 1 ";
+    }) << "single" << false << " -mc 0 -noskip -aid 0 ";
     // Routes reach the line.
     QTest::newRow("AAC: PCM with channels") << TSetup([](TOptionsSnapshot& o, TFileInfoItem&, const QString&) {
         o.Main.AudioCodec = acAAC;
@@ -265,12 +267,15 @@ void TestMencoderCommandLine::lines()
     } else {
         QVERIFY(creator.SubtitleLink().isEmpty());
     }
+    // Compared as what runs: the argument list after MEncoder's rules.
+    const QStringList run = argmatch::Planned(QStringLiteral("mencoder"), line);
     if (whole) {
-        QCOMPARE(line, expected);
+        QCOMPARE(run, SplitCommandLine(expected));
     } else if (expected.startsWith(QChar(1))) { // the line starts with it
-        QVERIFY2(line.startsWith(expected.mid(1)), qPrintable(line));
+        const QStringList start = SplitCommandLine(expected.mid(1));
+        QVERIFY2(run.mid(0, start.size()) == start, qPrintable(argmatch::Shown(run)));
     } else {
-        QVERIFY2(line.contains(expected), qPrintable(line));
+        QVERIFY2(argmatch::HasWords(run, expected), qPrintable(argmatch::Shown(run)));
     }
 }
 
@@ -288,7 +293,7 @@ void TestMencoderCommandLine::outputNaming()
     TMencoderCommandLineCreator creator(item, 0, options, {});
     const QString line = creator.CommandLines().SinglePassCMD;
     QCOMPARE(creator.OutputFile(), dir + "/Out/Video/clip_2.avi");
-    QVERIFY(line.contains(" -o \"" + dir + "/Out/Video/clip_2.avi\" "));
+    QVERIFY(argmatch::HasWords(argmatch::Planned("mencoder", line), " -o \"" + dir + "/Out/Video/clip_2.avi\" "));
 
     // 3GP with Direct Copy video names the output .avi.
     options.Main.Container = ct3GP;

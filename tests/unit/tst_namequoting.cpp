@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <optional>
+
 using namespace durivo;
 
 namespace {
@@ -46,8 +48,19 @@ TCall RunnerCall(const QString& executable, const QString& text)
 
 struct TCommand {
     QString Executable;
-    QString Text;
+    QString Text; // a composed text: split and adapted as the runner does with one
+    std::optional<QStringList> Arguments = std::nullopt; // a planned job's final arguments: run as they are
 };
+
+TCommand JobCommand(const TJob& job)
+{
+    return TCommand{ job.ProcessPath, QString(), job.Arguments };
+}
+
+TCall CallOf(const TCommand& c)
+{
+    return c.Arguments ? TCall{ c.Executable, *c.Arguments } : RunnerCall(c.Executable, c.Text);
+}
 
 // The folder every build of a row works in: stub tools, sources, outputs.
 struct TWorld {
@@ -107,7 +120,7 @@ QList<TCommand> Commands(const QList<TEncodeJob>& jobs)
 {
     QList<TCommand> out;
     for (const TEncodeJob& j : jobs)
-        out << TCommand{ j.ProcessPath, j.CommandLine };
+        out << JobCommand(j);
     return out;
 }
 
@@ -170,7 +183,7 @@ QList<TCommand> DVD(const TWorld& w, const QString& name)
         o.Main.AudioCodec = container == ctMP4 ? acMp3 : acAAC;
         const TDVDJob job = BuildDVDJob(o, c, env, {}, 1);
         for (const TDVDStep& s : job.Steps)
-            out << TCommand{ s.EncoderPath, s.CMD };
+            out << JobCommand(s);
     }
     return out;
 }
@@ -205,7 +218,7 @@ QList<TCommand> Download(const TWorld& w, const QString& name)
     QList<TCommand> out;
     for (const auto& commands : plan.Processes)
         for (const TDownloadCommand& c : commands)
-            out << TCommand{ c.Executable, c.CommandLine };
+            out << JobCommand(c);
     const QString downloader = options.YoutubedlPath;
     const QString link = Link(name);
     out << TCommand{ downloader, FormatQueryArguments(link) }
@@ -333,8 +346,8 @@ void TestNameQuoting::builders()
     const QList<TCommand> awkward = builder(w, name);
     QCOMPARE(awkward.size(), plain.size());
     for (int i = 0; i < plain.size(); ++i) {
-        const TCall p = RunnerCall(plain[i].Executable, plain[i].Text);
-        const TCall a = RunnerCall(awkward[i].Executable, awkward[i].Text);
+        const TCall p = CallOf(plain[i]);
+        const TCall a = CallOf(awkward[i]);
         QStringList expected;
         for (const QString& argument : p.Arguments)
             expected << QString(argument).replace(kMarker, name);
@@ -357,9 +370,11 @@ void TestNameQuoting::linksAfterDashes()
     for (const QString& link : { Link(name), QStringLiteral("--exec=") + name, QStringLiteral("-") + name }) {
         int seen = 0;
         for (const TCommand& c : Download(w, kMarker)) {
-            QString text = c.Text;
-            text.replace(QuotedPath(Link(kMarker)), QuotedPath(link));
-            const TCall call = RunnerCall(c.Executable, text);
+            TCommand changed = c;
+            changed.Text.replace(QuotedPath(Link(kMarker)), QuotedPath(link));
+            if (changed.Arguments && changed.Arguments->contains(Link(kMarker)))
+                changed.Arguments->replace(changed.Arguments->indexOf(Link(kMarker)), link);
+            const TCall call = CallOf(changed);
             const qsizetype at = call.Arguments.indexOf(link);
             if (ToolKindOf(call.Program) != TToolKind::YoutubeDl)
                 continue;
@@ -403,7 +418,7 @@ void TestNameQuoting::scripts()
     QStringList lists;
     QList<QByteArray> listBytes;
     for (const TEncodeJob& job : jobs) {
-        TCall call = RunnerCall(job.ProcessPath, job.CommandLine);
+        TCall call = CallOf(JobCommand(job));
         call.Program = QFileInfo(call.Program).fileName();
         expected << call;
         if (job.ProcessType == TProcessType::renametool) {

@@ -144,113 +144,160 @@ TDownloadConversion DownloadConversion(const TOptionsSnapshot& options)
     };
 }
 
+namespace {
+
+// What the plan of one row needs from the run.
+struct TRowContext {
+    const TDownloadRunOptions& Options;
+    QString Folder; // the output folder's "Downloaded/"
+    bool Convert = false;
+    QSet<QString>* TakenOutputs; // converted files of the run
+};
+
+// The commands of one row, and what the plan learns from them.
+class TRowPlanner {
+public:
+    TRowPlanner(const TRowContext& context, TDownloadPlan* plan, int row) : C(context), FPlan(plan), FRow(row) {}
+
+    QList<TDownloadCommand> Commands(const TDownloadItem& item, const QString& name, const QString& file);
+
+private:
+    void Add(TDownloadStep step, const QString& line, const QString& executable, const QString& type,
+             const QString& label);
+    QStringList AddDashPair(const TDownloadItem& item, const QString& name, const QString& file,
+                            const QString& link);
+    void AddConversion(const QString& file);
+
+    const TRowContext& C;
+    TDownloadPlan* FPlan;
+    int FRow;
+    QList<TDownloadCommand> FCommands;
+};
+
+void TRowPlanner::Add(TDownloadStep step, const QString& line, const QString& executable, const QString& type,
+                      const QString& label)
+{
+    TDownloadCommand command = PlannedJob(executable, line);
+    // The command file shows the line as composed, its program first.
+    command.CommandText = (executable.isEmpty() ? QString() : QuotedPath(executable)) + line;
+    command.Step = step;
+    command.TypeCode = type;
+    command.FileListIndex = FRow;
+    command.EncodingInformation = label;
+    command.UsesLogin = step == TDownloadStep::Download || step == TDownloadStep::AudioDownload;
+    FCommands << command;
+}
+
+// A DASH video comes without its audio: the audio is downloaded too, both are muxed and the renaming tool
+// puts the muxed file in place of the video. Returns the row's partial files.
+QStringList TRowPlanner::AddDashPair(const TDownloadItem& item, const QString& name, const QString& file,
+                                     const QString& link)
+{
+    const TDashAudio dash = DashAudioFor(item.SelectedFormat());
+    const QString& folder = C.Folder;
+    const QString audio = folder + name + dash.AudioExtension;
+    const QString video = folder + name + dash.VideoExtension;
+    const QString muxed = folder + name + QStringLiteral("_muxed") + dash.VideoExtension;
+    Add(TDownloadStep::AudioDownload,
+        QStringLiteral("  -o ") + QuotedPath(folder + TemplateText(name) + dash.AudioExtension)
+            + QStringLiteral(" -i --no-playlist -f ") + QuoteArgument(dash.AudioFormat) + QStringLiteral(" -c -w") + link,
+        C.Options.YoutubedlPath, QStringLiteral("5"), QStringLiteral("[Downloading]"));
+    Add(TDownloadStep::Mux,
+        QStringLiteral("  -y -i ") + QuotedPath(video) + QStringLiteral(" -i ") + QuotedPath(audio)
+            + QStringLiteral(" -c:a copy -c:v copy ") + QuotedPath(muxed),
+        C.Options.FFmpegPath, QString(), QStringLiteral("[Muxing]"));
+    const QString list = QDir(C.Options.TempFolder).filePath(QString::number(FRow) + QStringLiteral(".txt"));
+    FPlan->RenameLists.append({ list, { audio, file, muxed } });
+    Add(TDownloadStep::Rename, QuotedPath(C.Options.RenamePath) + QLatin1Char(' ') + QuotedPath(list), QString(),
+        QStringLiteral("6"), QStringLiteral("[Renaming]"));
+    return { file, audio, muxed };
+}
+
+void TRowPlanner::AddConversion(const QString& file)
+{
+    QString output;
+    const QString arguments = C.Options.Conversion(file, C.Options.OutputFolder, *C.TakenOutputs, &output);
+    if (arguments.isEmpty())
+        return;
+    Add(TDownloadStep::Convert, arguments, C.Options.FFmpegPath, QStringLiteral("7"), QStringLiteral("[Converting]"));
+    FCommands.last().SourceFileName = file;
+    if (output.isEmpty())
+        return;
+    // A failed conversion leaves its half-written file, never the download.
+    FCommands.last().PartialFiles = { output };
+    FPlan->FilesToCheck << output;
+    FPlan->FileRows << FRow;
+    FPlan->ConvertedFrom.insert(output, file);
+    C.TakenOutputs->insert(output);
+}
+
+QList<TDownloadCommand> TRowPlanner::Commands(const TDownloadItem& item, const QString& name, const QString& file)
+{
+    const QString& folder = C.Folder;
+    const QString description = item.SelectedFormat();
+    const QString link = QStringLiteral(" -- ") + QuotedPath(item.Link);
+    QString download = QStringLiteral("  -o ") + QuotedPath(folder + TemplateText(name) + QStringLiteral(".%(ext)s"))
+                       + QStringLiteral(" -i --no-playlist -f ") + QuoteArgument(item.SelectedCode());
+    if (!item.SubtitleLanguage().isEmpty())
+        download += QStringLiteral(" --write-sub --sub-lang ") + QuoteArgument(item.SubtitleLanguage());
+    download += QStringLiteral(" -v -c -w") + link;
+    Add(TDownloadStep::Download, download, C.Options.YoutubedlPath, QStringLiteral("5"), QStringLiteral("[Downloading]"));
+
+    QStringList partial;
+    if (C.Options.DashPairing && description.contains(QLatin1String("DASH, VIDEO"), Qt::CaseInsensitive))
+        partial = AddDashPair(item, name, file, link);
+    FPlan->FilesToCheck << file;
+    FPlan->FileRows << FRow;
+
+    if (C.Convert && C.Options.Conversion)
+        AddConversion(file);
+    if (description.contains(QLatin1String("M4A, AUDIO, ONLY, DASH"), Qt::CaseInsensitive)) {
+        Add(TDownloadStep::Remux, QStringLiteral("  -add ") + QuotedPath(file) + QStringLiteral(" -new ") + QuotedPath(file),
+            C.Options.Mp4BoxPath, QStringLiteral("1"), QStringLiteral("[Remuxing]"));
+    }
+    if (description.contains(QLatin1String("WEBM, AUDIO, ONLY, DASH"), Qt::CaseInsensitive)) {
+        const QString ogg = folder + name + QStringLiteral(".ogg");
+        Add(TDownloadStep::ExtractAudio,
+            QStringLiteral("  -y -i ") + QuotedPath(file) + QStringLiteral(" -vn -f ogg ") + QuotedPath(ogg),
+            C.Options.FFmpegPath, QStringLiteral("1"), QStringLiteral("[Extracting audio]"));
+        FPlan->FilesToCheck << ogg;
+        FPlan->FileRows << FRow;
+    }
+    for (TDownloadCommand& command : FCommands)
+        if (command.Step != TDownloadStep::Convert)
+            command.PartialFiles = partial;
+    return FCommands;
+}
+
+} // namespace
+
 TDownloadPlan PlanDownloadRun(const QList<TDownloadItem>& items, const TDownloadRunOptions& options)
 {
     TDownloadPlan plan;
     const int processCount = qBound(1, options.ProcessCount, 8);
     for (int k = 0; k < processCount; ++k)
         plan.Processes.append(QList<TDownloadCommand>());
-    const QString folder = options.OutputFolder + QStringLiteral("/Downloaded/");
     const auto hasAudio = options.HasAudio ? options.HasAudio : FileHasAudio;
-    const bool convert = options.ConvertDownloaded && options.CodecCombinationUsable;
     if (!options.CodecCombinationUsable)
         plan.LogLines << QStringLiteral("Skipping downloaded video encoding. Selected audio and video codec "
                                         "combination cannot be used.");
 
     QSet<QString> takenNames; // download names of the run's rows, without extension
-    QSet<QString> takenOutputs; // converted files of the run
+    QSet<QString> takenOutputs;
+    const TRowContext context { options, options.OutputFolder + QStringLiteral("/Downloaded/"),
+                                options.ConvertDownloaded && options.CodecCombinationUsable, &takenOutputs };
     for (int i = 0; i < items.size(); ++i) {
         const TDownloadItem& item = items.at(i);
-        QList<TDownloadCommand>& queue = plan.Processes[i % processCount];
         const QString name = ReserveName(SafeDownloadFileName(item.OutputFileName), &takenNames);
         plan.RowNames << name;
-        const QString file = folder + SafeDownloadFileName(name + item.DownloadedExtension());
+        const QString file = context.Folder + SafeDownloadFileName(name + item.DownloadedExtension());
         if (options.DontDownloadAgain && hasAudio(file)) {
             plan.LogLines << QStringLiteral("Ignoring \"%1\" because it contains audio.").arg(QFileInfo(file).fileName());
             plan.SkippedRows << i;
             continue;
         }
-        const QString description = item.SelectedFormat();
-        const QString link = QStringLiteral(" -- ") + QuotedPath(item.Link);
-        QList<TDownloadCommand> commands;
-        auto add = [&](TDownloadStep step, const QString& line, const QString& executable, const QString& type,
-                       const QString& label) {
-            TDownloadCommand command;
-            command.Step = step;
-            command.CommandLine = line;
-            command.Executable = executable;
-            command.TypeCode = type;
-            command.Row = i;
-            command.Label = label;
-            command.UsesLogin = step == TDownloadStep::Download || step == TDownloadStep::AudioDownload;
-            commands << command;
-        };
-
-        QString download = QStringLiteral("  -o ") + QuotedPath(folder + TemplateText(name) + QStringLiteral(".%(ext)s"))
-                           + QStringLiteral(" -i --no-playlist -f ") + QuoteArgument(item.SelectedCode());
-        if (!item.SubtitleLanguage().isEmpty())
-            download += QStringLiteral(" --write-sub --sub-lang ") + QuoteArgument(item.SubtitleLanguage());
-        download += QStringLiteral(" -v -c -w") + link;
-        add(TDownloadStep::Download, download, options.YoutubedlPath, QStringLiteral("5"),
-            QStringLiteral("[Downloading]"));
-
-        QStringList partial;
-        if (options.DashPairing && description.contains(QLatin1String("DASH, VIDEO"), Qt::CaseInsensitive)) {
-            const TDashAudio dash = DashAudioFor(description);
-            const QString audio = folder + name + dash.AudioExtension;
-            const QString video = folder + name + dash.VideoExtension;
-            const QString muxed = folder + name + QStringLiteral("_muxed") + dash.VideoExtension;
-            add(TDownloadStep::AudioDownload,
-                QStringLiteral("  -o ") + QuotedPath(folder + TemplateText(name) + dash.AudioExtension)
-                    + QStringLiteral(" -i --no-playlist -f ") + QuoteArgument(dash.AudioFormat) + QStringLiteral(" -c -w")
-                    + link,
-                options.YoutubedlPath, QStringLiteral("5"), QStringLiteral("[Downloading]"));
-            add(TDownloadStep::Mux,
-                QStringLiteral("  -y -i ") + QuotedPath(video) + QStringLiteral(" -i ") + QuotedPath(audio)
-                    + QStringLiteral(" -c:a copy -c:v copy ") + QuotedPath(muxed),
-                options.FFmpegPath, QString(), QStringLiteral("[Muxing]"));
-            const QString list = QDir(options.TempFolder).filePath(QString::number(i) + QStringLiteral(".txt"));
-            plan.RenameLists.append({ list, { audio, file, muxed } });
-            add(TDownloadStep::Rename, QuotedPath(options.RenamePath) + QLatin1Char(' ') + QuotedPath(list), QString(),
-                QStringLiteral("6"), QStringLiteral("[Renaming]"));
-            partial = { file, audio, muxed };
-        }
-        plan.FilesToCheck << file;
-        plan.FileRows << i;
-
-        if (convert && options.Conversion) {
-            QString output;
-            const QString arguments = options.Conversion(file, options.OutputFolder, takenOutputs, &output);
-            if (!arguments.isEmpty()) {
-                add(TDownloadStep::Convert, arguments, options.FFmpegPath, QStringLiteral("7"),
-                    QStringLiteral("[Converting]"));
-                commands.last().Source = file;
-                if (!output.isEmpty()) {
-                    // A failed conversion leaves its half-written file, never the download.
-                    commands.last().PartialFiles = { output };
-                    plan.FilesToCheck << output;
-                    plan.FileRows << i;
-                    plan.ConvertedFrom.insert(output, file);
-                    takenOutputs.insert(output);
-                }
-            }
-        }
-        if (description.contains(QLatin1String("M4A, AUDIO, ONLY, DASH"), Qt::CaseInsensitive)) {
-            add(TDownloadStep::Remux, QStringLiteral("  -add ") + QuotedPath(file) + QStringLiteral(" -new ") + QuotedPath(file),
-                options.Mp4BoxPath, QStringLiteral("1"), QStringLiteral("[Remuxing]"));
-        }
-        if (description.contains(QLatin1String("WEBM, AUDIO, ONLY, DASH"), Qt::CaseInsensitive)) {
-            const QString ogg = folder + name + QStringLiteral(".ogg");
-            add(TDownloadStep::ExtractAudio,
-                QStringLiteral("  -y -i ") + QuotedPath(file) + QStringLiteral(" -vn -f ogg ") + QuotedPath(ogg),
-                options.FFmpegPath, QStringLiteral("1"), QStringLiteral("[Extracting audio]"));
-            plan.FilesToCheck << ogg;
-            plan.FileRows << i;
-        }
-        for (TDownloadCommand& command : commands)
-            if (command.Step != TDownloadStep::Convert)
-                command.PartialFiles = partial;
-        queue += commands;
+        const QList<TDownloadCommand> commands = TRowPlanner(context, &plan, i).Commands(item, name, file);
+        plan.Processes[i % processCount] += commands;
         plan.QueuedCount += int(commands.size());
     }
     return plan;
@@ -276,7 +323,7 @@ QStringList DownloadCommandFileLines(const TDownloadPlan& plan)
     for (int k = 0; k < plan.Processes.size(); ++k) {
         lines << QStringLiteral("Download process%1: ").arg(k + 1);
         for (const TDownloadCommand& command : plan.Processes.at(k))
-            lines << (command.Executable.isEmpty() ? QString() : QuotedPath(command.Executable)) + command.CommandLine;
+            lines << command.CommandText;
     }
     return lines;
 }

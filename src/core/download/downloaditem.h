@@ -2,6 +2,8 @@
 #include "downloadparsers.h"
 #include "videoinfoextractor.h"
 
+#include "core/engine/job.h"
+
 #include <QList>
 #include <QHash>
 #include <QSet>
@@ -42,23 +44,8 @@ int PreferredFormatIndex(const QStringList& descriptions, const QString& preferr
 // An entry from an inspected link.
 TDownloadItem MakeDownloadItem(const TYouTubeVideoInfoExtractor& inspector, const QString& preferredFormat);
 
-// The steps a row's commands take, in queue order.
-enum class TDownloadStep { Download, AudioDownload, Mux, Rename, Convert, Remux, ExtractAudio };
-
-struct TDownloadCommand {
-    QString CommandLine; // argument text; with an empty Executable it starts with the quoted program
-    QString Executable;
-    QString TypeCode; // "5" download, "6" rename, "7" convert, "1" remux/extract, "" mux
-    int Row = 0;
-    QString Label; // "[Downloading]", "[Muxing]", ...
-    TDownloadStep Step = TDownloadStep::Download;
-    bool UsesLogin = false; // runs with the login in its environment
-    // Files of the row that are only halves of its result: deleted when the row fails or is stopped, so
-    // no video-only file is left looking finished.
-    QStringList PartialFiles;
-    // A conversion's input: its length turns FFmpeg's "time=" into the row's percentage.
-    QString Source;
-};
+// A download row's console command (a download, a mux, a rename, a conversion, ...).
+using TDownloadCommand = TJob;
 
 // The download conversion: FFmpeg's argument text converting input into a file of outputFolder
 // (outputFile receives its path, which must be free on disk and not in taken, the outputs other rows of

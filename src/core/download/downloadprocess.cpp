@@ -10,21 +10,6 @@
 
 namespace durivo {
 
-namespace {
-
-QString ProgramOf(const TDownloadCommand& command)
-{
-    if (!command.Executable.isEmpty())
-        return command.Executable;
-    QStringList arguments;
-    QString program = SplitProgramCommandLine(command.CommandLine, &arguments);
-    if (!program.isEmpty() && !program.contains(QLatin1Char('/')))
-        program = QStandardPaths::findExecutable(program);
-    return program;
-}
-
-} // namespace
-
 TDownloadProcess::TDownloadProcess(QObject* parent) : TTaskRunner(parent), FProcess(new TConsoleRunner(this))
 {
     FProcess->SetMergedOutput(true);
@@ -47,6 +32,7 @@ void TDownloadProcess::ResetValues()
     FFailedRowList.clear();
     FProgress = 0;
     FCommandPercent = 0;
+    ClearResults();
 }
 
 void TDownloadProcess::AddCommand(const TDownloadCommand& command) { FCommands << command; }
@@ -55,7 +41,7 @@ QStringList TDownloadProcess::CommandLines() const
 {
     QStringList lines;
     for (const TDownloadCommand& c : FCommands)
-        lines << c.CommandLine;
+        lines << c.CommandText;
     return lines;
 }
 
@@ -63,7 +49,7 @@ QStringList TDownloadProcess::EncoderPaths() const
 {
     QStringList paths;
     for (const TDownloadCommand& c : FCommands)
-        paths << c.Executable;
+        paths << c.ProcessPath;
     return paths;
 }
 
@@ -72,9 +58,9 @@ const TDownloadCommand* TDownloadProcess::Current() const
     return FCommandIndex >= 0 && FCommandIndex < FCommands.size() ? &FCommands[FCommandIndex] : nullptr;
 }
 
-QString TDownloadProcess::Info() const { return Current() ? Current()->Label : QString(); }
-QString TDownloadProcess::ExeName() const { return Current() ? Current()->Executable : QString(); }
-int TDownloadProcess::FileIndex() const { return Current() ? Current()->Row : 0; }
+QString TDownloadProcess::Info() const { return Current() ? Current()->EncodingInformation : QString(); }
+QString TDownloadProcess::ExeName() const { return Current() ? Current()->ProcessPath : QString(); }
+int TDownloadProcess::FileIndex() const { return Current() ? Current()->FileListIndex : 0; }
 QStringList TDownloadProcess::GetConsoleOutput() const { return FProcess->GetConsoleOutput(); }
 qint64 TDownloadProcess::ProcessID() const { return FProcess->ProcessID(); }
 
@@ -88,42 +74,36 @@ int TDownloadProcess::Progress() const
     return FProgress;
 }
 
-void TDownloadProcess::Start()
+TStartStatus TDownloadProcess::Start()
 {
-    if (FProcess->IsRunning()) {
-        FConsoleOutput = QStringLiteral("not 0");
-        return;
-    }
-    if (FCommands.isEmpty()) {
-        FConsoleOutput = QStringLiteral("0 cmd");
-        return;
-    }
+    if (FProcess->IsRunning())
+        return TStartStatus::ssAlreadyRunning;
+    if (FCommands.isEmpty())
+        return TStartStatus::ssNoJobs;
     FCommandIndex = 0;
     FStoppedByUser = false;
     FFailedRows.clear();
     FFailedRowList.clear();
     FProgress = 0;
+    ClearResults();
     RunCommand(0);
     // A missing program fails its command like any other failed start (the run goes on).
-    const QString program = ProgramOf(FCommands.first());
-    if (program.isEmpty() || !QFileInfo(program).isFile())
-        FConsoleOutput = QStringLiteral("encoder");
+    return ProgramExists(FCommands.first()) ? TStartStatus::ssStarted : TStartStatus::ssProgramMissing;
 }
 
 void TDownloadProcess::RunCommand(int index)
 {
     const TDownloadCommand& command = FCommands.at(index);
-    FProcess->SetExecutable(command.Executable);
-    FProcess->SetCommandLine(command.CommandLine);
+    FProcess->SetCommand(command.ProcessPath, command.Arguments, command.IdlePriority);
     FProcess->SetEnvironment(DownloaderEnvironment(command.UsesLogin ? FLogin : TUserPass()));
     FEncoderStatus = TEncoderStatus::esEncoding;
     FConsoleOutput.clear();
     FCommandPercent = 0;
-    FSourceSeconds = command.Source.isEmpty() ? QString() : ReadToolDuration(command.Source, command.Executable).Seconds();
+    FSourceSeconds = command.SourceFileName.isEmpty() ? QString() : ReadToolDuration(command.SourceFileName, command.ProcessPath).Seconds();
     FCommandFirstLine = FProcess->GetConsoleOutput().size();
-    emit RowProgress(command.Row, QStringLiteral("Starting..."), 0);
+    emit RowProgress(command.FileListIndex, QStringLiteral("Starting..."), 0);
     if (!FProcess->Run())
-        emit LogLine(QStringLiteral("Unable to start %1: %2").arg(ProgramOf(command), FProcess->ErrorString()));
+        emit LogLine(QStringLiteral("Unable to start %1: %2").arg(command.ProcessPath, FProcess->ErrorString()));
 }
 
 void TDownloadProcess::Stop()
@@ -144,7 +124,7 @@ void TDownloadProcess::OnText(const QString& text, bool /*newLine*/)
     const int percent = command->Step == TDownloadStep::Convert ? FFMpegPosition(text, FSourceSeconds).toInt()
                                                                 : DownloadPercentage(text);
     FCommandPercent = percent;
-    emit RowProgress(command->Row, text, percent);
+    emit RowProgress(command->FileListIndex, text, percent);
 }
 
 void TDownloadProcess::DeletePartialFiles(const TDownloadCommand& command)
@@ -162,20 +142,21 @@ void TDownloadProcess::OnTerminated(int exitCode, bool crashed)
         return;
     if (FStoppedByUser) {
         FEncoderStatus = TEncoderStatus::esStopped;
-        emit RowProgress(command->Row, QStringLiteral("Stopped"), 0);
+        emit RowProgress(command->FileListIndex, QStringLiteral("Stopped"), 0);
         DeletePartialFiles(*command);
+        ReportItem({ command->FileListIndex, QString(), TItemStatus::isStopped, QString() });
         emit Finished(FailureCount());
         return;
     }
     if (crashed || exitCode != 0) {
-        const int row = command->Row;
+        const int row = command->FileListIndex;
         const QString message = DownloaderError(FProcess->GetConsoleOutput().mid(FCommandFirstLine));
         QString text = QStringLiteral("Error code: ") + QString::number(exitCode);
         if (!message.isEmpty())
             text += QStringLiteral(" - ") + message;
         emit RowProgress(row, text, 0);
         emit LogLine(QStringLiteral("Failed: %1 of row %2 ended with exit code %3.%4")
-                         .arg(command->Label)
+                         .arg(command->EncodingInformation)
                          .arg(row + 1)
                          .arg(exitCode)
                          .arg(message.isEmpty() ? QString() : QStringLiteral(" ") + message));
@@ -184,18 +165,28 @@ void TDownloadProcess::OnTerminated(int exitCode, bool crashed)
             FFailedRowList << row;
         }
         DeletePartialFiles(*command);
+        ReportItem({ row, QString(), TItemStatus::isFailed, text });
     } else {
-        emit RowProgress(command->Row, QStringLiteral("Done"), 100);
+        emit RowProgress(command->FileListIndex, QStringLiteral("Done"), 100);
+        ReportRowIfDone(*command);
     }
     ++FCommandIndex;
     emit CommandFinished();
     RunNext();
 }
 
+void TDownloadProcess::ReportRowIfDone(const TDownloadCommand& command)
+{
+    for (qsizetype i = FCommandIndex + 1; i < FCommands.size(); ++i)
+        if (FCommands.at(i).FileListIndex == command.FileListIndex)
+            return;
+    ReportItem({ command.FileListIndex, QString(), TItemStatus::isDone, QString() });
+}
+
 void TDownloadProcess::RunNext()
 {
     // The later steps of a failed row would only work on a missing or half file.
-    while (FCommandIndex < FCommands.size() && FFailedRows.contains(FCommands.at(FCommandIndex).Row)) {
+    while (FCommandIndex < FCommands.size() && FFailedRows.contains(FCommands.at(FCommandIndex).FileListIndex)) {
         ++FCommandIndex;
         emit CommandFinished();
     }

@@ -26,9 +26,10 @@ public:
     void ResetValues();
     void SetLogin(const TUserPass& login) { FLogin = login; }
     void AddCommand(const TDownloadCommand& command);
-    // Starts command 0. Markers in ConsoleOutput: "not 0" (a process still runs; nothing happens),
-    // "0 cmd" (no commands), "encoder" (command 0's program is missing: it still runs and fails).
-    void Start();
+    // Starts command 0. Nothing happens when a process still runs or there are no commands; a missing
+    // program of command 0 (ssProgramMissing) still runs and fails. Each row's result is reported when
+    // it ends: failed at its first failing command, done after its last, stopped with the run.
+    TStartStatus Start();
     void Stop() override;
 
     QStringList GetConsoleOutput() const override;
@@ -61,6 +62,8 @@ private:
     void OnTerminated(int exitCode, bool crashed);
     void DeletePartialFiles(const TDownloadCommand& command);
     const TDownloadCommand* Current() const;
+    // The row's result once its last command of this queue is done.
+    void ReportRowIfDone(const TDownloadCommand& command);
 
     TConsoleRunner* FProcess;
     QList<TDownloadCommand> FCommands;

@@ -20,11 +20,15 @@ TDownloadRun::TDownloadRun(const QList<TDownloadProcess*>& processes, QObject* p
 
 bool TDownloadRun::Start(const QList<TDownloadItem>& items, const TDownloadRunOptions& options, QString* message)
 {
-    if (FStatus == TEncoderStatus::esEncoding)
+    if (FStatus == TEncoderStatus::esEncoding) {
+        FStartStatus = TStartStatus::ssAlreadyRunning;
         return false;
+    }
+    FStartStatus = TStartStatus::ssRefused;
     FOptions = options;
     FOptions.ProcessCount = qBound(1, options.ProcessCount, int(FProcesses.size()));
     FCheck = {};
+    ClearResults();
     FStopped = false;
     const QString out = options.OutputFolder;
     if (!QFileInfo(out).isDir()) {
@@ -43,6 +47,7 @@ bool TDownloadRun::Start(const QList<TDownloadItem>& items, const TDownloadRunOp
     for (int row : std::as_const(FPlan.SkippedRows))
         emit RowProgress(row, QStringLiteral("Already downloaded"), 100);
     if (FPlan.QueuedCount == 0) {
+        FStartStatus = TStartStatus::ssNoJobs;
         *message = QStringLiteral("Did not create any commands. Perhaps you already downloaded all videos? Check logs pls.");
         return false;
     }
@@ -61,6 +66,7 @@ bool TDownloadRun::Start(const QList<TDownloadItem>& items, const TDownloadRunOp
     }
     FRunning = 0;
     FStatus = TEncoderStatus::esEncoding;
+    FStartStatus = TStartStatus::ssStarted;
     for (int k = 0; k < FPlan.Processes.size(); ++k) {
         if (FPlan.Processes.at(k).isEmpty())
             continue;
@@ -149,6 +155,7 @@ void TDownloadRun::ProcessFinished()
     DeleteRenameLists();
     if (FStopped) {
         FStatus = TEncoderStatus::esStopped;
+        ReportRows(TItemStatus::isStopped);
         emit Finished(FailureCount());
         return;
     }
@@ -164,7 +171,31 @@ void TDownloadRun::ProcessFinished()
     for (const QString& line : std::as_const(FCheck.LogLines))
         emit LogLine(line);
     FStatus = TEncoderStatus::esDone;
+    ReportRows(TItemStatus::isDone);
     emit Finished(FailureCount());
+}
+
+void TDownloadRun::ReportRows(TItemStatus otherwise)
+{
+    for (int row = 0; row < FPlan.RowNames.size(); ++row) {
+        if (FPlan.SkippedRows.contains(row))
+            continue;
+        TItemResult result { row, FPlan.RowNames.at(row), otherwise, QString() };
+        for (const auto& process : std::as_const(FProcesses))
+            for (const TItemResult& r : process ? process->Results() : QList<TItemResult>())
+                if (r.Item == row) {
+                    result.Status = r.Status;
+                    result.Reason = r.Reason;
+                }
+        for (const TOutputFailure& failure : std::as_const(FCheck.Failures)) {
+            const qsizetype at = FPlan.FilesToCheck.indexOf(failure.Path);
+            if (at >= 0 && FPlan.FileRows.value(at) == row && result.Status != TItemStatus::isFailed) {
+                result.Status = TItemStatus::isFailed;
+                result.Reason = OutputFailureText(failure.Reason);
+            }
+        }
+        ReportItem(result);
+    }
 }
 
 } // namespace durivo

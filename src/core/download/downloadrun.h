@@ -21,6 +21,9 @@ public:
     // Plans and starts. False with a message for the user (nothing runs): the output folder cannot be
     // made, a rename list cannot be written, or no command was queued.
     bool Start(const QList<TDownloadItem>& items, const TDownloadRunOptions& options, QString* message);
+    // How the last Start went: ssNoJobs when no command was queued (every row already downloaded),
+    // ssRefused when the run could not be prepared.
+    TStartStatus StartStatus() const { return FStartStatus; }
     void Stop() override;
 
     QStringList GetConsoleOutput() const override;
@@ -42,6 +45,8 @@ signals:
 private:
     void ProcessFinished();
     void DeleteRenameLists();
+    // A result for every queued row: what its queue reported, its output check, else `otherwise`.
+    void ReportRows(TItemStatus otherwise);
 
     QList<QPointer<TDownloadProcess>> FProcesses;
     TDownloadPlan FPlan;
@@ -50,6 +55,7 @@ private:
     TEncoderStatus FStatus = TEncoderStatus::esStopped;
     bool FStopped = false;
     int FRunning = 0;
+    TStartStatus FStartStatus = TStartStatus::ssNoJobs;
 };
 
 } // namespace durivo

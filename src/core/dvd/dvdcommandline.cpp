@@ -195,16 +195,14 @@ QString ChapterOptions(const TDVDRipChoices& choices)
         .arg(ms % 1000, 3, 10, QLatin1Char('0'));
 }
 
-TDVDStep Step(const QString& cmd, const QString& info, const QString& program, TDVDProcessType type,
+TDVDStep Step(const QString& cmd, const QString& info, const QString& program, TProcessType type,
               const QString& source, const QString& output)
 {
-    TDVDStep s;
-    s.CMD = cmd;
-    s.Info = info;
-    s.EncoderPath = program;
+    TDVDStep s = PlannedJob(program, cmd);
+    s.EncodingInformation = info;
     s.ProcessType = type;
-    s.FilePath = source;
-    s.OutputFile = output;
+    s.SourceFileName = source;
+    s.EncodingOutputFilePath = output;
     return s;
 }
 
@@ -316,14 +314,14 @@ TDVDJob BuildDVDJob(const TOptionsSnapshot& options, const TDVDRipChoices& choic
                                        : choices.Title.DurationInt();
     job.OutputFiles << x;
     if (options.Main.TwoPass) {
-        job.Steps << Step(cl.FirstPassCMD, QStringLiteral("First pass"), tools.MEncoder, TDVDProcessType::dvdmencoder,
+        job.Steps << Step(cl.FirstPassCMD, QStringLiteral("First pass"), tools.MEncoder, TProcessType::mencoder,
                           folder, QString());
-        job.Steps << Step(cl.SeconPassCMD, QStringLiteral("Second pass"), tools.MEncoder, TDVDProcessType::dvdmencoder,
+        job.Steps << Step(cl.SeconPassCMD, QStringLiteral("Second pass"), tools.MEncoder, TProcessType::mencoder,
                           folder, x);
         job.CommandLogLines << QStringLiteral("1st pass command: ") + cl.FirstPassCMD
                             << QStringLiteral("2nd pass command: ") + cl.SeconPassCMD;
     } else {
-        job.Steps << Step(cl.SinglePassCMD, QStringLiteral("Encoding"), tools.MEncoder, TDVDProcessType::dvdmencoder,
+        job.Steps << Step(cl.SinglePassCMD, QStringLiteral("Encoding"), tools.MEncoder, TProcessType::mencoder,
                           folder, x);
         job.CommandLogLines << QStringLiteral("Single pass command: ") + cl.SinglePassCMD;
     }
@@ -340,7 +338,7 @@ TDVDJob BuildDVDJob(const TOptionsSnapshot& options, const TDVDRipChoices& choic
             const QString a = ExtractedAudioName(x, options.Main.AudioCodec);
             const QString line = QStringLiteral(" -y -i ") + QuotedPath(x) + QStringLiteral(" -vn")
                 + route.FFmpegAudioArgs + QStringLiteral("-f mp4  ") + QuotedPath(a);
-            job.Steps << Step(line, QStringLiteral("Extracting audio"), tools.FFmpeg, TDVDProcessType::dvdffmpeg, x, a);
+            job.Steps << Step(line, QStringLiteral("Extracting audio"), tools.FFmpeg, TProcessType::ffmpeg, x, a);
             job.CommandLogLines << QStringLiteral("Audio extraction command: ") + line;
             mux += QStringLiteral(" -add ") + QuotedPath(a);
             job.TempFiles << a;
@@ -348,10 +346,10 @@ TDVDJob BuildDVDJob(const TOptionsSnapshot& options, const TDVDRipChoices& choic
         }
         const QString vline = QStringLiteral(" -of rawvideo -ovc copy -nosound ") + QuotedPath(x) + QStringLiteral(" -o ")
             + QuotedPath(v);
-        job.Steps << Step(vline, QStringLiteral("Extracting video"), tools.MEncoder, TDVDProcessType::dvdmencoder, x, v);
+        job.Steps << Step(vline, QStringLiteral("Extracting video"), tools.MEncoder, TProcessType::mencoder, x, v);
         job.CommandLogLines << QStringLiteral("Video extraction command: ") + vline;
         mux += QStringLiteral(" -new ") + QuotedPath(final);
-        job.Steps << Step(mux, QStringLiteral("Muxing"), tools.MP4Box, TDVDProcessType::dvdmp4box, x, final);
+        job.Steps << Step(mux, QStringLiteral("Muxing"), tools.MP4Box, TProcessType::mp4box, x, final);
         job.CommandLogLines << QStringLiteral("MP4 muxing command: ") + mux;
         job.TempFiles << v << x;
         job.OutputFiles << v << final;
@@ -359,17 +357,17 @@ TDVDJob BuildDVDJob(const TOptionsSnapshot& options, const TDVDRipChoices& choic
         // FFmpeg writes the real audio (and container) beside X; dvdrenametool puts it in place of X.
         const QString t = FFmpegPassTempName(x);
         const QString line = FFmpegPassCommand(route, x, t);
-        job.Steps << Step(line, QStringLiteral("Encoding"), tools.FFmpeg, TDVDProcessType::dvdffmpeg, folder, t);
+        job.Steps << Step(line, QStringLiteral("Encoding"), tools.FFmpeg, TProcessType::ffmpeg, folder, t);
         job.CommandLogLines << (options.Main.AudioCodec == acOggVorbis ? QStringLiteral("Ogg encoding command: ")
                                                                        : QStringLiteral("FFmpeg pass command: "))
                 + line;
         TDVDStep rename = Step(QuotedPath(tools.DVDRename) + u' '
                                    + QuotedPath(env.TempFolder + QStringLiteral("dvdogg%1.txt").arg(jobSerial)),
-                               QStringLiteral("Renaming"), QString(), TDVDProcessType::dvdrenametool, QString(), x);
+                               QStringLiteral("Renaming"), QString(), TProcessType::renametool, QString(), x);
         rename.ListFile = env.TempFolder + QStringLiteral("dvdogg%1.txt").arg(jobSerial);
         rename.ListLines = QStringList { x, t };
         job.Steps << rename;
-        job.CommandLogLines << QStringLiteral("Renaming command: ") + rename.CMD;
+        job.CommandLogLines << QStringLiteral("Renaming command: ") + rename.CommandText;
         job.TempFiles << rename.ListFile << t;
         job.OutputFiles << t;
     }

@@ -1,28 +1,16 @@
 #pragma once
 // One queued DVD rip: its steps (console commands run one after the other), what they leave behind
 // and what must exist when the job is over.
+#include "core/engine/job.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 namespace durivo {
 
-enum class TDVDProcessType : unsigned char { dvdmencoder, dvdffmpeg, dvdmp4box, dvdrenametool };
-
-struct TDVDStep {
-    QString CMD;          // argument text; for dvdrenametool the whole line, quoted program first
-    QString Info;         // "First pass", "Second pass", "Encoding", "Renaming", "Extracting audio", ...
-    QString EncoderPath;  // empty for dvdrenametool
-    TDVDProcessType ProcessType = TDVDProcessType::dvdmencoder;
-    QString FilePath;     // the DVD folder for the MEncoder passes and the FFmpeg pass
-    QString OutputFile;   // the file this step writes ("" when it writes none, as a first pass)
-    // dvdrenametool: the list file and its lines (written just before the step runs, so every job
-    // and every run of the job has its own).
-    QString ListFile;
-    QStringList ListLines;
-
-    friend bool operator==(const TDVDStep&, const TDVDStep&) = default;
-};
+// A rip's console command (a pass, an extraction, a mux, a rename).
+using TDVDStep = TJob;
 
 struct TDVDJob {
     QList<TDVDStep> Steps;

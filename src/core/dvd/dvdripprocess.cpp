@@ -22,10 +22,11 @@ const QString kSeparator = QString(45, u'=');
 QString ToolName(const TDVDStep& step)
 {
     switch (step.ProcessType) {
-    case TDVDProcessType::dvdmencoder: return QStringLiteral("MEncoder");
-    case TDVDProcessType::dvdffmpeg: return QStringLiteral("FFmpeg");
-    case TDVDProcessType::dvdmp4box: return QStringLiteral("MP4Box");
-    case TDVDProcessType::dvdrenametool: return QStringLiteral("dvdrenametool");
+    case TProcessType::mencoder: return QStringLiteral("MEncoder");
+    case TProcessType::ffmpeg: return QStringLiteral("FFmpeg");
+    case TProcessType::mp4box: return QStringLiteral("MP4Box");
+    case TProcessType::renametool: return QStringLiteral("dvdrenametool");
+    case TProcessType::imagemagick: return QStringLiteral("ImageMagick");
     }
     return {};
 }
@@ -82,6 +83,7 @@ void TDVDRipProcess::ResetValues()
     FProgress = 0;
     FStepPercent = 0;
     FEncoderStatus = TEncoderStatus::esStopped;
+    ClearResults();
 }
 
 void TDVDRipProcess::AddJob(const TDVDJob& job)
@@ -94,16 +96,12 @@ void TDVDRipProcess::AddJob(const TDVDJob& job)
     FStepCount += int(job.Steps.size());
 }
 
-void TDVDRipProcess::Start()
+TStartStatus TDVDRipProcess::Start()
 {
-    if (FProcess->IsRunning()) {
-        FConsoleOutput = QStringLiteral("not 0");
-        return;
-    }
-    if (FStepCount == 0) {
-        FConsoleOutput = QStringLiteral("0 cmd");
-        return;
-    }
+    if (FProcess->IsRunning())
+        return TStartStatus::ssAlreadyRunning;
+    if (FStepCount == 0)
+        return TStartStatus::ssNoJobs;
     for (int i = 0; i < FJobs.size(); ++i) {
         FStates[i] = jsWaiting;
         FJobPercent[i] = 0;
@@ -117,7 +115,9 @@ void TDVDRipProcess::Start()
     FTerminateCounter = 0;
     FProgress = 0;
     FEncoderStatus = TEncoderStatus::esEncoding;
+    ClearResults();
     StartJob(0);
+    return TStartStatus::ssStarted;
 }
 
 void TDVDRipProcess::StartJob(int job)
@@ -157,13 +157,12 @@ void TDVDRipProcess::RunStep()
         }
         FWritten[FJobIndex] << step.ListFile;
     }
-    if (!step.OutputFile.isEmpty() && !FWritten[FJobIndex].contains(step.OutputFile))
-        FWritten[FJobIndex] << step.OutputFile;
+    if (!step.EncodingOutputFilePath.isEmpty() && !FWritten[FJobIndex].contains(step.EncodingOutputFilePath))
+        FWritten[FJobIndex] << step.EncodingOutputFilePath;
     FProcess->ClearConsoleOutput();
     FConsoleOutput.clear();
     FStepPercent = 0;
-    FProcess->SetExecutable(step.EncoderPath);
-    FProcess->SetCommandLine(step.CMD);
+    FProcess->SetCommand(step.ProcessPath, step.Arguments, step.IdlePriority);
     FEncoderStatus = TEncoderStatus::esEncoding;
     FStepStarted = FProcess->Run();
     // A program that does not start still ends in OnTerminated (-1), which fails the job.
@@ -188,11 +187,11 @@ const TDVDStep* TDVDRipProcess::CurrentStep() const
     return &FJobs[FJobIndex].Steps[FStepIndex];
 }
 
-QString TDVDRipProcess::Info() const { return CurrentStep() ? CurrentStep()->Info : QString(); }
+QString TDVDRipProcess::Info() const { return CurrentStep() ? CurrentStep()->EncodingInformation : QString(); }
 
-TDVDProcessType TDVDRipProcess::CurrentProcessType() const
+TProcessType TDVDRipProcess::CurrentProcessType() const
 {
-    return CurrentStep() ? CurrentStep()->ProcessType : TDVDProcessType::dvdmencoder;
+    return CurrentStep() ? CurrentStep()->ProcessType : TProcessType::mencoder;
 }
 
 int TDVDRipProcess::CurrentPercentage() const
@@ -202,19 +201,20 @@ int TDVDRipProcess::CurrentPercentage() const
         return 0;
     QString text;
     switch (step->ProcessType) {
-    case TDVDProcessType::dvdmencoder: {
+    case TProcessType::mencoder: {
         const TDVDJob& job = FJobs[FJobIndex];
         // Reading chapters of a title, MEncoder counts the percentage of the whole title.
-        if (job.PartOfTitle && job.TitleSeconds > 0 && step->FilePath == job.DVDFolder) {
+        if (job.PartOfTitle && job.TitleSeconds > 0 && step->SourceFileName == job.DVDFolder) {
             const double seconds = MencoderSeconds(FConsoleOutput);
             return seconds < 0 ? 0 : qBound(0, int(seconds * 100 / job.TitleSeconds), 100);
         }
         text = GetMencoderPosition(FConsoleOutput);
         break;
     }
-    case TDVDProcessType::dvdmp4box: text = GetMp4Progress(FConsoleOutput); break;
-    case TDVDProcessType::dvdffmpeg: text = GetFFmpegPosition(FConsoleOutput, FJobs[FJobIndex].TitleSeconds); break;
-    case TDVDProcessType::dvdrenametool: return 0;
+    case TProcessType::mp4box: text = GetMp4Progress(FConsoleOutput); break;
+    case TProcessType::ffmpeg: text = GetFFmpegPosition(FConsoleOutput, FJobs[FJobIndex].TitleSeconds); break;
+    case TProcessType::renametool:
+    case TProcessType::imagemagick: return 0;
     }
     bool ok = false;
     const int value = text.toInt(&ok);
@@ -294,11 +294,11 @@ QString TDVDRipProcess::StepFailure(int exitCode, bool crashed, const QStringLis
         return QStringLiteral("Unable to start ") + tool + QStringLiteral(": ") + FProcess->ErrorString();
     if (crashed)
         return tool + QStringLiteral(" was ended by signal ") + QString::number(exitCode - 128) + u'.';
-    if (step.ProcessType == TDVDProcessType::dvdmencoder) {
+    if (step.ProcessType == TProcessType::mencoder) {
         // MEncoder says why it cannot read the title or the folder (and may still exit 0).
         const QString error = DVDReadError(lines);
         if (!error.isEmpty()) {
-            if (step.FilePath == FJobs[FJobIndex].DVDFolder)
+            if (step.SourceFileName == FJobs[FJobIndex].DVDFolder)
                 return QStringLiteral("Title %1 could not be read from %2 (%3).")
                     .arg(FJobs[FJobIndex].TitleNumber)
                     .arg(FJobs[FJobIndex].DVDFolder, error);
@@ -310,9 +310,9 @@ QString TDVDRipProcess::StepFailure(int exitCode, bool crashed, const QStringLis
         return tool + QStringLiteral(" ended with exit code ") + QString::number(exitCode)
             + (last.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + last);
     }
-    if (step.ProcessType == TDVDProcessType::dvdmencoder) {
-        if (!step.OutputFile.isEmpty() && QFileInfo(step.OutputFile).size() <= 0)
-            return tool + QStringLiteral(" wrote no output to ") + step.OutputFile + u'.';
+    if (step.ProcessType == TProcessType::mencoder) {
+        if (!step.EncodingOutputFilePath.isEmpty() && QFileInfo(step.EncodingOutputFilePath).size() <= 0)
+            return tool + QStringLiteral(" wrote no output to ") + step.EncodingOutputFilePath + u'.';
     }
     return {};
 }
@@ -332,6 +332,7 @@ void TDVDRipProcess::OnTerminated(int exitCode, bool crashed)
         FStates[job] = jsStopped;
         RemoveJobFiles(job);
         emit LogLine(QStringLiteral("Stopped: ") + FJobs[job].Caption);
+        ReportItem({ job, FJobs[job].Caption, TItemStatus::isStopped, QString() });
         emit JobChanged(job);
         EndRun(TEncoderStatus::esStopped);
         return;
@@ -372,6 +373,7 @@ void TDVDRipProcess::FinishJob()
         if (!line.startsWith(QLatin1String("Unable to find")))
             emit LogLine(line);
     emit LogLine(QStringLiteral("Ripped: ") + j.Caption);
+    ReportItem({ job, j.Caption, TItemStatus::isDone, QString() });
     emit JobChanged(job);
     NextJob();
 }
@@ -386,6 +388,7 @@ void TDVDRipProcess::FailJob(const QString& reason)
     FStepIndex = int(FJobs[job].Steps.size());
     RemoveJobFiles(job);
     emit LogLine(QStringLiteral("Failed: ") + FJobs[job].Caption + QStringLiteral(": ") + reason);
+    ReportItem({ job, FJobs[job].Caption, TItemStatus::isFailed, reason });
     emit JobChanged(job);
     NextJob();
 }

@@ -35,9 +35,9 @@ public:
     void AddJob(const TDVDJob& job);
     const QList<TDVDJob>& Jobs() const { return FJobs; }
 
-    // Runs every job from the first step. Markers left in ConsoleOutput when nothing starts:
-    // "not 0" (a step still runs), "0 cmd" (no steps).
-    void Start();
+    // Runs every job from the first step. Nothing starts when a step still runs or there are no steps.
+    // Each job's result (its caption, done, failed with the reason, stopped) is reported when it ends.
+    TStartStatus Start();
     void Stop() override;
 
     QStringList GetConsoleOutput() const override;
@@ -50,10 +50,10 @@ public:
     int FilesDone() const { return FCommandIndex; } // steps settled (done, failed or skipped)
     int CommandCount() const { return FStepCount; }
     bool StoppedByUser() const { return FStoppedByUser; }
-    // The running step's job, info and type; -1 / empty / dvdmencoder when none runs.
+    // The running step's job, info and type; -1 / empty / mencoder when none runs.
     int CurrentJob() const { return FJobIndex; }
     QString Info() const;
-    TDVDProcessType CurrentProcessType() const;
+    TProcessType CurrentProcessType() const;
     // Percentage of the running step, 0 to 100; it never goes down within the step.
     int StepProgress() const;
 

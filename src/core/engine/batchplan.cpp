@@ -4,7 +4,6 @@
 #include "core/options/mencodercommandline.h"
 #include "core/options/mencoderroutes.h"
 #include "core/tools/commandline.h"
-#include "core/tools/tooladapter.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,9 +38,7 @@ QString FolderWithSlash(const QString& path)
 TEncodeJob Job(const TFileInfoItem& item, int index, TProcessType type, const QString& executable,
                const QString& commandLine, const QString& info, int duration, const QString& output)
 {
-    TEncodeJob j;
-    j.CommandLine = commandLine;
-    j.ProcessPath = executable;
+    TEncodeJob j = PlannedJob(executable, commandLine);
     j.ProcessType = type;
     j.SourceFileName = item.FilePath;
     j.SourceDuration = duration;
@@ -53,21 +50,147 @@ TEncodeJob Job(const TFileInfoItem& item, int index, TProcessType type, const QS
 
 // Two sources with one base name ("clip.mkv", "clip.mp4") get the same free output name from the
 // builders, which only look at the disk; the later file would overwrite the earlier one's result.
-// Moves `*output` to a name no earlier file of the batch took and puts it into the lines.
-void ClaimOutputName(QString* output, QList<QString*> lines, const QSet<QString>* taken)
+// Moves `*output` to a name no earlier file of the batch took, in the jobs' arguments.
+void ClaimOutputName(QString* output, const QList<TEncodeJob*>& jobs, const QSet<QString>* taken)
 {
     if (!taken || !taken->contains(*output))
         return;
     const QString fresh = FreeFileName(*output, *taken);
-    for (const QString& form : {OutputNameForLine(*output), *output}) {
-        const QString from = QuotedPath(form);
-        for (QString* line : lines) {
-            const int at = line->lastIndexOf(from);
-            if (at >= 0)
-                line->replace(at, from.size(), QuotedPath(form == *output ? fresh : OutputNameForLine(fresh)));
-        }
+    for (TEncodeJob* job : jobs) {
+        if (RenameArgument(job, OutputNameForLine(*output), OutputNameForLine(fresh)) == 0)
+            RenameArgument(job, *output, fresh);
+        if (job->EncodingOutputFilePath == *output)
+            job->EncodingOutputFilePath = fresh;
     }
     *output = fresh;
+}
+
+// The output of a file's encode: its jobs (one pass or two), the output's name claimed in the batch.
+struct TEncodeJobs {
+    QList<TEncodeJob> Jobs;
+    QString Output;
+};
+
+const QString kFirstPass = QStringLiteral(" 1st pass of 2");
+const QString kSecondPass = QStringLiteral(" 2nd pass of 2");
+const QString kEncoding = QStringLiteral(" Encoding");
+
+TEncodeJobs FFmpegEncodeJobs(const TFileInfoItem& item, int index, const TOptionsSnapshot& options,
+                             const TBuildEnvironment& env, const TBatchInputs& inputs, QSet<QString>* plannedNames)
+{
+    const QString& ffmpeg = inputs.Tools.FFmpeg;
+    const int trimmed = qMax(0, item.EndPosition - item.StartPosition);
+    TEncodeJobs out;
+    // The builder names the output while it composes the line: the line first.
+    if (options.Main.TwoPass) {
+        TFFMpegCommandLineCreator first(item, index, options, env);
+        const QString line1 = first.FMpegCommandLine().FirstPassCMD;
+        QString output1 = first.OutputFile();
+        TEncodeJob pass1 = Job(item, index, TProcessType::ffmpeg, ffmpeg, line1, kFirstPass, trimmed, output1);
+        ClaimOutputName(&output1, {&pass1}, plannedNames);
+        TFFMpegCommandLineCreator second(item, index, options, env);
+        const QString line2 = second.FMpegCommandLine().SeconPassCMD;
+        out.Output = second.OutputFile();
+        TEncodeJob pass2 = Job(item, index, TProcessType::ffmpeg, ffmpeg, line2, kSecondPass, trimmed, out.Output);
+        ClaimOutputName(&out.Output, {&pass2}, plannedNames);
+        out.Jobs << pass1 << pass2;
+    } else {
+        TFFMpegCommandLineCreator builder(item, index, options, env);
+        const QString line = builder.FMpegCommandLine().SinglePassCMD;
+        out.Output = builder.OutputFile();
+        TEncodeJob job = Job(item, index, TProcessType::ffmpeg, ffmpeg, line, kEncoding, trimmed, out.Output);
+        ClaimOutputName(&out.Output, {&job}, plannedNames);
+        out.Jobs << job;
+    }
+    return out;
+}
+
+TEncodeJobs MEncoderEncodeJobs(const TFileInfoItem& item, int index, const TOptionsSnapshot& options,
+                               const TBuildEnvironment& env, const TBatchInputs& inputs, TFileJobs* file)
+{
+    const QString& mencoder = inputs.Tools.MEncoder;
+    const bool twoPass = options.Main.TwoPass;
+    // The first pass's builder goes first, as the second's would reuse what it set up.
+    const QString line1 = twoPass ? TMencoderCommandLineCreator(item, index, options, env).CommandLines().FirstPassCMD
+                                  : QString();
+    TMencoderCommandLineCreator builder(item, index, options, env);
+    const TMencoderCommandLine lines = builder.CommandLines();
+    TEncodeJobs out;
+    out.Output = builder.OutputFile();
+    if (!builder.SubtitleLink().isEmpty())
+        file->TempFiles << builder.SubtitleLink();
+    if (twoPass)
+        out.Jobs << Job(item, index, TProcessType::mencoder, mencoder, line1, kFirstPass, 0, out.Output)
+                 << Job(item, index, TProcessType::mencoder, mencoder, lines.SeconPassCMD, kSecondPass, 0, out.Output);
+    else
+        out.Jobs << Job(item, index, TProcessType::mencoder, mencoder, lines.SinglePassCMD, kEncoding, 0, out.Output);
+    return out;
+}
+
+// MP4 from MEncoder: the audio extracted by FFmpeg, the raw video by MEncoder, both muxed by MP4Box.
+// Returns the final file.
+QString AddMp4Jobs(const TFileInfoItem& item, int index, const TOptionsSnapshot& options, const TBatchInputs& inputs,
+                   const QString& o, const QSet<QString>* plannedNames, TFileJobs* out)
+{
+    const TBatchTools& tools = inputs.Tools;
+    const TMEncoderRoute route = MEncoderRouteFor(options);
+    const int trimmed = qMax(0, item.EndPosition - item.StartPosition);
+    const QString v = RawVideoName(o, options.Main.VideoCodec);
+    const QString f = FreeMp4Name(o, plannedNames ? *plannedNames : QSet<QString>());
+    const bool withAudio = item.AudioIndex != -1 && options.Main.AudioCodec != acNone;
+    QString a;
+    int previous = 0;
+    if (withAudio) {
+        a = ExtractedAudioName(o, options.Main.AudioCodec);
+        // PCM from MEncoder gets its real codec here.
+        const QString codec = route.AudioViaPcm ? route.FFmpegAudioArgs : QStringLiteral(" ");
+        const QString line = QStringLiteral(" -y -i ") + QuotedPath(o) + QStringLiteral(" -vn") + codec
+                             + QStringLiteral("-f mp4 ") + u' ' + QuotedPath(a);
+        out->Jobs << Job(item, index, TProcessType::ffmpeg, tools.FFmpeg, line, QStringLiteral("Extracting audio"),
+                         trimmed, a);
+        previous = trimmed;
+    }
+    const QString vline = QStringLiteral(" -of rawvideo -ovc copy -nosound ") + QuotedPath(o) + QStringLiteral(" -o ")
+                          + QuotedPath(v);
+    out->Jobs << Job(item, index, TProcessType::mencoder, tools.MEncoder, vline, QStringLiteral("Extracting video"),
+                     previous, v);
+    QString mux = QStringLiteral(" -add ") + QuotedPath(v);
+    if (withAudio)
+        mux += QStringLiteral(" -add ") + QuotedPath(a);
+    mux += QStringLiteral(" -new ") + QuotedPath(f);
+    out->Jobs << Job(item, index, TProcessType::mp4box, tools.MP4Box, mux, QStringLiteral("Muxing"), trimmed, f);
+    out->TempFiles << v << o;
+    if (withAudio)
+        out->TempFiles << a << FolderWithSlash(a);
+    return f;
+}
+
+// FFmpeg writes the audio (or the container) beside x; the renaming tool puts it in place of x.
+// False when the list file cannot be written (out->Error tells why).
+bool AddFFmpegPassJobs(const TFileInfoItem& item, int index, const TOptionsSnapshot& options,
+                       const TBatchInputs& inputs, const QString& x, TFileJobs* out)
+{
+    const TBatchTools& tools = inputs.Tools;
+    const TMEncoderRoute route = MEncoderRouteFor(options);
+    const QString t = FFmpegPassTempName(x);
+    const int previous = out->Jobs.last().SourceDuration;
+    const QString line = FFmpegPassCommand(route, x, t);
+    out->Jobs << Job(item, index, TProcessType::ffmpeg, tools.FFmpeg, line, QStringLiteral("Encoding"), previous, t);
+    out->CommandLogLines << (options.Main.AudioCodec == acOggVorbis ? QStringLiteral("Ogg encoding command: ")
+                                                                    : QStringLiteral("FFmpeg pass command: "))
+                                + line;
+    const QString list = inputs.TempFolder + QString::number(index) + QStringLiteral(".txt");
+    QString error;
+    if (!WriteRenameList(list, {x, t}, &error)) {
+        out->Error = QStringLiteral("Cannot write ") + list + QStringLiteral(": ") + error;
+        out->Jobs.clear();
+        return false;
+    }
+    const QString rename = QuotedPath(tools.DVDRename) + u' ' + QuotedPath(list);
+    out->Jobs << Job(item, index, TProcessType::renametool, QString(), rename, QStringLiteral("Renaming"), previous, x);
+    out->CommandLogLines << QStringLiteral("Renaming command: ") + rename;
+    out->TempFiles << list << t;
+    return true;
 }
 
 } // namespace
@@ -139,10 +262,8 @@ TFileJobs JobsOfFile(const TFileInfoItem& item, int index, const TBatchInputs& i
     options.Main.TwoPass = hasVideo && inputs.Options.Main.TwoPass;
     options.Main.Encoder = engine;
     out.TwoPass = options.Main.TwoPass;
-    const int trimmed = qMax(0, item.EndPosition - item.StartPosition);
-    out.Check.ExpectedSeconds = trimmed;
+    out.Check.ExpectedSeconds = qMax(0, item.EndPosition - item.StartPosition);
     out.Check.FileListIndex = index;
-    const TBatchTools& tools = inputs.Tools;
     // Two sources with one base name in two-pass runs side by side would share their pass logs.
     TBuildEnvironment env = inputs.Env;
     env.LinkFolder = inputs.TempFolder;
@@ -155,115 +276,27 @@ TFileJobs JobsOfFile(const TFileInfoItem& item, int index, const TBatchInputs& i
         plannedNames->insert(TwoPassLogPrefix(item.FilePath, env));
     }
 
+    QString x; // the final file
     if (engine == enFFmpeg) {
-        if (options.Main.TwoPass) {
-            TFFMpegCommandLineCreator first(item, index, options, env);
-            QString line1 = first.FMpegCommandLine().FirstPassCMD;
-            QString output1 = first.OutputFile();
-            ClaimOutputName(&output1, {&line1}, plannedNames);
-            out.Jobs << Job(item, index, TProcessType::ffmpeg, tools.FFmpeg, line1, QStringLiteral(" 1st pass of 2"),
-                            trimmed, output1);
-            TFFMpegCommandLineCreator second(item, index, options, env);
-            QString line2 = second.FMpegCommandLine().SeconPassCMD;
-            QString output2 = second.OutputFile();
-            ClaimOutputName(&output2, {&line2}, plannedNames);
-            out.Jobs << Job(item, index, TProcessType::ffmpeg, tools.FFmpeg, line2, QStringLiteral(" 2nd pass of 2"),
-                            trimmed, output2);
-            out.Check.Path = output2;
-        } else {
-            TFFMpegCommandLineCreator builder(item, index, options, env);
-            QString line = builder.FMpegCommandLine().SinglePassCMD;
-            QString output = builder.OutputFile();
-            ClaimOutputName(&output, {&line}, plannedNames);
-            out.Jobs << Job(item, index, TProcessType::ffmpeg, tools.FFmpeg, line, QStringLiteral(" Encoding"), trimmed,
-                            output);
-            out.Check.Path = output;
-        }
-        if (plannedNames)
-            plannedNames->insert(out.Check.Path);
-        for (TEncodeJob& j : out.Jobs)
-            j.FinalFilePath = out.Check.Path;
-        return out;
-    }
-
-    // MEncoder: the encode, then the container's and the audio route's extra jobs.
-    const TMEncoderRoute route = MEncoderRouteFor(options);
-    QString o;
-    if (options.Main.TwoPass) {
-        TMencoderCommandLineCreator first(item, index, options, env);
-        QString line1 = first.CommandLines().FirstPassCMD;
-        TMencoderCommandLineCreator second(item, index, options, env);
-        QString line2 = second.CommandLines().SeconPassCMD;
-        o = second.OutputFile();
-        if (!second.SubtitleLink().isEmpty())
-            out.TempFiles << second.SubtitleLink();
-        ClaimOutputName(&o, {&line1, &line2}, plannedNames);
-        out.Jobs << Job(item, index, TProcessType::mencoder, tools.MEncoder, line1, QStringLiteral(" 1st pass of 2"),
-                        0, o);
-        out.Jobs << Job(item, index, TProcessType::mencoder, tools.MEncoder, line2, QStringLiteral(" 2nd pass of 2"),
-                        0, o);
+        const TEncodeJobs encode = FFmpegEncodeJobs(item, index, options, env, inputs, plannedNames);
+        out.Jobs = encode.Jobs;
+        x = encode.Output;
     } else {
-        TMencoderCommandLineCreator builder(item, index, options, env);
-        QString line = builder.CommandLines().SinglePassCMD;
-        o = builder.OutputFile();
-        if (!builder.SubtitleLink().isEmpty())
-            out.TempFiles << builder.SubtitleLink();
-        ClaimOutputName(&o, {&line}, plannedNames);
-        out.Jobs << Job(item, index, TProcessType::mencoder, tools.MEncoder, line, QStringLiteral(" Encoding"), 0, o);
-    }
-
-    if (plannedNames)
-        plannedNames->insert(o); // MEncoder writes O even when a later job makes the final file
-    QString x = o; // the final file
-    if (options.Main.Container == ctMP4) {
-        const QString v = RawVideoName(o, options.Main.VideoCodec);
-        const QString f = FreeMp4Name(o, plannedNames ? *plannedNames : QSet<QString>());
-        const bool withAudio = item.AudioIndex != -1 && options.Main.AudioCodec != acNone;
-        QString a;
-        int previous = 0;
-        if (withAudio) {
-            a = ExtractedAudioName(o, options.Main.AudioCodec);
-            // PCM from MEncoder gets its real codec here.
-            const QString codec = route.AudioViaPcm ? route.FFmpegAudioArgs : QStringLiteral(" ");
-            const QString line = QStringLiteral(" -y -i ") + QuotedPath(o) + QStringLiteral(" -vn") + codec
-                                 + QStringLiteral("-f mp4 ") + u' ' + QuotedPath(a);
-            out.Jobs << Job(item, index, TProcessType::ffmpeg, tools.FFmpeg, line, QStringLiteral("Extracting audio"),
-                            trimmed, a);
-            previous = trimmed;
-        }
-        const QString vline = QStringLiteral(" -of rawvideo -ovc copy -nosound ") + QuotedPath(o) + QStringLiteral(" -o ")
-                              + QuotedPath(v);
-        out.Jobs << Job(item, index, TProcessType::mencoder, tools.MEncoder, vline, QStringLiteral("Extracting video"),
-                        previous, v);
-        QString mux = QStringLiteral(" -add ") + QuotedPath(v);
-        if (withAudio)
-            mux += QStringLiteral(" -add ") + QuotedPath(a);
-        mux += QStringLiteral(" -new ") + QuotedPath(f);
-        out.Jobs << Job(item, index, TProcessType::mp4box, tools.MP4Box, mux, QStringLiteral("Muxing"), trimmed, f);
-        out.TempFiles << v << o;
-        if (withAudio)
-            out.TempFiles << a << FolderWithSlash(a);
-        x = f;
-    } else if (route.NeedsFFmpegPass) {
-        // FFmpeg writes the audio (or the container) beside X; the renaming tool puts it in place of X.
-        const QString t = FFmpegPassTempName(x);
-        const int previous = out.Jobs.last().SourceDuration;
-        const QString line = FFmpegPassCommand(route, x, t);
-        out.Jobs << Job(item, index, TProcessType::ffmpeg, tools.FFmpeg, line, QStringLiteral("Encoding"), previous, t);
-        out.CommandLogLines << (options.Main.AudioCodec == acOggVorbis ? QStringLiteral("Ogg encoding command: ")
-                                                                       : QStringLiteral("FFmpeg pass command: "))
-                                   + line;
-        const QString list = inputs.TempFolder + QString::number(index) + QStringLiteral(".txt");
-        QString error;
-        if (!WriteRenameList(list, {x, t}, &error)) {
-            out.Error = QStringLiteral("Cannot write ") + list + QStringLiteral(": ") + error;
-            out.Jobs.clear();
+        // MEncoder: the encode, then the container's and the audio route's extra jobs.
+        TEncodeJobs encode = MEncoderEncodeJobs(item, index, options, env, inputs, &out);
+        QList<TEncodeJob*> jobs;
+        for (TEncodeJob& job : encode.Jobs)
+            jobs << &job;
+        ClaimOutputName(&encode.Output, jobs, plannedNames);
+        out.Jobs = encode.Jobs;
+        const QString o = encode.Output;
+        if (plannedNames)
+            plannedNames->insert(o); // MEncoder writes O even when a later job makes the final file
+        x = o;
+        if (options.Main.Container == ctMP4)
+            x = AddMp4Jobs(item, index, options, inputs, o, plannedNames, &out);
+        else if (MEncoderRouteFor(options).NeedsFFmpegPass && !AddFFmpegPassJobs(item, index, options, inputs, x, &out))
             return out;
-        }
-        const QString rename = QuotedPath(tools.DVDRename) + u' ' + QuotedPath(list);
-        out.Jobs << Job(item, index, TProcessType::renametool, QString(), rename, QStringLiteral("Renaming"), previous, x);
-        out.CommandLogLines << QStringLiteral("Renaming command: ") + rename;
-        out.TempFiles << list << t;
     }
     out.Check.Path = x;
     if (plannedNames)
@@ -313,16 +346,6 @@ TFileJobs AddToPlan(TBatchPlan* plan, const TFileInfoItem& item, int index, cons
     return f;
 }
 
-QString JobShellCommand(const TEncodeJob& job)
-{
-    QStringList arguments;
-    const QString first = SplitProgramCommandLine(job.CommandLine, &arguments);
-    const QString program = job.ProcessPath.isEmpty() ? first : job.ProcessPath;
-    const TAdaptedArguments adapted = AdaptArguments(ToolKindOf(program), arguments);
-    const QString command = ShellQuote(QStringList{program} + adapted.Arguments);
-    return adapted.IdlePriority ? QStringLiteral("nice -n 19 ") + command : command;
-}
-
 QString ScriptText(const QList<QList<TEncodeJob>>& processes)
 {
     QString text = QStringLiteral("#!/bin/sh\n");
@@ -330,9 +353,7 @@ QString ScriptText(const QList<QList<TEncodeJob>>& processes)
         for (const TEncodeJob& job : jobs) {
             if (job.ProcessType == TProcessType::renametool) {
                 // The list file lives in the temporary folder only while the batch runs.
-                QStringList args;
-                SplitProgramCommandLine(job.CommandLine, &args);
-                const QString list = args.value(0);
+                const QString list = job.Arguments.value(0);
                 QFile f(list);
                 if (f.open(QIODevice::ReadOnly)) {
                     QString content = QString::fromUtf8(f.readAll());

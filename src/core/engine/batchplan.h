@@ -98,8 +98,6 @@ QString ExtractedAudioName(const QString& mencoderOutput, int audioCodec);
 // O with ".mp4"; "_1", "_2", ... before the extension while the name exists or is in `taken`.
 QString FreeMp4Name(const QString& mencoderOutput, const QSet<QString>& taken);
 
-// What really runs for a job, quoted for a POSIX shell (program first).
-QString JobShellCommand(const TEncodeJob& job);
 // An executable shell script of the processes' jobs, processes in order, jobs in their order.
 QString ScriptText(const QList<QList<TEncodeJob>>& processes);
 // appDataFolder + "Script/(Mencoder)" or "(FFMpeg)" + the date and time without blanks, "/", ":" and "\" + ".sh".

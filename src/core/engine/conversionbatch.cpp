@@ -112,6 +112,7 @@ int TConversionBatch::Reset(const TBatchSetup& setup, int fileCount)
     FTempFiles.clear();
     FSetup = setup;
     FFailedFiles.clear();
+    ClearResults();
     FJobsDone = 0;
     FTotalJobs = 0;
     FFinishQueued = false;
@@ -193,8 +194,7 @@ void TConversionBatch::Add(const TFileInfoItem& item)
         return;
     }
     p->EncodeJobs() = f.Jobs;
-    p->Start();
-    if (p->ConsoleOutput() == QLatin1String("encoder")) {
+    if (p->Start() == TStartStatus::ssProgramMissing) {
         // Its files can never finish: count them failed rather than wait for them.
         FRunEnded[k] = true;
         FCannotStart[k] = true;
@@ -232,8 +232,7 @@ void TConversionBatch::Start()
             continue;
         p->EncodeJobs() = jobs;
         Log(QStringLiteral("Starting process %1 with %2 command lines.").arg(k).arg(jobs.size()));
-        p->Start();
-        if (p->ConsoleOutput() == QLatin1String("encoder")) {
+        if (p->Start() == TStartStatus::ssProgramMissing) {
             // Its files can never finish: count them failed rather than wait for them.
             Log(QStringLiteral("Process %1 could not start: %2 is missing.").arg(k).arg(jobs.first().ProcessPath));
             FRunEnded[k] = true;
@@ -324,7 +323,7 @@ void TConversionBatch::Finish()
             if (*cancel)
                 break;
             if (!check.FailedFiles.contains(f.Path) && IsCutShort(f.Path)) {
-                check.FailedFiles << f.Path;
+                check.Fail(f.Path, TOutputFailureReason::ofCutShort);
                 check.LogLines << QStringLiteral("Output file ") + f.Path + QStringLiteral(" is cut short.");
             }
         }
@@ -363,7 +362,31 @@ void TConversionBatch::CheckDone(const TOutputCheckResult& check)
                 DeleteUnfinishedFile(path, [this](const QString& line) { Log(line); });
     if (!failed.isEmpty())
         Log(QStringLiteral("%1 of %2 files failed to convert.").arg(failed.size()).arg(FPlan.FilesToCheck.size()));
+    ReportFiles(check, TItemStatus::isDone);
     emit Finished(int(failed.size()));
+}
+
+void TConversionBatch::ReportFiles(const TOutputCheckResult& check, TItemStatus otherwise)
+{
+    for (const TFileToCheck& f : std::as_const(FPlan.FilesToCheck)) {
+        TItemResult result { f.FileListIndex, f.Path, otherwise, QString() };
+        for (const TMyProcess* p : std::as_const(FProcesses))
+            for (const TItemResult& r : p->Results())
+                if (r.Item == f.FileListIndex) {
+                    result.Status = r.Status;
+                    result.Reason = r.Reason;
+                }
+        for (const TOutputFailure& failure : check.Failures)
+            if (failure.Path == f.Path && result.Status != TItemStatus::isFailed) {
+                result.Status = TItemStatus::isFailed;
+                result.Reason = OutputFailureText(failure.Reason);
+            }
+        if (result.Status != TItemStatus::isFailed && FFailedFiles.contains(f.FileListIndex)) {
+            result.Status = TItemStatus::isFailed;
+            result.Reason = QStringLiteral("its program is missing");
+        }
+        ReportItem(result);
+    }
 }
 
 TBatchReport TConversionBatch::Report(const QString& title) const
@@ -389,6 +412,7 @@ void TConversionBatch::Stop()
             p->Stop();
     CleanTempFiles();
     emit Stopped();
+    ReportFiles({}, TItemStatus::isStopped);
     emit Finished(FailureCount());
 }
 

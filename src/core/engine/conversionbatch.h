@@ -126,6 +126,8 @@ private:
     void MaybeFinish();
     void Finish();
     void CheckDone(const TOutputCheckResult& check);
+    // A result for every planned file: what its process reported, its output check, else `otherwise`.
+    void ReportFiles(const TOutputCheckResult& check, TItemStatus otherwise);
     void DeleteUnfinishedOutputs();
     void Log(const QString& line) { emit LogLine(line); }
 

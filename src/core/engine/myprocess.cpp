@@ -2,30 +2,14 @@
 
 #include "core/engine/progresslist.h"
 #include "core/engine/progressreaders.h"
-#include "core/tools/commandline.h"
 #include "core/tools/consolerunner.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace durivo {
 
 namespace {
-
-// The program a job runs: its ProcessPath, else the first token of its command line (searched on PATH
-// when it has no folder part).
-QString ProgramOf(const TEncodeJob& job)
-{
-    QString program = job.ProcessPath;
-    if (program.isEmpty()) {
-        QStringList arguments;
-        program = SplitProgramCommandLine(job.CommandLine, &arguments);
-        if (!program.isEmpty() && !program.contains(QLatin1Char('/')))
-            program = QStandardPaths::findExecutable(program);
-    }
-    return program;
-}
 
 // FFmpeg's words for writes that failed while it still exits with 0.
 bool WriteFailed(const QStringList& lines)
@@ -72,23 +56,17 @@ void TMyProcess::ResetValues()
     FItem = -1;
     FTerminateCounter = 0;
     FProgress = 0;
+    ClearResults();
 }
 
-void TMyProcess::Start()
+TStartStatus TMyProcess::Start()
 {
-    if (FProcess->IsRunning()) {
-        FConsoleOutput = QStringLiteral("not 0");
-        return;
-    }
-    if (FEncodeJobs.isEmpty()) {
-        FConsoleOutput = QStringLiteral("0 cmd");
-        return;
-    }
-    const QString program = ProgramOf(FEncodeJobs.first());
-    if (program.isEmpty() || !QFileInfo(program).isFile()) {
-        FConsoleOutput = QStringLiteral("encoder");
-        return;
-    }
+    if (FProcess->IsRunning())
+        return FStartStatus = TStartStatus::ssAlreadyRunning;
+    if (FEncodeJobs.isEmpty())
+        return FStartStatus = TStartStatus::ssNoJobs;
+    if (!ProgramExists(FEncodeJobs.first()))
+        return FStartStatus = TStartStatus::ssProgramMissing;
     // A new run always begins with job 0, whatever an earlier run left.
     FCommandIndex = 0;
     FDurationIndex = 0;
@@ -97,7 +75,10 @@ void TMyProcess::Start()
     FStoppedByUser = false;
     FTerminateCounter = 0;
     FProgress = 0;
+    ClearResults();
+    FStartStatus = TStartStatus::ssStarted;
     RunJob(0);
+    return FStartStatus;
 }
 
 void TMyProcess::AppendJobs(const QList<TEncodeJob>& jobs)
@@ -113,8 +94,7 @@ void TMyProcess::AppendJobs(const QList<TEncodeJob>& jobs)
 void TMyProcess::RunJob(int index)
 {
     const TEncodeJob& job = FEncodeJobs.at(index);
-    FProcess->SetExecutable(job.ProcessPath);
-    FProcess->SetCommandLine(job.CommandLine);
+    FProcess->SetCommand(job.ProcessPath, job.Arguments, job.IdlePriority);
     FEncoderStatus = TEncoderStatus::esEncoding;
     FConsoleOutput.clear();
     FItem = FProgressList ? FProgressList->AddRow(FileNameOf(job.SourceFileName), job.EncodingInformation) : -1;
@@ -122,7 +102,7 @@ void TMyProcess::RunJob(int index)
     FJobStarted = FProcess->Run();
     if (!FJobStarted) {
         // The runner still reports the termination (-1) from the event loop; the job then fails.
-        emit LogLine(QStringLiteral("Unable to start %1: %2").arg(ProgramOf(job), FProcess->ErrorString()));
+        emit LogLine(QStringLiteral("Unable to start %1: %2").arg(job.ProcessPath, FProcess->ErrorString()));
     }
 }
 
@@ -247,8 +227,21 @@ void TMyProcess::FinishStopped()
                 emit LogLine(QStringLiteral("Deleted unfinished file: ") + FileNameOf(final));
         }
     }
+    if (job)
+        ReportItem({ job->FileListIndex, job->SourceFileName, TItemStatus::isStopped, QString() });
     emit RunFinished();
     emit Finished(FailureCount());
+}
+
+void TMyProcess::ReportFile(const TEncodeJob& job, bool failed, const QString& reason)
+{
+    if (failed) {
+        ReportItem({ job.FileListIndex, job.SourceFileName, TItemStatus::isFailed, reason });
+        return;
+    }
+    const TEncodeJob* next = CurrentJob();
+    if (!next || next->FileListIndex != job.FileListIndex || next->SourceFileName != job.SourceFileName)
+        ReportItem({ job.FileListIndex, job.SourceFileName, TItemStatus::isDone, QString() });
 }
 
 void TMyProcess::SettleJob(int exitCode, bool crashed)
@@ -262,26 +255,28 @@ void TMyProcess::SettleJob(int exitCode, bool crashed)
     const bool writeFailed = !crashed && exitCode == 0 && job.ProcessType == TProcessType::ffmpeg
                              && WriteFailed(FProcess->GetConsoleOutput().mid(FJobFirstLine));
     const bool failed = crashed || exitCode != 0 || writeFailed;
+    QString reason;
     if (failed) {
         if (!FileFailed(job))
             FFailedFiles.append(qMakePair(job.FileListIndex, job.SourceFileName));
         if (FProgressList && FItem >= 0)
             FProgressList->SetRow(FItem, QStringLiteral("Failed"), FProgressList->Progress(FItem),
                                   TProgressListModel::siFailed);
+        reason = !FJobStarted ? QStringLiteral("could not start: ") + FProcess->ErrorString()
+                 : writeFailed ? QStringLiteral("could not write its output.")
+                 : crashed     ? QStringLiteral("was ended by signal %1.").arg(exitCode - 128)
+                               : QStringLiteral("ended with exit code %1.").arg(exitCode);
         // A program that did not start was logged when it was run.
         if (FJobStarted) {
             QString what = FileNameOf(job.SourceFileName);
             if (!job.EncodingInformation.trimmed().isEmpty())
                 what += QStringLiteral(" (") + job.EncodingInformation.trimmed() + QLatin1Char(')');
-            if (writeFailed)
-                emit LogLine(QStringLiteral("Failed: %1 could not write its output.").arg(what));
-            else
-                emit LogLine(crashed ? QStringLiteral("Failed: %1 was ended by signal %2.").arg(what).arg(exitCode - 128)
-                                     : QStringLiteral("Failed: %1 ended with exit code %2.").arg(what).arg(exitCode));
+            emit LogLine(QStringLiteral("Failed: %1 %2").arg(what, reason));
         }
     } else if (FProgressList && FItem >= 0) {
         FProgressList->SetRow(FItem, QStringLiteral("Done"), QStringLiteral("100"), TProgressListModel::siDone);
     }
+    ReportFile(job, failed, reason);
     emit JobFinished();
 }
 

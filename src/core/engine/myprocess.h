@@ -16,6 +16,7 @@ class TProgressListModel;
 // Runs the jobs of a conversion one after the other and keeps a progress row per started job.
 // Caller's order: ResetValues, fill EncodeJobs, Start; poll FilesDone/CommandCount/EncoderStatus
 // from a timer; Stop to cancel.
+// Each file's result (done, failed, stopped) is reported once it is known.
 // A job whose tool exits non-zero, dies by a signal or cannot start gets a "Failed" row; the later jobs
 // of the same file (same FileListIndex and SourceFileName) get "Skipped" rows without running, and the
 // run goes on with the other files. Done, failed and skipped jobs all count in FilesDone, so
@@ -32,9 +33,10 @@ public:
     void SetDeleteUnfinished(bool on) { FDeleteUnfinished = on; }
 
     void ResetValues();
-    // Starts job 0 (a new run: counters, exit codes and failed files start over). Markers left in ConsoleOutput when nothing runs: "not 0" (a process still runs),
-    // "0 cmd" (no jobs), "encoder" (job 0's executable is missing).
-    void Start();
+    // Starts job 0 (a new run: counters, exit codes, failed files and results start over). Nothing
+    // starts when a job still runs, when there are no jobs or when job 0's program is missing.
+    TStartStatus Start();
+    TStartStatus StartStatus() const { return FStartStatus; }
     // Jobs after the others of a started run (a batch whose files come in steps): a run that had ended
     // goes on with them; counters, exit codes and failed files are kept.
     void AppendJobs(const QList<TEncodeJob>& jobs);
@@ -84,6 +86,8 @@ private:
     int CurrentPercentage() const;
     const TEncodeJob* CurrentJob() const;
     bool FileFailed(const TEncodeJob& job) const;
+    // Reports the settled job's file: failed with reason, or done when it was the file's last job.
+    void ReportFile(const TEncodeJob& job, bool failed, const QString& reason);
 
     TConsoleRunner* FProcess = nullptr;
     QList<TEncodeJob> FEncodeJobs;
@@ -93,6 +97,7 @@ private:
     QString FConsoleOutput;
     TEncoderStatus FEncoderStatus = TEncoderStatus::esStopped;
     bool FStoppedByUser = false;
+    TStartStatus FStartStatus = TStartStatus::ssNoJobs;
     bool FDeleteUnfinished = true;
     int FDurationIndex = 0;
     mutable int FProgress = 0; // highest overall progress shown in this run

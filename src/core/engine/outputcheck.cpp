@@ -331,13 +331,31 @@ double ReadMediaDuration(const QString& path, const QString& ffmpegPath)
     return seconds >= 0 ? seconds : FFmpegProbeDuration(ffmpegPath, path);
 }
 
+QString OutputFailureText(TOutputFailureReason reason)
+{
+    switch (reason) {
+    case TOutputFailureReason::ofMissing: return QStringLiteral("missing");
+    case TOutputFailureReason::ofEmpty: return QStringLiteral("empty");
+    case TOutputFailureReason::ofNoAnswer: return QStringLiteral("its length could not be read in time");
+    case TOutputFailureReason::ofTooShort: return QStringLiteral("too short");
+    case TOutputFailureReason::ofCutShort: return QStringLiteral("cut short");
+    }
+    return {};
+}
+
+void TOutputCheckResult::Fail(const QString& path, TOutputFailureReason reason)
+{
+    FailedFiles << path;
+    Failures << TOutputFailure { path, reason };
+}
+
 TOutputCheckResult CheckOutputFiles(const QList<TOutputToCheck>& files, const TDurationReader& readDuration)
 {
     TOutputCheckResult result;
     for (const TOutputToCheck& entry : files) {
         const QFileInfo info(entry.Path);
         if (!info.exists()) {
-            result.FailedFiles << entry.Path;
+            result.Fail(entry.Path, TOutputFailureReason::ofMissing);
             result.LogLines << QStringLiteral("Missing output file ") + entry.Path + QLatin1Char('.');
             continue;
         }
@@ -351,7 +369,7 @@ TOutputCheckResult CheckOutputFiles(const QList<TOutputToCheck>& files, const TD
                     + QStringLiteral(" because it is in use.");
         }
         if (size == 0) {
-            result.FailedFiles << entry.Path;
+            result.Fail(entry.Path, TOutputFailureReason::ofEmpty);
             result.LogLines << QStringLiteral("Output file ") + entry.Path + QStringLiteral(" is empty.");
             continue;
         }
@@ -361,12 +379,12 @@ TOutputCheckResult CheckOutputFiles(const QList<TOutputToCheck>& files, const TD
         // unequal length), so only an output cut off well before its end counts as failed.
         const double seconds = readDuration(entry.Path);
         if (seconds == kDurationTimedOut) {
-            result.FailedFiles << entry.Path;
+            result.Fail(entry.Path, TOutputFailureReason::ofNoAnswer);
             result.LogLines << QStringLiteral("Output file ") + entry.Path + QStringLiteral(" could not be checked: the probe did not answer in time.");
             continue;
         }
         if (seconds >= 0 && seconds * 2 < entry.ExpectedSeconds) {
-            result.FailedFiles << entry.Path;
+            result.Fail(entry.Path, TOutputFailureReason::ofTooShort);
             result.LogLines << QStringLiteral("Output file %1 is too short: %2 of %3.")
                                    .arg(entry.Path, IntegerToTime(int(seconds)), IntegerToTime(entry.ExpectedSeconds));
         }

@@ -17,10 +17,32 @@ struct TOutputToCheck {
     int ExpectedSeconds = 0; // trimmed length of the source; 0 when unknown
 };
 
+// Why an output failed its check.
+enum class TOutputFailureReason {
+    ofMissing,   // no file
+    ofEmpty,     // no data, or it cannot be opened
+    ofNoAnswer,  // its length could not be read in time
+    ofTooShort,  // it lasts less than half its expected length
+    ofCutShort,  // its container promises more than the file holds
+};
+
+struct TOutputFailure {
+    QString Path;
+    TOutputFailureReason Reason = TOutputFailureReason::ofMissing;
+
+    friend bool operator==(const TOutputFailure&, const TOutputFailure&) = default;
+};
+
+// "missing", "empty", ...: the reason in a few words.
+QString OutputFailureText(TOutputFailureReason reason);
+
 struct TOutputCheckResult {
     QStringList FailedFiles; // in the order of the entries
+    QList<TOutputFailure> Failures; // the same files, each with its reason
     QStringList LogLines; // for the main log, in order
     bool AnyFailed() const { return !FailedFiles.isEmpty(); }
+    // Records a failed file and its reason.
+    void Fail(const QString& path, TOutputFailureReason reason);
 };
 
 // What a duration reader returns when its probe did not answer in time: the check counts it failed.

@@ -1,10 +1,34 @@
 #pragma once
 #include "encodejob.h"
 
+#include <QList>
 #include <QObject>
+#include <QString>
 #include <QStringList>
 
 namespace durivo {
+
+// How the start of a run went.
+enum class TStartStatus {
+    ssStarted,        // the first job runs
+    ssAlreadyRunning, // a job of an earlier start still runs: nothing new started
+    ssNoJobs,         // nothing to run
+    ssProgramMissing, // the first job's program is not there
+    ssRefused,        // the run could not be prepared (a message tells why)
+};
+
+// How a work item of a run ended.
+enum class TItemStatus { isDone, isFailed, isStopped };
+
+// The outcome of one work item: a file of a conversion, a DVD title, a download row, a tool run.
+struct TItemResult {
+    int Item = -1;       // the file-list index, DVD job index, download row; 0 for a tool run
+    QString Name;        // the file, the title's caption, the row's file name
+    TItemStatus Status = TItemStatus::isDone;
+    QString Reason;      // why it failed; empty when done or stopped
+
+    friend bool operator==(const TItemResult&, const TItemResult&) = default;
+};
 
 // What every long job (a conversion process, a DVD rip, a download queue, a media tool run) shows to
 // the pages, the tray and taskbar progress, the log window and the command-line front end.
@@ -27,11 +51,24 @@ public:
     // Work items (files, titles, links) of the run that failed so far.
     virtual int FailureCount() const = 0;
 
+    // The items of this run that ended so far, in the order they ended (each once).
+    const QList<TItemResult>& Results() const { return FResults; }
+
 signals:
     // A line for the main log.
     void LogLine(const QString& line);
+    // A work item ended; its result is in Results too.
+    void ItemFinished(const durivo::TItemResult& result);
     // The run is over (done or stopped), with the number of failed work items.
     void Finished(int failures);
+
+protected:
+    void ClearResults() { FResults.clear(); }
+    // Records an item's result and sends ItemFinished; an item already recorded keeps its first result.
+    void ReportItem(const TItemResult& result);
+
+private:
+    QList<TItemResult> FResults;
 };
 
 } // namespace durivo

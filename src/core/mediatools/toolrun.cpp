@@ -24,10 +24,8 @@ QString ToolName(const TEncodeJob& job)
 TEncodeJob ToolFFmpegJob(const QString& ffmpegPath, const QString& command, const QString& info, const QString& source,
                          const QString& output, int seconds)
 {
-    TEncodeJob job;
-    job.ProcessPath = ffmpegPath;
+    TEncodeJob job = PlannedJob(ffmpegPath, command);
     job.ProcessType = TProcessType::ffmpeg;
-    job.CommandLine = command;
     job.EncodingInformation = info;
     job.SourceFileName = source;
     job.SourceDuration = seconds;
@@ -136,14 +134,15 @@ void TToolRun::Start(const QList<TEncodeJob>& jobs, const TToolResultCheck& chec
     FFailed = false;
     FFailureText.clear();
     FLastLines.clear();
-    FProcess->Start();
-    if (FProcess->EncoderStatus() != TEncoderStatus::esEncoding) {
+    ClearResults();
+    if (FProcess->Start() != TStartStatus::ssStarted) {
         // Nothing started (no jobs, a missing program): an ending all the same.
         FFailed = true;
         FFailureText = QStringLiteral("Cannot start %1: the program is missing.")
                            .arg(jobs.isEmpty() ? QString() : QDir::toNativeSeparators(jobs.first().ProcessPath));
         for (const QString& temp : FTempFiles)
             QFile::remove(temp);
+        ReportItem({ 0, FCheck.Output, TItemStatus::isFailed, FFailureText });
         emit Finished(1);
     }
 }
@@ -166,7 +165,7 @@ QStringList TToolRun::CommandLines() const
 {
     QStringList lines;
     for (const TEncodeJob& job : FProcess->EncodeJobs())
-        lines << QDir::toNativeSeparators(job.ProcessPath) + job.CommandLine;
+        lines << QDir::toNativeSeparators(job.ProcessPath) + job.CommandText;
     return lines;
 }
 
@@ -242,6 +241,10 @@ void TToolRun::OnRunFinished()
     }
     for (const QString& temp : FTempFiles)
         QFile::remove(temp);
+    const TItemStatus status = FProcess->StoppedByUser() ? TItemStatus::isStopped
+                               : FFailed                 ? TItemStatus::isFailed
+                                                         : TItemStatus::isDone;
+    ReportItem({ 0, FCheck.Output, status, FFailureText });
     emit Finished(FailureCount());
 }
 

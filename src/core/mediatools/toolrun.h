@@ -9,7 +9,8 @@
 namespace durivo {
 
 class TMyProcess;
-struct TEncodeJob;
+struct TJob;
+using TEncodeJob = TJob;
 struct TGifRequest;
 
 // One FFmpeg job of a tool: its command, the information text, the source it reads (and its length in
@@ -58,7 +59,8 @@ public:
     explicit TToolRun(QObject* parent = nullptr);
 
     // Runs the jobs one after the other (a job whose tool fails ends the run). tempFiles are deleted
-    // whatever the ending; the output is deleted unless the check passes.
+    // whatever the ending; the output is deleted unless the check passes. The run is one item: its
+    // output, done, failed (with FailureText) or stopped.
     void Start(const QList<TEncodeJob>& jobs, const TToolResultCheck& check, const QStringList& tempFiles = {});
     bool IsRunning() const;
 

@@ -64,6 +64,16 @@ void TConsoleRunner::SetExecutable(const QString& executable)
 void TConsoleRunner::SetCommandLine(const QString& commandLine)
 {
     FCommandLine = commandLine;
+    FArguments.reset();
+    FIdleRequested = false;
+}
+
+void TConsoleRunner::SetCommand(const QString& program, const QStringList& arguments, bool idle)
+{
+    FExecutable = program;
+    FCommandLine.clear();
+    FArguments = arguments;
+    FIdleRequested = idle;
 }
 
 void TConsoleRunner::SetMergedOutput(bool merged)
@@ -114,55 +124,38 @@ void TConsoleRunner::SetReadInterval(int ms)
     FReadTimer->setInterval(ms);
 }
 
-bool TConsoleRunner::Run()
+TConsoleRunner::TRunCommand TConsoleRunner::CommandToRun() const
 {
-    ++FRunSerial;
-    FErrorString.clear();
-    if (FRunning) {
-        FErrorString = tr("A program is still running.");
-        return false;
-    }
-
+    if (FArguments)
+        return { FExecutable, *FArguments, FIdlePriority || FIdleRequested };
     QStringList arguments;
     const QString firstToken = SplitProgramCommandLine(FCommandLine, &arguments);
     const QString program = FExecutable.isEmpty() ? firstToken : FExecutable;
     const TAdaptedArguments adapted = AdaptArguments(FToolKind.value_or(ToolKindOf(program)), arguments);
-    const bool idle = FIdlePriority || adapted.IdlePriority;
+    return { program, adapted.Arguments, FIdlePriority || adapted.IdlePriority };
+}
 
-    FProgramRun = program;
-    FArgumentsRun = adapted.Arguments;
-    FIdleRun = idle;
-    FStandardError.clear();
-    FOutputDecoder->resetState();
-    FErrorDecoder->resetState();
-    ResetLineState();
+bool TConsoleRunner::FailRun(const QString& message)
+{
+    FErrorString = message;
+    const quint64 serial = FRunSerial;
+    QMetaObject::invokeMethod(
+        this,
+        [this, serial] {
+            if (serial == FRunSerial && !FRunning)
+                emit Terminated(-1, true);
+        },
+        Qt::QueuedConnection);
+    return false;
+}
 
-    if (FProcess) {
-        FProcess->disconnect(this);
-        FProcess->deleteLater();
-        FProcess = nullptr;
-    }
-    CloseOutputPipe();
-
-    const auto fail = [this](const QString& message) {
-        FErrorString = message;
-        const quint64 serial = FRunSerial;
-        QMetaObject::invokeMethod(
-            this,
-            [this, serial] {
-                if (serial == FRunSerial && !FRunning)
-                    emit Terminated(-1, true);
-            },
-            Qt::QueuedConnection);
-        return false;
-    };
-
-    if (program.isEmpty())
-        return fail(tr("No program to run."));
-
+int TConsoleRunner::OpenOutputPipe(QString* error)
+{
     int pipeEnds[2];
-    if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0)
-        return fail(tr("Unable to create a pipe: %1").arg(QString::fromLocal8Bit(::strerror(errno))));
+    if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        *error = tr("Unable to create a pipe: %1").arg(QString::fromLocal8Bit(::strerror(errno)));
+        return -1;
+    }
     // Room for about a second of a fast tool's status between two reads (the system's limit for a
     // user's pipe; the default is 64 KiB): a full pipe would hold the tool up.
     ::fcntl(pipeEnds[0], F_SETPIPE_SZ, 1 << 20);
@@ -176,13 +169,17 @@ bool TConsoleRunner::Run()
         pipeEnds[1] = moved;
     }
     FOutputPipe = pipeEnds[0];
-    const int writeEnd = pipeEnds[1];
-    if (writeEnd < 0) {
+    if (pipeEnds[1] < 0) {
         CloseOutputPipe();
-        return fail(tr("Unable to create a pipe: %1").arg(QString::fromLocal8Bit(::strerror(errno))));
+        *error = tr("Unable to create a pipe: %1").arg(QString::fromLocal8Bit(::strerror(errno)));
     }
-    const bool merged = FMergedOutput;
+    return pipeEnds[1];
+}
 
+bool TConsoleRunner::StartProcess(const TRunCommand& command, int writeEnd, QString* error)
+{
+    const bool merged = FMergedOutput;
+    const bool idle = command.Idle;
     FProcess = new QProcess(this);
     // The channels the pipe replaces in the child are left to it as they are (opening the null device
     // for them would cost a call per start).
@@ -210,18 +207,53 @@ bool TConsoleRunner::Run()
     connect(FProcess, &QProcess::finished, this,
             [this](int exitCode, QProcess::ExitStatus status) { ProcessFinished(exitCode, status); });
 
-    FProcess->start(program, adapted.Arguments, QIODevice::ReadWrite);
+    FProcess->start(command.Program, command.Arguments, QIODevice::ReadWrite);
     // Returns as soon as exec succeeded or failed.
     const bool started = FProcess->waitForStarted(-1);
     ::close(writeEnd); // the child holds its own copy
     if (!started) {
-        const QString message = FProcess->errorString();
+        *error = FProcess->errorString();
         FProcess->disconnect(this);
         FProcess->deleteLater();
         FProcess = nullptr;
         CloseOutputPipe();
-        return fail(message);
     }
+    return started;
+}
+
+bool TConsoleRunner::Run()
+{
+    ++FRunSerial;
+    FErrorString.clear();
+    if (FRunning) {
+        FErrorString = tr("A program is still running.");
+        return false;
+    }
+
+    const TRunCommand command = CommandToRun();
+    FProgramRun = command.Program;
+    FArgumentsRun = command.Arguments;
+    FIdleRun = command.Idle;
+    FStandardError.clear();
+    FOutputDecoder->resetState();
+    FErrorDecoder->resetState();
+    ResetLineState();
+
+    if (FProcess) {
+        FProcess->disconnect(this);
+        FProcess->deleteLater();
+        FProcess = nullptr;
+    }
+    CloseOutputPipe();
+
+    if (command.Program.isEmpty())
+        return FailRun(tr("No program to run."));
+    QString error;
+    const int writeEnd = OpenOutputPipe(&error);
+    if (writeEnd < 0)
+        return FailRun(error);
+    if (!StartProcess(command, writeEnd, &error))
+        return FailRun(error);
     FOutputNotifier = new QSocketNotifier(FOutputPipe, QSocketNotifier::Read, this);
     connect(FOutputNotifier, &QSocketNotifier::activated, this, &TConsoleRunner::OnOutputReady);
     FRunning = true;

@@ -48,6 +48,10 @@ public:
     QString Executable() const { return FExecutable; }
     void SetCommandLine(const QString& commandLine);
     QString CommandLine() const { return FCommandLine; }
+    // The program and its final argument list, run as they are: no splitting, no rewriting. idle asks
+    // for idle priority for this command on top of SetIdlePriority. Replaces a command line set before;
+    // SetCommandLine replaces this.
+    void SetCommand(const QString& program, const QStringList& arguments, bool idle = false);
     // Standard error joined to standard output (the default); when off only standard output is
     // delivered and standard error is kept in StandardErrorText.
     void SetMergedOutput(bool merged);
@@ -107,6 +111,19 @@ private:
     void DeliverLine();
     void ResetLineState();
     void KillChild();
+    // What Run starts: the program, its arguments and whether it runs at idle priority.
+    struct TRunCommand {
+        QString Program;
+        QStringList Arguments;
+        bool Idle = false;
+    };
+    TRunCommand CommandToRun() const;
+    // Fails a Run: the message, then Terminated(-1, true) from the event loop.
+    bool FailRun(const QString& message);
+    // The output pipe's ends for the child; the writing end, or -1 with the reason in *error.
+    int OpenOutputPipe(QString* error);
+    // Starts the process; false with the reason in *error.
+    bool StartProcess(const TRunCommand& command, int writeEnd, QString* error);
 
     QString FExecutable;
     QString FCommandLine;
@@ -114,6 +131,8 @@ private:
     bool FIdlePriority = false;
     std::optional<QProcessEnvironment> FEnvironment;
     std::optional<TToolKind> FToolKind;
+    std::optional<QStringList> FArguments; // set by SetCommand: run as they are
+    bool FIdleRequested = false;
 
     QProcess* FProcess = nullptr;
     // The child's standard output (and error when merged) is this pipe rather than QProcess's own, so

@@ -74,155 +74,228 @@ int AcceptedSampleRate(const QString& encoder, int rate, bool flv)
     return 0;
 }
 
-} // namespace
-
-TAdaptedArguments AdaptFFmpegArguments(const QStringList& in)
+// Options after the last input belong to the output: where they start.
+int OutputStart(const QStringList& a)
 {
-    // Options after the last input belong to the output; only those are rewritten.
-    int outputStart = 0;
-    for (int i = 0; i + 1 < in.size(); ++i)
-        if (in[i] == QLatin1String("-i"))
-            outputStart = i + 2;
-    const QString outputName = in.size() > outputStart ? in.last() : QString();
+    int start = 0;
+    for (int i = 0; i + 1 < a.size(); ++i)
+        if (a[i] == QLatin1String("-i"))
+            start = i + 2;
+    return start;
+}
 
-    QStringList head = in.mid(0, outputStart);
+QString OutputName(const QStringList& a)
+{
+    return a.size() > OutputStart(a) ? a.last() : QString();
+}
+
+// The value of the last output option that `is` accepts; empty when none.
+QString LastOutputValue(const QStringList& a, bool (*is)(const QString&))
+{
+    QString value;
+    for (int i = OutputStart(a); i + 1 < a.size(); ++i)
+        if (is(a[i]))
+            value = a[i + 1];
+    return value;
+}
+
+bool IsFormatOption(const QString& a) { return a == QLatin1String("-f"); }
+
+// Puts option and value in front of the output name.
+void InsertBeforeOutput(QStringList& a, const QString& option, const QString& value)
+{
+    a.insert(a.size() - 1, value);
+    a.insert(a.size() - 2, option);
+}
+
+bool HasOutputOptions(const QStringList& a) { return a.size() > OutputStart(a); }
+
+// "-deinterlace" is gone: yadif goes first in the video chain. Several -vf (or -af) make one chain each,
+// at the place of the first.
+void JoinFilterChains(TAdaptedArguments& args)
+{
+    const QStringList& in = args.Arguments;
+    const int outputStart = OutputStart(in);
     QStringList tail;
     bool deinterlace = false;
     int videoFilterAt = -1;
     int audioFilterAt = -1;
     QStringList videoFilters;
     QStringList audioFilters;
-    QStringList formats;
-    QString audioEncoder;
-    QString videoEncoder;
-    bool hasProfile = false;
-    bool hasPixelFormat = false;
-
-    const int last = in.size() - 1;
+    const int last = int(in.size()) - 1;
     for (int i = outputStart; i < in.size(); ++i) {
         const QString& a = in[i];
         const bool hasValue = i < last;
         if (a == QLatin1String("-deinterlace")) {
-            // The old option deinterlaced the decoded picture before any filter: yadif goes first.
             deinterlace = true;
             if (videoFilterAt < 0)
-                videoFilterAt = tail.size();
-            continue;
-        }
-        if (hasValue && IsVideoFilterOption(a)) {
+                videoFilterAt = int(tail.size());
+        } else if (hasValue && IsVideoFilterOption(a)) {
             if (videoFilterAt < 0)
-                videoFilterAt = tail.size();
+                videoFilterAt = int(tail.size());
             videoFilters << in[++i];
-            continue;
-        }
-        if (hasValue && IsAudioFilterOption(a)) {
+        } else if (hasValue && IsAudioFilterOption(a)) {
             if (audioFilterAt < 0)
-                audioFilterAt = tail.size();
+                audioFilterAt = int(tail.size());
             audioFilters << in[++i];
-            continue;
+        } else {
+            tail << a;
         }
-        if (hasValue && a == QLatin1String("-f"))
-            formats << in[i + 1];
-        if (hasValue && IsAudioCodecOption(a))
-            audioEncoder = in[i + 1];
-        if (hasValue && IsVideoCodecOption(a))
-            videoEncoder = in[i + 1];
-        if (IsOneOf(a, { "-profile:v", "-profile:v:0", "-vprofile" }))
-            hasProfile = true;
-        if (IsOneOf(a, { "-pix_fmt", "-pix_fmt:v", "-pix_fmt:v:0" }))
-            hasPixelFormat = true;
-        tail << a;
     }
-
-    // Filter chains: one option each, at the place of the first.
     if (deinterlace)
         videoFilters.prepend(QStringLiteral("yadif"));
-    QList<std::pair<int, QStringList>> inserts;
-    if (videoFilterAt >= 0)
-        inserts.append({ videoFilterAt, { QStringLiteral("-vf"), videoFilters.join(QLatin1Char(',')) } });
-    if (audioFilterAt >= 0)
-        inserts.append({ audioFilterAt, { QStringLiteral("-af"), audioFilters.join(QLatin1Char(',')) } });
-    std::sort(inserts.begin(), inserts.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
-    for (const auto& [at, args] : inserts) {
-        tail.insert(at, args[1]);
-        tail.insert(at, args[0]);
+    // The later place first, so the earlier one stays where it is.
+    const auto insert = [&tail](int at, const char* option, const QStringList& chain) {
+        if (at < 0)
+            return;
+        tail.insert(at, chain.join(QLatin1Char(',')));
+        tail.insert(at, QString::fromLatin1(option));
+    };
+    // At one place the audio chain ends up first.
+    if (videoFilterAt >= audioFilterAt) {
+        insert(videoFilterAt, "-vf", videoFilters);
+        insert(audioFilterAt, "-af", audioFilters);
+    } else {
+        insert(audioFilterAt, "-af", audioFilters);
+        insert(videoFilterAt, "-vf", videoFilters);
     }
+    args.Arguments = in.mid(0, outputStart) + tail;
+}
 
-    // "-f ogg" (Speex's) gives way to the container's format; alone it stands only for an Ogg output name.
-    const bool dropOgg = formats.size() > 1 || !IsOggName(outputName);
-    for (int i = 0; i + 1 < tail.size(); ++i) {
-        if (tail[i] != QLatin1String("-f"))
-            continue;
-        const QString format = tail[i + 1].toLower();
-        if (format == QLatin1String("ogg") && dropOgg) {
-            tail.remove(i, 2);
+// "-f ogg" (Speex's) gives way to the container's format; alone it stands only for an Ogg output name.
+void DropSpeexOgg(TAdaptedArguments& args)
+{
+    QStringList& a = args.Arguments;
+    const int outputStart = OutputStart(a);
+    int formats = 0;
+    for (int i = outputStart; i + 1 < a.size(); ++i)
+        if (IsFormatOption(a[i]))
+            ++formats;
+    if (formats <= 1 && IsOggName(OutputName(a)))
+        return;
+    for (int i = outputStart; i + 1 < a.size(); ++i)
+        if (IsFormatOption(a[i]) && a[i + 1].toLower() == QLatin1String("ogg")) {
+            a.remove(i, 2);
             --i;
-        } else if (format == QLatin1String("wmv")) {
-            tail[i + 1] = QStringLiteral("asf");
         }
-    }
+}
 
-    QString format;
-    for (int i = 0; i + 1 < tail.size(); ++i)
-        if (tail[i] == QLatin1String("-f"))
-            format = tail[i + 1].toLower();
+// FFmpeg's muxer for WMV files is "asf".
+void WmvIsAsf(TAdaptedArguments& args)
+{
+    QStringList& a = args.Arguments;
+    for (int i = OutputStart(a); i + 1 < a.size(); ++i)
+        if (IsFormatOption(a[i]) && a[i + 1].toLower() == QLatin1String("wmv"))
+            a[i + 1] = QStringLiteral("asf");
+}
+
+// A sample rate the audio encoder (and FLV) accepts: the rate asked for moves to the nearest accepted
+// one, and one is added where the encoder takes no other.
+void AcceptedSampleRates(TAdaptedArguments& args)
+{
+    QStringList& a = args.Arguments;
+    const int outputStart = OutputStart(a);
+    const QString encoder = LastOutputValue(a, IsAudioCodecOption);
+    const QString format = LastOutputValue(a, IsFormatOption).toLower();
     const bool flv = format == QLatin1String("flv")
-        || (format.isEmpty() && QFileInfo(outputName).suffix().compare(QLatin1String("flv"), Qt::CaseInsensitive) == 0);
+        || (format.isEmpty() && QFileInfo(OutputName(a)).suffix().compare(QLatin1String("flv"), Qt::CaseInsensitive) == 0);
     bool hasRate = false;
-    for (int i = 0; i + 1 < tail.size(); ++i) {
-        if (tail[i] == QLatin1String("-ar")) {
-            hasRate = true;
-            bool ok = false;
-            const int rate = tail[i + 1].toInt(&ok);
-            const int accepted = ok ? AcceptedSampleRate(audioEncoder, rate, flv) : 0;
-            if (accepted > 0)
-                tail[i + 1] = QString::number(accepted);
-        }
+    for (int i = outputStart; i + 1 < a.size(); ++i) {
+        if (a[i] != QLatin1String("-ar"))
+            continue;
+        hasRate = true;
+        bool ok = false;
+        const int rate = a[i + 1].toInt(&ok);
+        const int accepted = ok ? AcceptedSampleRate(encoder, rate, flv) : 0;
+        if (accepted > 0)
+            a[i + 1] = QString::number(accepted);
     }
-    if (!hasRate && !tail.isEmpty()) {
-        const int needed = AcceptedSampleRate(audioEncoder, 0, flv);
-        if (needed > 0) {
-            tail.insert(tail.size() - 1, QString::number(needed));
-            tail.insert(tail.size() - 2, QStringLiteral("-ar"));
-        }
-    }
+    const int needed = hasRate || !HasOutputOptions(a) ? 0 : AcceptedSampleRate(encoder, 0, flv);
+    if (needed > 0)
+        InsertBeforeOutput(a, QStringLiteral("-ar"), QString::number(needed));
+}
 
-    // ProRes picks 4:4:4 for RGB or 4:4:4 sources, which the 4:2:2 profiles refuse.
-    if (videoEncoder == QLatin1String("prores") && hasProfile && !hasPixelFormat && !tail.isEmpty())
-    {
-        tail.insert(tail.size() - 1, QStringLiteral("yuv422p10le"));
-        tail.insert(tail.size() - 2, QStringLiteral("-pix_fmt"));
-    }
+bool HasOutputOption(const QStringList& a, std::initializer_list<const char*> names)
+{
+    for (int i = OutputStart(a); i < a.size(); ++i)
+        if (IsOneOf(a[i], names))
+            return true;
+    return false;
+}
 
-    // MPEG-1 refuses a source rate outside its table (10 or 15 fps clips) unless unofficial rates are
-    // allowed; a line that sets its own rate or strictness is left alone.
-    if (videoEncoder == QLatin1String("mpeg1video") && !tail.isEmpty()
-        && !tail.contains(QStringLiteral("-r")) && !tail.contains(QStringLiteral("-strict"))) {
-        tail.insert(tail.size() - 1, QStringLiteral("-1"));
-        tail.insert(tail.size() - 2, QStringLiteral("-strict"));
-    }
+// ProRes picks 4:4:4 for RGB or 4:4:4 sources, which the 4:2:2 profiles refuse.
+void ProResPixelFormat(TAdaptedArguments& args)
+{
+    QStringList& a = args.Arguments;
+    if (LastOutputValue(a, IsVideoCodecOption) == QLatin1String("prores") && HasOutputOptions(a)
+        && HasOutputOption(a, { "-profile:v", "-profile:v:0", "-vprofile" })
+        && !HasOutputOption(a, { "-pix_fmt", "-pix_fmt:v", "-pix_fmt:v:0" }))
+        InsertBeforeOutput(a, QStringLiteral("-pix_fmt"), QStringLiteral("yuv422p10le"));
+}
 
-    // -itsoffset on the only input shifts every stream of it, so an audio delay would be lost: the audio
-    // is read from a second, shifted opening of the same file.
-    const int offsetAt = head.indexOf(QStringLiteral("-itsoffset"));
+// MPEG-1 refuses a source rate outside its table (10 or 15 fps clips) unless unofficial rates are
+// allowed; a line that sets its own rate or strictness is left alone.
+void Mpeg1UnofficialRates(TAdaptedArguments& args)
+{
+    QStringList& a = args.Arguments;
+    if (LastOutputValue(a, IsVideoCodecOption) == QLatin1String("mpeg1video") && HasOutputOptions(a)
+        && !HasOutputOption(a, { "-r", "-strict" }))
+        InsertBeforeOutput(a, QStringLiteral("-strict"), QStringLiteral("-1"));
+}
+
+// -itsoffset on the only input shifts every stream of it, so an audio delay would be lost: the audio
+// is read from a second, shifted opening of the same file.
+void AudioDelayOnSecondInput(TAdaptedArguments& args)
+{
+    QStringList& a = args.Arguments;
+    const int outputStart = OutputStart(a);
+    QStringList head = a.mid(0, outputStart);
+    const int offsetAt = int(head.indexOf(QStringLiteral("-itsoffset")));
     bool offsetOk = false;
     const double offset = offsetAt >= 0 && offsetAt + 1 < head.size() ? head[offsetAt + 1].toDouble(&offsetOk) : 0;
     QList<int> maps;
-    for (int i = 0; i + 1 < tail.size(); ++i)
-        if (tail[i] == QLatin1String("-map") && tail[i + 1].startsWith(QLatin1String("0:")))
-            maps << i + 1;
-    if (offsetOk && offset != 0 && head.count(QStringLiteral("-i")) == 1 && maps.size() == 2 && outputStart >= 2) {
-        const QString input = head.last();
-        const QString value = head[offsetAt + 1];
-        head.remove(offsetAt, 2);
-        head << QStringLiteral("-itsoffset") << value << QStringLiteral("-i") << input;
-        tail[maps[1]].replace(0, 1, QStringLiteral("1"));
-    }
+    for (int i = outputStart; i + 1 < a.size(); ++i)
+        if (a[i] == QLatin1String("-map") && a[i + 1].startsWith(QLatin1String("0:")))
+            maps << i + 1 - outputStart;
+    if (!offsetOk || offset == 0 || head.count(QStringLiteral("-i")) != 1 || maps.size() != 2 || outputStart < 2)
+        return;
+    QStringList tail = a.mid(outputStart);
+    const QString input = head.last();
+    const QString value = head[offsetAt + 1];
+    head.remove(offsetAt, 2);
+    head << QStringLiteral("-itsoffset") << value << QStringLiteral("-i") << input;
+    tail[maps[1]].replace(0, 1, QStringLiteral("1"));
+    a = head + tail;
+}
 
-    TAdaptedArguments out;
-    for (const QString& a : head + tail)
-        out.Arguments << (IsNulDevice(a) ? NullDevice : a);
-    return out;
+// Windows' "NUL" is /dev/null here.
+void NulIsNullDevice(TAdaptedArguments& args)
+{
+    for (QString& a : args.Arguments)
+        if (IsNulDevice(a))
+            a = NullDevice;
+}
+
+} // namespace
+
+const QList<TArgumentRule>& FFmpegRules()
+{
+    static const QList<TArgumentRule> rules = {
+        { "filter chains", JoinFilterChains },
+        { "Speex's ogg format", DropSpeexOgg },
+        { "wmv is asf", WmvIsAsf },
+        { "accepted sample rates", AcceptedSampleRates },
+        { "ProRes pixel format", ProResPixelFormat },
+        { "MPEG-1 unofficial rates", Mpeg1UnofficialRates },
+        { "audio delay on a second input", AudioDelayOnSecondInput },
+        { "NUL is the null device", NulIsNullDevice },
+    };
+    return rules;
+}
+
+TAdaptedArguments AdaptFFmpegArguments(const QStringList& in)
+{
+    return AdaptArguments(TToolKind::FFmpeg, in);
 }
 
 } // namespace durivo

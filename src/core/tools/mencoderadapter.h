@@ -5,5 +5,6 @@ namespace durivo {
 
 // MEncoder argv composed for the Windows build → what Debian's mencoder accepts.
 TAdaptedArguments AdaptMEncoderArguments(const QStringList& arguments);
+const QList<TArgumentRule>& MEncoderRules();
 
 } // namespace durivo

@@ -30,39 +30,56 @@ TToolKind ToolKindOf(const QString& program)
     return TToolKind::Generic;
 }
 
-QStringList AdaptMPlayerArguments(const QStringList& arguments)
+namespace {
+
+// X11 outputs draw into -wid; xv needs an adaptor (none under Xvfb) and falls through to x11, which
+// scales the picture to the window only with -zoom.
+void X11VideoOutput(TAdaptedArguments& args)
 {
-    QStringList result = arguments;
-    bool audioOutput = false;
-    for (int i = 0; i + 1 < result.size(); ++i) {
-        // X11 outputs draw into -wid; xv needs an adaptor (none under Xvfb) and falls through to x11,
-        // which scales the picture to the window only with -zoom.
-        if (result[i] == QLatin1String("-vo") && result[i + 1] == QLatin1String("direct3d")) {
-            result[i + 1] = QStringLiteral("xv,x11,");
-            result.insert(i + 2, QStringLiteral("-zoom"));
+    QStringList& a = args.Arguments;
+    for (qsizetype i = 0; i + 1 < a.size(); ++i)
+        if (a[i] == QLatin1String("-vo") && a[i + 1] == QLatin1String("direct3d")) {
+            a[i + 1] = QStringLiteral("xv,x11,");
+            a.insert(i + 2, QStringLiteral("-zoom"));
         }
-        if (result[i] == QLatin1String("-ao"))
-            audioOutput = true;
-    }
-    // The desktop's sound server when there is one; without any sound device the video still plays.
-    if (!audioOutput && result.contains(QLatin1String("-slave"))) {
-        const int at = std::max(0, int(result.size()) - 1);
-        result.insert(at, QStringLiteral("-ao"));
-        result.insert(at + 1, QStringLiteral("pulse,alsa,null,"));
-    }
-    return result;
 }
 
-TAdaptedArguments AdaptArguments(TToolKind kind, const QStringList& arguments)
+// The desktop's sound server when there is one; without any sound device the video still plays.
+void DesktopSound(TAdaptedArguments& args)
 {
+    QStringList& a = args.Arguments;
+    for (qsizetype i = 0; i + 1 < a.size(); ++i)
+        if (a[i] == QLatin1String("-ao"))
+            return;
+    if (!a.contains(QLatin1String("-slave")))
+        return;
+    const qsizetype at = std::max(qsizetype(0), a.size() - 1);
+    a.insert(at, QStringLiteral("-ao"));
+    a.insert(at + 1, QStringLiteral("pulse,alsa,null,"));
+}
+
+const QList<TArgumentRule>& MPlayerRules()
+{
+    static const QList<TArgumentRule> rules = {
+        { "X11 video output", X11VideoOutput },
+        { "desktop sound", DesktopSound },
+    };
+    return rules;
+}
+
+} // namespace
+
+const QList<TArgumentRule>& ArgumentRules(TToolKind kind)
+{
+    static const QList<TArgumentRule> none;
     switch (kind) {
     case TToolKind::MEncoder:
-        return AdaptMEncoderArguments(arguments);
+        return MEncoderRules();
     case TToolKind::FFmpeg:
-        return AdaptFFmpegArguments(arguments);
+        return FFmpegRules();
     case TToolKind::MPlayer:
-        return { AdaptMPlayerArguments(arguments), false };
-    // Nothing yet for the other tools.
+        return MPlayerRules();
+    // The other tools take their arguments as they are.
     case TToolKind::Generic:
     case TToolKind::MP4Box:
     case TToolKind::YoutubeDl:
@@ -70,7 +87,29 @@ TAdaptedArguments AdaptArguments(TToolKind kind, const QStringList& arguments)
     case TToolKind::RenameTool:
         break;
     }
-    return { arguments, false };
+    return none;
+}
+
+TAdaptedArguments ApplyArgumentRule(TToolKind kind, const QString& name, const QStringList& arguments)
+{
+    TAdaptedArguments out { arguments, false };
+    for (const TArgumentRule& rule : ArgumentRules(kind))
+        if (name == QLatin1String(rule.Name))
+            rule.Apply(out);
+    return out;
+}
+
+QStringList AdaptMPlayerArguments(const QStringList& arguments)
+{
+    return AdaptArguments(TToolKind::MPlayer, arguments).Arguments;
+}
+
+TAdaptedArguments AdaptArguments(TToolKind kind, const QStringList& arguments)
+{
+    TAdaptedArguments out { arguments, false };
+    for (const TArgumentRule& rule : ArgumentRules(kind))
+        rule.Apply(out);
+    return out;
 }
 
 } // namespace durivo

@@ -480,7 +480,7 @@ void TDownloadPage::StartDownloadBtnClick()
         row->SetProgress(QStringLiteral("Waiting..."), 0);
     QString message;
     if (!FRun->Start(FDownloadItems, options, &message)) {
-        const bool nothing = message.startsWith(QLatin1String("Did not create"));
+        const bool nothing = FRun->StartStatus() == TStartStatus::ssNoJobs;
         ShowMessage(frame->FrameWindow(), nothing ? QStringLiteral("Info") : QStringLiteral("Error"), message,
                     nothing ? QMessageBox::Information : QMessageBox::Critical);
         return;
