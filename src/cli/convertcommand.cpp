@@ -227,42 +227,37 @@ int TConvertRun::Interrupted()
 {
     FBatch.Abandon();
     // Files whose every job had ended well before the stop are there; the others are not.
-    QHash<int, int> jobs, good;
+    QSet<int> done;
     for (const TMyProcess* e : std::as_const(FEncoders))
-        for (int j = 0; j < e->CommandCount(); ++j) {
-            const int index = e->EncodeJobs().at(j).FileListIndex;
-            ++jobs[index];
-            if (j < e->ExitCodes().size() && e->ExitCodes().at(j) == 0)
-                ++good[index];
-        }
-    int finished = 0;
-    for (auto it = jobs.cbegin(); it != jobs.cend(); ++it)
-        finished += good.value(it.key()) == it.value() ? 1 : 0;
+        for (const TItemResult& r : e->Results())
+            if (r.Status == TItemStatus::isDone)
+                done.insert(r.Item);
+    const int finished = int(done.size());
     FReporter.Summary(finished, FFailed + int(FItems.size()) - finished, true);
     return kExitInterrupted;
 }
 
 int TConvertRun::Report()
 {
-    const QList<int>& failedFiles = FBatch.FailedFiles();
+    QHash<int, TItemResult> results;
+    for (const TItemResult& r : FBatch.Results())
+        results.insert(r.Item, r);
     int succeeded = 0;
     for (int i = 0; i < FItems.size(); ++i) {
-        QString output;
-        for (const TFileToCheck& f : FBatch.OutputsToCheck())
-            if (f.FileListIndex == i)
-                output = f.Path;
-        if (!failedFiles.contains(i)) {
+        const TItemResult result = results.value(i);
+        if (result.Status == TItemStatus::isDone && result.Item == i) {
             ++succeeded;
             StartItem(i);
-            FReporter.ItemDone(FItems[i].FilePath, true, output);
+            FReporter.ItemDone(FItems[i].FilePath, true, result.Name);
             continue;
         }
         ++FFailed;
         if (FReported.contains(i))
             continue;
+        // The log line that names the output says more than the reason alone.
         QString reason = QStringLiteral("the output check failed");
         for (auto it = FLog.crbegin(); it != FLog.crend(); ++it)
-            if (!output.isEmpty() && it->contains(output) && !it->startsWith(QLatin1String("Deleted"))) {
+            if (!result.Name.isEmpty() && it->contains(result.Name) && !it->startsWith(QLatin1String("Deleted"))) {
                 reason = *it;
                 break;
             }

@@ -1,5 +1,7 @@
 #include "toolplans.h"
 
+#include "core/engine/job.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -116,9 +118,8 @@ TToolPlan GifPlan(const TGifRequest& request, const QString& ffmpegPath, const Q
     TEncodeJob extract = ToolFFmpegJob(ffmpegPath, GifExtractCommand(request), QStringLiteral("Video to image sequence"),
                                        request.Source, QString(), int(request.DurationMs / 1000));
     TEncodeJob gif = extract;
-    gif.ProcessPath = convertPath;
+    SetCommand(&gif, convertPath, GifConvertCommand(request));
     gif.ProcessType = TProcessType::imagemagick;
-    gif.CommandLine = GifConvertCommand(request);
     gif.EncodingInformation = QStringLiteral("Image sequence to gif");
     gif.EncodingOutputFilePath = request.Destination;
     plan.Jobs = {extract, gif};
