@@ -365,7 +365,7 @@ void TestDownloadReal::stopMidDownload()
     QVERIFY(process.StoppedByUser());
     QCOMPARE(process.ProcessID(), 0);
     QVERIFY(!QFileInfo::exists(out + "/Downloaded/slow.mp4"));
-    QCOMPARE(run.Results(), (QList<TItemResult> { { 0, "slow", TItemStatus::isStopped, QString() } }));
+    QCOMPARE(run.Results(), (QList<TItemResult> { { 0, "slow", TItemStatus::isStopped, QString(), QString() } }));
 }
 
 void TestDownloadReal::downloadConverted()

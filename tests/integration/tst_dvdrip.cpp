@@ -453,10 +453,10 @@ private slots:
         QCOMPARE(process.GetConsoleOutput().count(QString(45, u'=')), 4);
         // A result per job, in job order here, a failure with the job's own reason.
         const QList<TItemResult> results {
-            { 0, jobs[0].Caption, TItemStatus::isFailed, process.JobError(0) },
-            { 1, jobs[1].Caption, TItemStatus::isDone, QString() },
-            { 2, jobs[2].Caption, TItemStatus::isFailed, process.JobError(2) },
-            { 3, jobs[3].Caption, TItemStatus::isDone, QString() },
+            { 0, jobs[0].Caption, TItemStatus::isFailed, process.JobError(0), QString() },
+            { 1, jobs[1].Caption, TItemStatus::isDone, QString(), QString() },
+            { 2, jobs[2].Caption, TItemStatus::isFailed, process.JobError(2), QString() },
+            { 3, jobs[3].Caption, TItemStatus::isDone, QString(), QString() },
         };
         QCOMPARE(process.Results(), results);
     }
@@ -487,7 +487,7 @@ private slots:
         QCOMPARE(process.EncoderStatus(), TEncoderStatus::esStopped);
         QCOMPARE(process.JobProgressText(0), QStringLiteral("Stopped"));
         QCOMPARE(process.JobProgressText(1), QStringLiteral("Waiting..."));
-        QCOMPARE(process.Results(), (QList<TItemResult> { { 0, first.Caption, TItemStatus::isStopped, QString() } }));
+        QCOMPARE(process.Results(), (QList<TItemResult> { { 0, first.Caption, TItemStatus::isStopped, QString(), QString() } }));
         QCOMPARE(process.ProcessID(), 0);
         QVERIFY2(OutputFolderFiles().isEmpty(), qPrintable(OutputFolderFiles().join(", ")));
     }

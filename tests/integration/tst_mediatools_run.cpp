@@ -180,7 +180,7 @@ private slots:
                                        r.Destination) },
                                  GifResultCheck(r));
         QVERIFY2(failures == 0, qPrintable(run.FailureText()));
-        QCOMPARE(run.Results(), (QList<TItemResult> { { 0, r.Destination, TItemStatus::isDone, QString() } }));
+        QCOMPARE(run.Results(), (QList<TItemResult> { { 0, r.Destination, TItemStatus::isDone, QString(), QString() } }));
         // ImageMagick's own reading: frame delays in hundredths, and the screen size.
         const QStringList delays = Output(QStringLiteral("identify"), { "-format", "%T\n", r.Destination }).split('\n');
         qint64 played = 0;
@@ -229,7 +229,7 @@ private slots:
         TToolRun run;
         QCOMPARE(Run(run, { Job(FFmpeg(), TProcessType::ffmpeg, command, r.Destination) }, GifResultCheck(r)), 1);
         QCOMPARE(run.FailureText(), QStringLiteral("Could not make %1: %2").arg(r.Destination, reason));
-        QCOMPARE(run.Results(), (QList<TItemResult> { { 0, r.Destination, TItemStatus::isFailed, run.FailureText() } }));
+        QCOMPARE(run.Results(), (QList<TItemResult> { { 0, r.Destination, TItemStatus::isFailed, run.FailureText(), QString() } }));
         QVERIFY(!QFile::exists(r.Destination));
     }
 

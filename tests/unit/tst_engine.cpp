@@ -233,7 +233,7 @@ void TestEngine::startStatus()
     QCOMPARE(States(list), QStringList{ "Stopped|0|3" });
     QCOMPARE(process.FilesDone(), 0);
     QVERIFY(process.StoppedByUser());
-    QCOMPARE(process.Results(), (QList<TItemResult>{ { 0, "/m/a.avi", TItemStatus::isStopped, QString() } }));
+    QCOMPARE(process.Results(), (QList<TItemResult>{ { 0, "/m/a.avi", TItemStatus::isStopped, QString(), QString() } }));
 }
 
 void TestEngine::emptyProcessPathRunsFirstToken()
@@ -277,9 +277,9 @@ void TestEngine::failedJobSkipsRestOfItsFile()
     QCOMPARE(log.at(0).at(0).toString(), QStringLiteral("Failed: a.avi (Encoding) ended with exit code 1."));
     QCOMPARE(log.at(1).at(0).toString(), QStringLiteral("Failed: b.avi (Encoding) was ended by signal 9."));
     // One result per file, in the order they ended.
-    const QList<TItemResult> results{ { 0, "/m/a.avi", TItemStatus::isFailed, "ended with exit code 1." },
-                                      { 1, "/m/b.avi", TItemStatus::isFailed, "was ended by signal 9." },
-                                      { 2, "/m/c.avi", TItemStatus::isDone, QString() } };
+    const QList<TItemResult> results{ { 0, "/m/a.avi", TItemStatus::isFailed, "ended with exit code 1.", QString() },
+                                      { 1, "/m/b.avi", TItemStatus::isFailed, "was ended by signal 9.", QString() },
+                                      { 2, "/m/c.avi", TItemStatus::isDone, QString(), QString() } };
     QCOMPARE(process.Results(), results);
     QCOMPARE(items.count(), 3);
     QCOMPARE(process.CurrentFile(), QString());

@@ -144,7 +144,7 @@ void TDownloadProcess::OnTerminated(int exitCode, bool crashed)
         FEncoderStatus = TEncoderStatus::esStopped;
         emit RowProgress(command->FileListIndex, QStringLiteral("Stopped"), 0);
         DeletePartialFiles(*command);
-        ReportItem({ command->FileListIndex, QString(), TItemStatus::isStopped, QString() });
+        ReportItem({ command->FileListIndex, QString(), TItemStatus::isStopped, QString(), QString() });
         emit Finished(FailureCount());
         return;
     }
@@ -165,7 +165,7 @@ void TDownloadProcess::OnTerminated(int exitCode, bool crashed)
             FFailedRowList << row;
         }
         DeletePartialFiles(*command);
-        ReportItem({ row, QString(), TItemStatus::isFailed, text });
+        ReportItem({ row, QString(), TItemStatus::isFailed, text, QString() });
     } else {
         emit RowProgress(command->FileListIndex, QStringLiteral("Done"), 100);
         ReportRowIfDone(*command);
@@ -180,7 +180,7 @@ void TDownloadProcess::ReportRowIfDone(const TDownloadCommand& command)
     for (qsizetype i = FCommandIndex + 1; i < FCommands.size(); ++i)
         if (FCommands.at(i).FileListIndex == command.FileListIndex)
             return;
-    ReportItem({ command.FileListIndex, QString(), TItemStatus::isDone, QString() });
+    ReportItem({ command.FileListIndex, QString(), TItemStatus::isDone, QString(), QString() });
 }
 
 void TDownloadProcess::RunNext()

@@ -180,7 +180,7 @@ void TDownloadRun::ReportRows(TItemStatus otherwise)
     for (int row = 0; row < FPlan.RowNames.size(); ++row) {
         if (FPlan.SkippedRows.contains(row))
             continue;
-        TItemResult result { row, FPlan.RowNames.at(row), otherwise, QString() };
+        TItemResult result { row, FPlan.RowNames.at(row), otherwise, QString(), QString() };
         for (const auto& process : std::as_const(FProcesses))
             for (const TItemResult& r : process ? process->Results() : QList<TItemResult>())
                 if (r.Item == row) {

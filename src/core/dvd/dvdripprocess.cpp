@@ -332,7 +332,7 @@ void TDVDRipProcess::OnTerminated(int exitCode, bool crashed)
         FStates[job] = jsStopped;
         RemoveJobFiles(job);
         emit LogLine(QStringLiteral("Stopped: ") + FJobs[job].Caption);
-        ReportItem({ job, FJobs[job].Caption, TItemStatus::isStopped, QString() });
+        ReportItem({ job, FJobs[job].Caption, TItemStatus::isStopped, QString(), QString() });
         emit JobChanged(job);
         EndRun(TEncoderStatus::esStopped);
         return;
@@ -373,7 +373,7 @@ void TDVDRipProcess::FinishJob()
         if (!line.startsWith(QLatin1String("Unable to find")))
             emit LogLine(line);
     emit LogLine(QStringLiteral("Ripped: ") + j.Caption);
-    ReportItem({ job, j.Caption, TItemStatus::isDone, QString() });
+    ReportItem({ job, j.Caption, TItemStatus::isDone, QString(), QString() });
     emit JobChanged(job);
     NextJob();
 }
@@ -388,7 +388,7 @@ void TDVDRipProcess::FailJob(const QString& reason)
     FStepIndex = int(FJobs[job].Steps.size());
     RemoveJobFiles(job);
     emit LogLine(QStringLiteral("Failed: ") + FJobs[job].Caption + QStringLiteral(": ") + reason);
-    ReportItem({ job, FJobs[job].Caption, TItemStatus::isFailed, reason });
+    ReportItem({ job, FJobs[job].Caption, TItemStatus::isFailed, reason, QString() });
     emit JobChanged(job);
     NextJob();
 }

@@ -71,8 +71,12 @@ QByteArray Line(const QJsonObject& object)
 QByteArray HeaderLine(TJournalKind kind, const QString& settings, const QList<TJournalItem>& items)
 {
     QJsonArray list;
-    for (const TJournalItem& item : items)
-        list.append(QJsonObject{{QStringLiteral("source"), item.Source}, {QStringLiteral("output"), item.Output}});
+    for (const TJournalItem& item : items) {
+        QJsonObject entry{{QStringLiteral("source"), item.Source}, {QStringLiteral("output"), item.Output}};
+        if (!item.Data.isEmpty())
+            entry.insert(QStringLiteral("data"), item.Data);
+        list.append(entry);
+    }
     return Line({{QStringLiteral("journal"), 1},
                  {QStringLiteral("kind"), KindName(kind)},
                  {QStringLiteral("started"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
@@ -90,7 +94,8 @@ bool ReadHeader(const QJsonObject& header, TJournalRecord* record)
     for (const QJsonValue& value : header.value(QStringLiteral("items")).toArray()) {
         const QJsonObject item = value.toObject();
         record->Items.append({item.value(QStringLiteral("source")).toString(),
-                              item.value(QStringLiteral("output")).toString(), TJournalItemState::Waiting, {}});
+                              item.value(QStringLiteral("output")).toString(), TJournalItemState::Waiting, {},
+                              item.value(QStringLiteral("data")).toObject()});
     }
     return true;
 }

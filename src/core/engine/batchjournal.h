@@ -7,6 +7,7 @@
 // without its end line whose batch no longer runs is an interrupted batch. A running batch holds a
 // lock beside its file ("NAME.lock"); a process that died leaves a stale lock any other may take.
 #include <QDateTime>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -27,6 +28,9 @@ struct TJournalItem {
     QString Output;  // the final output name; may be filled in by a later change
     TJournalItemState State = TJournalItemState::Waiting;
     QString Reason;  // why it failed
+    // What the kind needs to run the item again (a list entry's streams and trim, a title's choices, a
+    // download row's format); the header carries it, changes never do.
+    QJsonObject Data;
 
     friend bool operator==(const TJournalItem&, const TJournalItem&) = default;
 };

@@ -369,7 +369,7 @@ void TConversionBatch::CheckDone(const TOutputCheckResult& check)
 void TConversionBatch::ReportFiles(const TOutputCheckResult& check, TItemStatus otherwise)
 {
     for (const TFileToCheck& f : std::as_const(FPlan.FilesToCheck)) {
-        TItemResult result { f.FileListIndex, f.Path, otherwise, QString() };
+        TItemResult result { f.FileListIndex, f.Path, otherwise, QString(), QString() };
         for (const TMyProcess* p : std::as_const(FProcesses))
             for (const TItemResult& r : p->Results())
                 if (r.Item == f.FileListIndex) {

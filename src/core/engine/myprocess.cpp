@@ -228,7 +228,7 @@ void TMyProcess::FinishStopped()
         }
     }
     if (job)
-        ReportItem({ job->FileListIndex, job->SourceFileName, TItemStatus::isStopped, QString() });
+        ReportItem({ job->FileListIndex, job->SourceFileName, TItemStatus::isStopped, QString(), QString() });
     emit RunFinished();
     emit Finished(FailureCount());
 }
@@ -236,12 +236,12 @@ void TMyProcess::FinishStopped()
 void TMyProcess::ReportFile(const TEncodeJob& job, bool failed, const QString& reason)
 {
     if (failed) {
-        ReportItem({ job.FileListIndex, job.SourceFileName, TItemStatus::isFailed, reason });
+        ReportItem({ job.FileListIndex, job.SourceFileName, TItemStatus::isFailed, reason, QString() });
         return;
     }
     const TEncodeJob* next = CurrentJob();
     if (!next || next->FileListIndex != job.FileListIndex || next->SourceFileName != job.SourceFileName)
-        ReportItem({ job.FileListIndex, job.SourceFileName, TItemStatus::isDone, QString() });
+        ReportItem({ job.FileListIndex, job.SourceFileName, TItemStatus::isDone, QString(), QString() });
 }
 
 void TMyProcess::SettleJob(int exitCode, bool crashed)

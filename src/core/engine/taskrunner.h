@@ -26,6 +26,7 @@ struct TItemResult {
     QString Name;        // the file, the title's caption, the row's file name
     TItemStatus Status = TItemStatus::isDone;
     QString Reason;      // why it failed; empty when done or stopped
+    QString Output;      // the final name its output got (done); empty when none
 
     friend bool operator==(const TItemResult&, const TItemResult&) = default;
 };
@@ -57,7 +58,10 @@ public:
 signals:
     // A line for the main log.
     void LogLine(const QString& line);
-    // A work item ended; its result is in Results too.
+    // A work item's first tool starts (item as in TItemResult::Item).
+    void ItemStarted(int item);
+    // A work item ended; its result is in Results too. Done means its output passed its check and has
+    // its final name.
     void ItemFinished(const durivo::TItemResult& result);
     // The run is over (done or stopped), with the number of failed work items.
     void Finished(int failures);

@@ -142,7 +142,7 @@ void TToolRun::Start(const QList<TEncodeJob>& jobs, const TToolResultCheck& chec
                            .arg(jobs.isEmpty() ? QString() : QDir::toNativeSeparators(jobs.first().ProcessPath));
         for (const QString& temp : FTempFiles)
             QFile::remove(temp);
-        ReportItem({ 0, FCheck.Output, TItemStatus::isFailed, FFailureText });
+        ReportItem({ 0, FCheck.Output, TItemStatus::isFailed, FFailureText, QString() });
         emit Finished(1);
     }
 }
@@ -244,7 +244,7 @@ void TToolRun::OnRunFinished()
     const TItemStatus status = FProcess->StoppedByUser() ? TItemStatus::isStopped
                                : FFailed                 ? TItemStatus::isFailed
                                                          : TItemStatus::isDone;
-    ReportItem({ 0, FCheck.Output, status, FFailureText });
+    ReportItem({ 0, FCheck.Output, status, FFailureText, QString() });
     emit Finished(FailureCount());
 }
 

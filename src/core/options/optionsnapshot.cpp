@@ -296,4 +296,35 @@ bool SaveSettingsOptions(TIniFile& file, const TSettingsOptions& options)
     return SaveBindings(SettingsKeys(), file, options);
 }
 
+namespace {
+const QString kRunSection = QStringLiteral("Run");
+const QString kFontNameKey = QStringLiteral("FontName");
+const QString kFontFileKey = QStringLiteral("FontFile");
+} // namespace
+
+QString SnapshotIniText(const TOptionsSnapshot& options)
+{
+    TIniDocument ini;
+    SaveMainOptions(ini, options.Main);
+    SaveCodecOptions(ini, options.Codec);
+    SaveFilterOptions(ini, options.Filters);
+    SaveSettingsOptions(ini, options.Settings);
+    ini.WriteString(kRunSection, kFontNameKey, options.Settings.FontName);
+    ini.WriteString(kRunSection, kFontFileKey, options.Settings.FontFilePath);
+    return ini.Text();
+}
+
+TOptionsSnapshot SnapshotFromIniText(const QString& text, const TOptionsSnapshot& defaults)
+{
+    const TIniDocument ini(text);
+    TOptionsSnapshot options;
+    options.Main = LoadMainOptions(ini, defaults.Main);
+    options.Codec = LoadCodecOptions(ini, defaults.Codec);
+    options.Filters = LoadFilterOptions(ini, defaults.Filters);
+    options.Settings = LoadSettingsOptions(ini, defaults.Settings);
+    options.Settings.FontName = ini.ReadString(kRunSection, kFontNameKey, defaults.Settings.FontName);
+    options.Settings.FontFilePath = ini.ReadString(kRunSection, kFontFileKey, defaults.Settings.FontFilePath);
+    return options;
+}
+
 } // namespace durivo

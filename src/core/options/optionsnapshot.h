@@ -175,4 +175,9 @@ bool SaveCodecOptions(TIniFile& file, const TCodecOptions& options);
 bool SaveFilterOptions(TIniFile& file, const TFilterOptions& options);
 bool SaveSettingsOptions(TIniFile& file, const TSettingsOptions& options);
 
+// A whole snapshot as info.dat text (a batch's journal keeps the options it runs with), the font the
+// window picked included; and back, defaults for what the text lacks.
+QString SnapshotIniText(const TOptionsSnapshot& options);
+TOptionsSnapshot SnapshotFromIniText(const QString& text, const TOptionsSnapshot& defaults);
+
 } // namespace durivo
