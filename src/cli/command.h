@@ -9,9 +9,12 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace durivo {
+class TBatchJournal;
+struct TJournalRecord;
 class TTaskRunner;
 }
 
@@ -82,5 +85,13 @@ int RunGif(const QStringList& arguments);
 int RunWatermark(const QStringList& arguments);
 int RunDub(const QStringList& arguments);
 int RunStill(const QStringList& arguments);
+int RunResume(const QStringList& arguments);
+
+// The interrupted batch of journal (claimed by resume) runs on: its items that are not done, with the
+// options it ran with, recorded in the same journal. cl carries --json and --verbose. The exit status
+// as the command that started it.
+int ResumeConversion(const TCommandLine& cl, std::unique_ptr<TBatchJournal> journal, const TJournalRecord& record);
+int ResumeRip(const TCommandLine& cl, std::unique_ptr<TBatchJournal> journal, const TJournalRecord& record);
+int ResumeDownload(const TCommandLine& cl, std::unique_ptr<TBatchJournal> journal, const TJournalRecord& record);
 
 } // namespace durivo::cli

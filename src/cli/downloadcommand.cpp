@@ -1,5 +1,6 @@
 // durivo-cli download: the window's link inspection and download run.
 #include "command.h"
+#include "core/engine/batchjournal.h"
 #include "interrupt.h"
 
 #include "core/download/downloadprocess.h"
@@ -218,6 +219,15 @@ int RunDownload(const QStringList& arguments)
     if (run.OutputFolder.isEmpty())
         return cl.UsageError(QStringLiteral("no output folder: give --output."));
     return RunDownloads(items, run, reporter, failed);
+}
+
+int ResumeDownload(const TCommandLine& cl, std::unique_ptr<TBatchJournal> journal, const TJournalRecord& record)
+{
+    Q_UNUSED(cl);
+    Q_UNUSED(journal);
+    Q_UNUSED(record);
+    PrintError(QStringLiteral("this kind of batch cannot be resumed yet."));
+    return kExitFailed;
 }
 
 } // namespace durivo::cli

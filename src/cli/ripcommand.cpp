@@ -1,5 +1,6 @@
 // durivo-cli rip: the DVD page's rip of titles of a DVD-Video folder.
 #include "command.h"
+#include "core/engine/batchjournal.h"
 #include "interrupt.h"
 
 #include "core/dvd/dvdreader.h"
@@ -210,6 +211,15 @@ int RunRip(const QStringList& arguments)
         rip.AddJob(setup.Job);
     }
     return RunJobs(rip, reporter);
+}
+
+int ResumeRip(const TCommandLine& cl, std::unique_ptr<TBatchJournal> journal, const TJournalRecord& record)
+{
+    Q_UNUSED(cl);
+    Q_UNUSED(journal);
+    Q_UNUSED(record);
+    PrintError(QStringLiteral("this kind of batch cannot be resumed yet."));
+    return kExitFailed;
 }
 
 } // namespace durivo::cli
