@@ -100,7 +100,7 @@ std::optional<int> LoadRun(TCommandLine& cl, TCliEnvironment* env, const QString
     return std::nullopt;
 }
 
-std::optional<int> PrepareOutputFolder(TCommandLine& cl, const TOptionsSnapshot& options)
+std::optional<int> PrepareOutputFolder(const TCommandLine& cl, const TOptionsSnapshot& options)
 {
     if (options.Main.SameAsSource)
         return std::nullopt;

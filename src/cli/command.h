@@ -65,7 +65,7 @@ std::optional<int> LoadRun(TCommandLine& cl, TCliEnvironment* env, const QString
 
 // The output folder is there (made when missing) and takes files, unless outputs go beside their
 // sources. A value: exit with it.
-std::optional<int> PrepareOutputFolder(TCommandLine& cl, const TOptionsSnapshot& options);
+std::optional<int> PrepareOutputFolder(const TCommandLine& cl, const TOptionsSnapshot& options);
 
 // The one positional argument, made absolute: a folder (folder true) or a file. A value: exit with it.
 std::optional<int> OnePath(TCommandLine& cl, const QString& what, bool folder, QString* path);

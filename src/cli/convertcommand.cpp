@@ -5,6 +5,9 @@
 
 #include "core/engine/batchsetup.h"
 #include "core/engine/conversionbatch.h"
+#include "core/engine/journalrecorder.h"
+#include "core/engine/resumeplan.h"
+#include "core/media/fileinfojson.h"
 #include "core/engine/myprocess.h"
 #include "core/options/optionitems.h"
 #include "core/options/optionrules.h"
@@ -70,6 +73,10 @@ class TConvertRun {
 public:
     TConvertRun(const TCliEnvironment& env, const TOptionsSnapshot& options, const QStringList& files,
                 TCliReporter& reporter, bool verbose);
+    // A new journal over the files; the run goes on without one when it cannot be written.
+    void StartJournal(const QString& appDataFolder);
+    // The claimed journal of an interrupted batch: file j is its item items[j], data its list entry.
+    void ResumeJournal(std::unique_ptr<TBatchJournal> journal, const QList<int>& items, const QList<QJsonObject>& data);
     // Probes the files and starts the batch as soon as it may; a value: exit with it (nothing to run).
     std::optional<int> Begin(const TCommandLine& cl);
     // Runs the batch to its end and reports every file; the exit status.
@@ -77,7 +84,8 @@ public:
 
 private:
     void Open();
-    void Probed(const TProbed& file);
+    void Probed(int index, const TProbed& file);
+    void AddToBatch(const TFileInfoItem& item, int file);
     void StartItem(int index);
     void JobFinished(const TMyProcess* encoder);
     void Tick();
@@ -96,6 +104,10 @@ private:
     QEventLoop FProbeLoop;
     QStringList FLog;
     TFileInfoList FItems; // the probed files, in list order
+    QList<int> FItemFiles; // the index in FFiles of each of FItems
+    TJournalRecorder FJournal;
+    QList<int> FJournalItems;      // the journal item of each file; empty: the file's own index
+    QList<QJsonObject> FEntryData; // a resumed file's list entry as the window had it (trim, tracks)
     int FFailed = 0;
     int FTold = 0;
     bool FProbing = true;
@@ -118,27 +130,68 @@ TConvertRun::TConvertRun(const TCliEnvironment& env, const TOptionsSnapshot& opt
     });
     for (TMyProcess* e : std::as_const(FEncoders))
         QObject::connect(e, &TMyProcess::JobFinished, &FOwner, [this, e] { JobFinished(e); });
+    QObject::connect(&FJournal, &TJournalRecorder::WriteFailed, &FOwner,
+                     [this](const QString& text) { FReporter.Note(text); });
+}
+
+void TConvertRun::StartJournal(const QString& appDataFolder)
+{
+    QList<TJournalItem> items;
+    for (const QString& file : FFiles)
+        items << TJournalItem{file, {}, TJournalItemState::Waiting, {}, {}};
+    FJournal.Start(&FBatch, JournalFolder(appDataFolder), TJournalKind::Conversion, SnapshotIniText(FSetup.Options),
+                   items);
+}
+
+void TConvertRun::ResumeJournal(std::unique_ptr<TBatchJournal> journal, const QList<int>& items,
+                                const QList<QJsonObject>& data)
+{
+    FJournalItems = items;
+    FEntryData = data;
+    FJournal.Resume(&FBatch, std::move(journal), {});
 }
 
 void TConvertRun::Open()
 {
     FBatch.Open(FSetup, int(FItems.size()));
-    for (const TFileInfoItem& item : std::as_const(FItems))
-        FBatch.Add(item);
+    for (int i = 0; i < FItems.size(); ++i)
+        AddToBatch(FItems[i], FItemFiles[i]);
     FProbeLoop.quit();
 }
 
-void TConvertRun::Probed(const TProbed& file)
+void TConvertRun::AddToBatch(const TFileInfoItem& item, int file)
+{
+    const int journalItem = FJournalItems.value(file, file);
+    FJournal.AddMapping(journalItem);
+    const int index = int(FBatch.Setup().Files.size());
+    FBatch.Add(item);
+    // The planned name, so that a resume finds an output the batch made just before it was cut short,
+    // and the entry as probed.
+    const QList<TFileToCheck>& planned = FBatch.OutputsToCheck();
+    const QString output =
+        !planned.isEmpty() && planned.last().FileListIndex == index ? planned.last().Path : QString();
+    FJournal.SetState(journalItem, TJournalItemState::Waiting, {}, output, FileInfoItemToJson(item));
+}
+
+void TConvertRun::Probed(int index, const TProbed& file)
 {
     ++FTold;
     if (!file.Added) {
         ++FFailed;
-        FReporter.ItemDone(file.Path, false, QStringLiteral("cannot be read: ") + file.Reason);
+        const QString reason = QStringLiteral("cannot be read: ") + file.Reason;
+        FReporter.ItemDone(file.Path, false, reason);
+        FJournal.SetState(FJournalItems.value(index, index), TJournalItemState::Failed, reason);
         return;
     }
-    FItems << file.Item;
+    // A resumed file keeps the tracks and the trim the list had for it.
+    TFileInfoItem item = file.Item;
+    TFileInfoItem entry;
+    if (FileInfoItemFromJson(FEntryData.value(index), &entry) && entry.FilePath == item.FilePath)
+        item = entry;
+    FItems << item;
+    FItemFiles << index;
     if (FBatch.IsOpen())
-        FBatch.Add(file.Item);
+        AddToBatch(item, index);
     else if (FNeverRefused && FItems.size() >= FKnownFirst && !FBatch.IsRunning())
         Open();
 }
@@ -169,7 +222,7 @@ std::optional<int> TConvertRun::Begin(const TCommandLine& cl)
 {
     TInterrupt& interrupt = *TInterrupt::Instance();
     FProbe.Start(
-        FFiles, [this](int, const TProbed& f) { Probed(f); },
+        FFiles, [this](int index, const TProbed& f) { Probed(index, f); },
         [this, &interrupt] {
             FProbing = false;
             FProbeLoop.quit();
@@ -182,16 +235,20 @@ std::optional<int> TConvertRun::Begin(const TCommandLine& cl)
         return std::nullopt;
     // Every file probed (or Ctrl-C) before the batch could start.
     if (interrupt.Received()) {
+        FJournal.Leave();
         FReporter.Summary(0, FFailed, true);
         return kExitInterrupted;
     }
     if (FItems.isEmpty()) {
+        FJournal.End();
         FReporter.Summary(0, FFailed);
         return kExitFailed;
     }
     const QString refusal = TConversionBatch::Refusal(FSetup.Options, FItems);
-    if (!refusal.isEmpty())
+    if (!refusal.isEmpty()) {
+        FJournal.End();
         return cl.UsageError(refusal);
+    }
     Open();
     FBatch.Close();
     return std::nullopt;
@@ -225,7 +282,9 @@ int TConvertRun::Finish()
 
 int TConvertRun::Interrupted()
 {
+    // Ctrl-C or SIGTERM: what is not done stays in the journal for "durivo-cli resume".
     FBatch.Abandon();
+    FJournal.Leave();
     // Files whose every job had ended well before the stop are there; the others are not.
     QSet<int> done;
     for (const TMyProcess* e : std::as_const(FEncoders))
@@ -268,7 +327,7 @@ int TConvertRun::Report()
 }
 
 // The window's start checks: option combinations, then the output folder. A value: exit with it.
-std::optional<int> CheckStart(TCommandLine& cl, TCliReporter& reporter, TOptionsSnapshot* options)
+std::optional<int> CheckStart(const TCommandLine& cl, TCliReporter& reporter, TOptionsSnapshot* options)
 {
     const TCompatibilityResult checked = CheckCompatibility(*options);
     for (const TCheckMessage& w : checked.Warnings)
@@ -314,6 +373,49 @@ int RunConvert(const QStringList& arguments)
 
     reporter.Begin(QStringLiteral("convert"), int(files.size()));
     TConvertRun run(env, options, files, reporter, cl.IsSet(QStringLiteral("verbose")));
+    run.StartJournal(env.Folders.AppDataFolder);
+    if (const auto exit = run.Begin(cl))
+        return *exit;
+    return run.Finish();
+}
+
+int ResumeConversion(const TCommandLine& cl, std::unique_ptr<TBatchJournal> journal, const TJournalRecord& record)
+{
+    TCliEnvironment env;
+    TOptionsSnapshot defaults;
+    QString error;
+    if (!LoadEnvironment(&env, true))
+        return kExitFailed;
+    if (!LoadStartOptions(env, QString(), &defaults, &error)) {
+        PrintError(error);
+        return kExitFailed;
+    }
+    TOptionsSnapshot options = SnapshotFromIniText(record.Settings, defaults);
+    const QString ffmpeg = env.BatchTools().FFmpeg;
+    const TResumePlan plan = PlanResume(record, [&](const TJournalItem& item) {
+        TFileInfoItem entry;
+        const int expected = FileInfoItemFromJson(item.Data, &entry) ? qMax(0, entry.EndPosition - entry.StartPosition) : 0;
+        return OutputHoldsUp(item.Output, expected, ffmpeg);
+    });
+    for (int i : plan.FoundDone)
+        journal->SetState(i, TJournalItemState::Done, {}, record.Items[i].Output);
+    TCliReporter reporter(cl.Json());
+    if (plan.Items.isEmpty()) {
+        journal->End();
+        reporter.Result(QStringLiteral("Every file of the interrupted batch is done."));
+        return kExitOk;
+    }
+    if (const auto exit = CheckStart(cl, reporter, &options))
+        return *exit;
+    QStringList files;
+    QList<QJsonObject> data;
+    for (int i : plan.Items) {
+        files << record.Items[i].Source;
+        data << record.Items[i].Data;
+    }
+    reporter.Begin(QStringLiteral("resume"), int(files.size()));
+    TConvertRun run(env, options, files, reporter, cl.IsSet(QStringLiteral("verbose")));
+    run.ResumeJournal(std::move(journal), plan.Items, data);
     if (const auto exit = run.Begin(cl))
         return *exit;
     return run.Finish();

@@ -24,6 +24,7 @@ const char kUsage[] =
     "  dub        Replace a video's sound with an audio file\n"
     "  still      Make a video of a picture and an audio file\n"
     "  probe      Show duration, tracks and subtitles of media files\n"
+    "  resume     Run on a batch cut short by a crash, a kill or a power cut\n"
     "\n"
     "'durivo-cli COMMAND --help' tells a command's options. Every command takes --json (one JSON\n"
     "object per line). Exit status: 0 all succeeded, 1 any failed, 2 usage error, 130 interrupted.\n";
@@ -43,6 +44,7 @@ int main(int argc, char* argv[])
         {QStringLiteral("rip"), RunRip},         {QStringLiteral("download"), RunDownload},
         {QStringLiteral("gif"), RunGif},         {QStringLiteral("watermark"), RunWatermark},
         {QStringLiteral("dub"), RunDub},         {QStringLiteral("still"), RunStill},
+        {QStringLiteral("resume"), RunResume},
     };
     const QString command = arguments.value(1);
     if (command == QLatin1String("--help") || command == QLatin1String("-h") || command == QLatin1String("help")) {

@@ -8,6 +8,7 @@
 #include "mainmenu.h"
 #include "messages.h"
 #include "optionscontroller.h"
+#include "resumeoffer.h"
 #include "resultnotifier.h"
 #include "shellservices.h"
 #include "versioncheck.h"
@@ -492,6 +493,21 @@ void TMainForm::AddStartFiles()
         FConverterPage->Conversion()->StartWhenAdded();
 }
 
+// A batch cut short last time is offered, unless this start brought files of its own.
+void TMainForm::OfferResume()
+{
+    if (!FStartArguments.ListFile.isEmpty() || !FStartArguments.OpenedPaths.isEmpty() || FResumeOffer)
+        return;
+    FResumeOffer = new TResumeOffer(this, JournalFolder(FFolders.AppDataFolder), this);
+    FResumeOffer->SetResume(TJournalKind::Conversion,
+                            [this](std::unique_ptr<TBatchJournal> journal, const TJournalRecord& record) {
+                                FFuncPages->setCurrentIndex(fpConverter);
+                                FConverterPage->Conversion()->Resume(std::move(journal), record);
+                            });
+    // After the window is up, so that the question sits on it.
+    QMetaObject::invokeMethod(FResumeOffer, [offer = FResumeOffer] { offer->Offer(); }, Qt::QueuedConnection);
+}
+
 void TMainForm::AddOpenedPaths(const QStringList& paths)
 {
     FConverterPage->Sources()->AddOpenedPaths(paths);
@@ -511,6 +527,7 @@ void TMainForm::FormShow()
     FOptions->UseSourceChkBtnClick();
     FOptions->ApplyCodecOptionsEnabling();
     AddStartFiles();
+    OfferResume();
     FOptions->UpdateSummary();
     AddToLog(liMain, QStringLiteral("Version: ") + FEnv.Branding.Version);
     AddToLog(liMain, QStringLiteral("OS: ") + OperatingSystemName().trimmed());

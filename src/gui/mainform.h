@@ -52,6 +52,8 @@ struct TMainFormEnvironment {
     std::function<void(int exitCode)> Quit;
 };
 
+class TResumeOffer;
+
 class TMainForm : public QMainWindow, public TPageFrame {
     Q_OBJECT
 public:
@@ -96,6 +98,8 @@ public:
     TResultNotifier* ResultNotifier() const { return FResultNotifier; }
     // The long jobs of every page, for the log window.
     TNamedRunners Runners() const;
+    // The offer of an interrupted batch at start (made when the window is first shown).
+    TResumeOffer* ResumeOffer() const { return FResumeOffer; }
 
     void AddToLog(int logId, const QString& msg) override;
     void AppendMainLogRaw(const QString& line) override;
@@ -194,6 +198,8 @@ private:
 
     TLogSink* FLogSink = nullptr;
     std::unique_ptr<TTaskbarProgress> FTaskbar;
+    TResumeOffer* FResumeOffer = nullptr;
+    void OfferResume();
 
     TAboutForm* FAboutForm = nullptr;
     TAddForm* FAddForm = nullptr;

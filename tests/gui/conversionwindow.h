@@ -49,6 +49,8 @@ struct TWindow {
             qFatal("%s", qPrintable(error));
         env.Arguments = QStringList{env.ProgramFolder + QStringLiteral("/durivo")} + arguments;
         env.Quit = [this](int code) { QuitCodes << code; };
+        if (!ForgetKeptFileList())
+            qFatal("cannot remove the kept file list");
         Form = std::make_unique<TMainForm>(std::move(env));
         Add = std::make_unique<TAddForm>(Form.get());
         Form->SetAddForm(Add.get());

@@ -16,3 +16,12 @@ inline bool UsePrivateHome(const QTemporaryDir& home)
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
     return true;
 }
+
+// The main window keeps its file list in the data folder and restores it when it starts. A test
+// window that is to start with an empty list starts without the list an earlier window of the same
+// run left there.
+inline bool ForgetKeptFileList()
+{
+    const QString lists = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Durivo/lists");
+    return qEnvironmentVariableIsSet("XDG_DATA_HOME") && QDir(lists).removeRecursively();
+}

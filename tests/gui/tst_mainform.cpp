@@ -101,6 +101,8 @@ private slots:
         FForm.reset();
         SetMessageHandler(nullptr);
     }
+    // Each window starts with an empty list, whatever an earlier test's window kept.
+    void init() { QVERIFY(ForgetKeptFileList()); }
 
     void pageRules_data()
     {

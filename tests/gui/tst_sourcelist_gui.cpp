@@ -1,11 +1,13 @@
 // The main window's source list with the real probe tools: the ways files get in, the "Please wait"
-// window and its Abort, the list commands, the track pickers and the Properties window.
+// window and its Abort, the list commands, the track pickers, the Properties window, and the list that
+// outlives the window.
 #include "privatehome.h"
 #include "../integration/mediagen.h"
 
 #include "core/app/branding.h"
 #include "core/app/inifile.h"
 #include "core/app/log.h"
+#include "core/media/fileinfojson.h"
 #include "core/media/mediainfoqueries.h"
 #include "core/media/sourcelistmodel.h"
 #include "core/tools/mediainfo.h"
@@ -156,6 +158,7 @@ private slots:
     void dropFiles();
     void openedPathsArgument();
     void properties();
+    void keptList();
 };
 
 void TSourceListGuiTest::initTestCase()
@@ -207,6 +210,7 @@ void TSourceListGuiTest::init()
     FBoxes.clear();
     FAnswer = QMessageBox::Ok;
     QFile::remove(InfoFile());
+    QVERIFY(ForgetKeptFileList());
 }
 
 void TSourceListGuiTest::addFolderInOrder()
@@ -515,6 +519,69 @@ void TSourceListGuiTest::properties()
     QVERIFY(!w.Info->isVisible());
     QCOMPARE(list->topLevelItemCount(), 0);
     QVERIFY(w.Info->ReportLines().isEmpty());
+}
+
+// The list is on disk soon after each change, without the window closing (a crash loses nothing);
+// the next window shows it again with the user's choices and without probing, less the files that
+// went in between.
+void TSourceListGuiTest::keptList()
+{
+    const QString doomed = Media("doomed.mkv");
+    QVERIFY(QFile::copy(Order("b.mkv"), doomed));
+    auto w = std::make_unique<TWindow>();
+    const QString kept = w->Form->Folders().AppDataFolder + QStringLiteral("lists/converter.json");
+    QCOMPARE(w->Sources()->SavedListFile(), kept);
+    w->Sources()->AddFiles({Order("A.mp3"), doomed, Media("tracks.mkv"), Order("c.AVI")});
+    QVERIFY(w->WaitAdded());
+    QCOMPARE(w->Sources()->SourceList()->rowCount(), 4);
+    const auto onDisk = [&] {
+        TFileInfoList items;
+        return ReadFileInfoListFile(kept, &items) ? items : TFileInfoList{};
+    };
+    QTRY_VERIFY(onDisk() == w->Sources()->FMasterFileInfoList());
+
+    // A trim as the range editor leaves it, and a track picked in the picker.
+    TFileInfoItem* trimmed = w->Sources()->SourceList()->Item(3);
+    trimmed->StartPosition = 1;
+    trimmed->EndPosition = 2;
+    trimmed->DurationText = IntegerToTime(1);
+    w->Sources()->SourceList()->ItemChanged(3);
+    w->Select({2});
+    QComboBox* audio = w->Form->ConverterPage()->AudioTracksList();
+    const int picked = 1 - w->Sources()->FMasterFileInfoList()[2].AudioIndex;
+    audio->setCurrentIndex(picked);
+    emit audio->activated(picked);
+    QTRY_VERIFY(onDisk() == w->Sources()->FMasterFileInfoList());
+    QCOMPARE(onDisk()[3].EndPosition, 2);
+    QCOMPARE(onDisk()[2].AudioIndex, picked);
+
+    // A change right before the window closes is written by the close.
+    w->Select({0});
+    w->Trigger("DownMenu");
+    TFileInfoList expected = w->Sources()->FMasterFileInfoList();
+    w->Form->close();
+    QCOMPARE(onDisk(), expected);
+    w.reset();
+
+    QVERIFY(QFile::remove(doomed));
+    expected.removeAt(0);
+    w = std::make_unique<TWindow>();
+    QCOMPARE(w->Sources()->FMasterFileInfoList(), expected);
+    QCOMPARE(w->Sources()->FMasterFileInfoList()[1].AudioIndex, picked);
+    QCOMPARE(w->Sources()->FMasterFileInfoList()[2].EndPosition, 2);
+    VerifyAligned(*w);
+    QVERIFY(!w->Sources()->IsAddingFiles());
+    QVERIFY(w->Finished->isEmpty());
+    const QStringList log = w->Form->LogSink()->TakeBacklog(liMain);
+    QCOMPARE(log.filter(QStringLiteral("] 1 files of the last list are gone.")).size(), 1);
+    QTRY_COMPARE(onDisk(), expected);
+
+    // A resumed batch puts its own entries in place of the list.
+    w->Sources()->RestoreItems({expected[1]});
+    QCOMPARE(w->Paths(), QStringList{expected[1].FilePath});
+    VerifyAligned(*w);
+    QTRY_COMPARE(onDisk(), TFileInfoList{expected[1]});
+    QVERIFY(FBoxes.isEmpty());
 }
 
 QTEST_MAIN(TSourceListGuiTest)

@@ -158,6 +158,7 @@ private slots:
         FQuitCodes.clear();
         FAnswer = QMessageBox::Ok;
         QFile::remove(InfoFile());
+        QVERIFY(ForgetKeptFileList());
     }
 
     void missingTools_data()

@@ -1,4 +1,5 @@
 #include "core/engine/batchjournal.h"
+#include "core/engine/resumeplan.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,9 +19,11 @@ QList<TJournalItem> ThreeItems()
         made.Output = output;
         return made;
     };
-    return {item(QStringLiteral("/media/a b.mkv"), QStringLiteral("/out/a b.avi")),
+    QList<TJournalItem> items{item(QStringLiteral("/media/a b.mkv"), QStringLiteral("/out/a b.avi")),
             item(QStringLiteral("/media/\"quoted\",\nline.mkv"), {}),
             item(QStringLiteral("/media/c.mkv"), QStringLiteral("/out/c.avi"))};
+    items[0].Data = QJsonObject{{QStringLiteral("trim"), 12}};
+    return items;
 }
 
 QByteArray ReadAll(const QString& path)
@@ -48,6 +51,7 @@ private slots:
     void deadProcessLeavesAnInterruptedBatch();
     void oneClaimPerJournal();
     void fullDiskIsReported();
+    void resumeRunsWhatIsNotDone();
 };
 
 void TBatchJournalTest::recordsStatesAndReadsThemBack()
@@ -59,7 +63,8 @@ void TBatchJournalTest::recordsStatesAndReadsThemBack()
                             ThreeItems(), &error), qPrintable(error));
     QVERIFY(journal.SetState(0, TJournalItemState::Running));
     QVERIFY(journal.SetState(0, TJournalItemState::Done));
-    QVERIFY(journal.SetState(1, TJournalItemState::Running, {}, QStringLiteral("/out/\"quoted\",\nline.avi")));
+    QVERIFY(journal.SetState(1, TJournalItemState::Running, {}, QStringLiteral("/out/\"quoted\",\nline.avi"),
+                             QJsonObject{{QStringLiteral("trim"), 3}}));
     QVERIFY(journal.SetState(2, TJournalItemState::Failed, QStringLiteral("Output is too short")));
 
     TJournalRecord record;
@@ -72,6 +77,9 @@ void TBatchJournalTest::recordsStatesAndReadsThemBack()
     QCOMPARE(record.Items[1].State, TJournalItemState::Running);
     QCOMPARE(record.Items[1].Source, ThreeItems()[1].Source);
     QCOMPARE(record.Items[1].Output, QStringLiteral("/out/\"quoted\",\nline.avi"));
+    // Data from the header, and from a later change.
+    QCOMPARE(record.Items[0].Data.value(QStringLiteral("trim")).toInt(), 12);
+    QCOMPARE(record.Items[1].Data.value(QStringLiteral("trim")).toInt(), 3);
     QCOMPARE(record.Items[2].State, TJournalItemState::Failed);
     QCOMPARE(record.Items[2].Reason, QStringLiteral("Output is too short"));
     QCOMPARE(record.Items[2].Output, QStringLiteral("/out/c.avi"));
@@ -243,6 +251,42 @@ void TBatchJournalTest::fullDiskIsReported()
     TBatchJournal none;
     QVERIFY(!none.Create(QStringLiteral("/dev/full/journals"), TJournalKind::Conversion, {}, ThreeItems(), &error));
     QVERIFY(!error.isEmpty());
+}
+
+void TBatchJournalTest::resumeRunsWhatIsNotDone()
+{
+    // Each item: its state and whether its recorded output is there and holds up.
+    struct TCase {
+        TJournalItemState State;
+        bool HasOutput;
+        bool Passes;
+        const char* Expected; // "skip", "run", "found"
+    };
+    const QList<TCase> cases{
+        {TJournalItemState::Done, true, true, "skip"},
+        {TJournalItemState::Done, true, false, "run"},     // gone or damaged since
+        {TJournalItemState::Waiting, false, false, "run"},
+        {TJournalItemState::Waiting, true, false, "run"},
+        {TJournalItemState::Running, true, true, "found"}, // renamed just before the batch died
+        {TJournalItemState::Waiting, true, true, "found"},
+        {TJournalItemState::Failed, true, true, "run"},    // its name holds someone else's file
+        {TJournalItemState::Failed, true, false, "run"},
+    };
+    TJournalRecord record;
+    for (int i = 0; i < cases.size(); ++i)
+        record.Items << TJournalItem{QStringLiteral("/m/%1.mkv").arg(i),
+                                     cases[i].HasOutput ? QStringLiteral("/o/%1.avi").arg(i) : QString(),
+                                     cases[i].State, {}, {}};
+    const TResumePlan plan = PlanResume(record, [&](const TJournalItem& item) {
+        return cases[record.Items.indexOf(item)].Passes;
+    });
+    for (int i = 0; i < cases.size(); ++i) {
+        const QByteArray got = plan.Items.contains(i) ? "run" : plan.FoundDone.contains(i) ? "found" : "skip";
+        QVERIFY2(got == cases[i].Expected, qPrintable(QStringLiteral("item %1: %2").arg(i).arg(QString::fromLatin1(got))));
+    }
+    record.Items.resize(12);
+    QCOMPARE(InterruptedBatchQuestion(record, 8),
+             QStringLiteral("The last conversion was interrupted: 8 of 12 files are not done. Resume it?"));
 }
 
 QTEST_GUILESS_MAIN(TBatchJournalTest)

@@ -1,7 +1,9 @@
 // The source list without widgets: list items from probe results, the default-language choice,
-// the track pickers, accepted files, folder searches, list files, and the list model's commands.
+// the track pickers, accepted files, folder searches, list files, the list model's commands, and list
+// entries as JSON.
 
 #include "core/media/fileinfoitem.h"
+#include "core/media/fileinfojson.h"
 #include "core/media/mediainfoqueries.h"
 #include "core/media/sourcefiles.h"
 #include "core/media/sourcelistmodel.h"
@@ -10,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
+#include <QJsonDocument>
 #include <QSet>
 #include <QSignalSpy>
 #include <QStringEncoder>
@@ -86,6 +89,11 @@ private slots:
     void modelSelectionCommands();
     void modelColumns();
     void propertiesRows();
+
+    void itemJsonRoundTrip();
+    void itemJsonKeys_data();
+    void itemJsonKeys();
+    void listFileStore();
 };
 
 void TestSourceList::defaultLanguage_data()
@@ -622,6 +630,126 @@ void TestSourceList::propertiesRows()
                       { "Video", "" },
                       { "Format", "AVC" } }));
     QVERIFY(MediaInfoReportRows(QString()).isEmpty());
+}
+
+// Every field set away from its default, with text that JSON must escape and fractions that must
+// survive the text form.
+TFileInfoItem RichItem()
+{
+    TFileInfoItem item;
+    item.FFMmpegVideoID = 2;
+    item.MEncoderVideoID = 1;
+    item.SubtitleFiles = {"/media/a \"b\".srt", "/media/a.ass"};
+    item.SubtitleIndex = 1;
+    item.SubtitleDelay = -0.1;
+    item.SubtitleTracks = {"FRE, SUBTITLE (SRT)", "ENG, FORCED"};
+    item.SubtitleTrackIndex = 1;
+    item.SubtitleTrackIndexes = {3, 7};
+    item.SelectedSubtitleType = TSubtitleType::subfile;
+    item.AudioTracks = {"ENG, AC3, 48000 HZ", "GER, MP3, 44100 HZ"};
+    item.AudioIndex = 1;
+    item.AudioIDs = {1, 4};
+    item.AudioMencoderIDs = {0, 2};
+    item.AudioExtensions = {".ac3", ""};
+    item.AudioDelay = 0.3;
+    item.StartPosition = 12;
+    item.EndPosition = 95;
+    item.ConstDuration = 3725;
+    item.FilePath = QStringLiteral("/media/Film \u00e9t\u00e9 \\ 1.mkv");
+    item.FileDate.CreateDate = QDateTime(QDate(2024, 3, 31), QTime(1, 59, 58, 123));
+    item.FileDate.ModifiedDate = QDateTime(QDate(2025, 10, 26), QTime(23, 0, 1, 999));
+    item.DurationText = QStringLiteral("00:01:23");
+    return item;
+}
+
+void TestSourceList::itemJsonRoundTrip()
+{
+    const TFileInfoItem item = RichItem();
+    // Through the text form, as the list file holds it.
+    const QByteArray text = QJsonDocument(FileInfoItemToJson(item)).toJson();
+    TFileInfoItem back;
+    QVERIFY(FileInfoItemFromJson(QJsonDocument::fromJson(text).object(), &back));
+    QVERIFY2(back == item, text.constData());
+    QCOMPARE(back.FileDate.CreateDate.timeSpec(), Qt::LocalTime);
+
+    // A default item (no tracks, no dates) comes back as it went.
+    TFileInfoItem plain;
+    plain.FilePath = QStringLiteral("/a.mp3");
+    QVERIFY(FileInfoItemFromJson(FileInfoItemToJson(plain), &back));
+    QVERIFY(back == plain);
+}
+
+void TestSourceList::itemJsonKeys_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("entry");
+    QTest::addColumn<int>("audioIndex");
+    QTest::addColumn<int>("end");
+    QTest::newRow("empty object") << QByteArray("{}") << false << -1 << 0;
+    QTest::newRow("empty path") << QByteArray(R"({"path": "", "end": 5})") << false << -1 << 0;
+    QTest::newRow("path only: defaults") << QByteArray(R"({"path": "/a.mkv"})") << true << -1 << 0;
+    QTest::newRow("unknown keys ignored")
+        << QByteArray(R"({"path": "/a.mkv", "audioIndex": 2, "end": 9, "chapters": [1, 2], "x": {}})") << true << 2 << 9;
+    QTest::newRow("wrong types keep defaults")
+        << QByteArray(R"({"path": "/a.mkv", "audioIndex": "2", "end": null, "audioIds": 3})") << true << -1 << 0;
+}
+
+void TestSourceList::itemJsonKeys()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(bool, entry);
+    QFETCH(int, audioIndex);
+    QFETCH(int, end);
+    TFileInfoItem item;
+    item.AudioIndex = 5; // untouched when refused
+    QCOMPARE(FileInfoItemFromJson(QJsonDocument::fromJson(json).object(), &item), entry);
+    if (!entry) {
+        QCOMPARE(item.AudioIndex, 5);
+        return;
+    }
+    TFileInfoItem expected;
+    expected.FilePath = QStringLiteral("/a.mkv");
+    expected.AudioIndex = audioIndex;
+    expected.EndPosition = end;
+    QVERIFY(item == expected);
+}
+
+void TestSourceList::listFileStore()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("lists/converter.json"); // the folder is made on the first write
+    TFileInfoItem second;
+    second.FilePath = QStringLiteral("/b.mp3");
+    const TFileInfoList items{RichItem(), second};
+    QString error;
+    QVERIFY2(WriteFileInfoListFile(path, items, &error), qPrintable(error));
+    TFileInfoList back{second};
+    QVERIFY2(ReadFileInfoListFile(path, &back, &error), qPrintable(error));
+    QVERIFY(back == items);
+
+    // Elements that are no entry are left out; the rest keep their order.
+    QVERIFY(WriteFile(path, R"([{"path": "/1"}, 7, {}, {"path": "/2"}])"));
+    QVERIFY(ReadFileInfoListFile(path, &back));
+    QCOMPARE(back.size(), 2);
+    QCOMPARE(back[1].FilePath, QStringLiteral("/2"));
+
+    // No file: an empty list. Broken text or no array: refused with a reason, nothing read.
+    QVERIFY(ReadFileInfoListFile(dir.filePath("none.json"), &back));
+    QVERIFY(back.isEmpty());
+    for (const QByteArray& broken : {QByteArray(R"([{"path": "/1"})"), QByteArray(R"({"path": "/1"})")}) {
+        back = items;
+        error.clear();
+        QVERIFY(WriteFile(path, broken));
+        QVERIFY(!ReadFileInfoListFile(path, &back, &error));
+        QVERIFY(back.isEmpty());
+        QVERIFY(!error.isEmpty());
+    }
+
+    // A folder that cannot be made: refused, and the file it would hold is not there.
+    QVERIFY(WriteFile(dir.filePath("plain")));
+    error.clear();
+    QVERIFY(!WriteFileInfoListFile(dir.filePath("plain/converter.json"), items, &error));
+    QVERIFY(!error.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestSourceList)

@@ -118,6 +118,9 @@ bool ApplyLine(const QJsonObject& line, TJournalRecord* record)
     const QString output = line.value(QStringLiteral("output")).toString();
     if (!output.isEmpty())
         item.Output = output;
+    const QJsonObject data = line.value(QStringLiteral("data")).toObject();
+    if (!data.isEmpty())
+        item.Data = data;
     return true;
 }
 
@@ -233,13 +236,16 @@ bool TBatchJournal::WriteLine(const QByteArray& line, bool sync)
     return ok;
 }
 
-bool TBatchJournal::SetState(int item, TJournalItemState state, const QString& reason, const QString& output)
+bool TBatchJournal::SetState(int item, TJournalItemState state, const QString& reason, const QString& output,
+                             const QJsonObject& data)
 {
     QJsonObject line{{QStringLiteral("item"), item}, {QStringLiteral("state"), StateName(state)}};
     if (!reason.isEmpty())
         line.insert(QStringLiteral("reason"), reason);
     if (!output.isEmpty())
         line.insert(QStringLiteral("output"), output);
+    if (!data.isEmpty())
+        line.insert(QStringLiteral("data"), data);
     const bool sync = state == TJournalItemState::Done || state == TJournalItemState::Failed;
     return WriteLine(Line(line), sync);
 }

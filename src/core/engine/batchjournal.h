@@ -29,7 +29,7 @@ struct TJournalItem {
     TJournalItemState State = TJournalItemState::Waiting;
     QString Reason;  // why it failed
     // What the kind needs to run the item again (a list entry's streams and trim, a title's choices, a
-    // download row's format); the header carries it, changes never do.
+    // download row's format): from the header, or a later change that brings it.
     QJsonObject Data;
 
     friend bool operator==(const TJournalItem&, const TJournalItem&) = default;
@@ -68,7 +68,9 @@ public:
 
     // An item changed. Done and Failed reach the disk before the call returns (fsync); Running does not.
     // False when it could not be written (the first error stays in LastError).
-    bool SetState(int item, TJournalItemState state, const QString& reason = {}, const QString& output = {});
+    // data, when given, replaces the item's data (an entry read after the journal was started).
+    bool SetState(int item, TJournalItemState state, const QString& reason = {}, const QString& output = {},
+                  const QJsonObject& data = {});
     // The batch is over (done, failed or stopped by the user): the end line, then the file and its lock go.
     bool End();
     // Leaves the journal as it is and lets go of its lock (a batch that will be resumed later).

@@ -32,6 +32,7 @@ bool TJournalRecorder::Start(TTaskRunner* runner, const QString& folder, TJourna
     }
     FJournal = std::move(journal);
     FMap.clear();
+    FMapped = false;
     Attach(runner);
     return true;
 }
@@ -41,7 +42,15 @@ void TJournalRecorder::Resume(TTaskRunner* runner, std::unique_ptr<TBatchJournal
     Leave();
     FJournal = std::move(journal);
     FMap = itemMap;
+    FMapped = true;
     Attach(runner);
+}
+
+void TJournalRecorder::SetState(int journalItem, TJournalItemState state, const QString& reason, const QString& output,
+                                const QJsonObject& data)
+{
+    if (FJournal && FJournal->IsOpen())
+        Write(FJournal->SetState(journalItem, state, reason, output, data));
 }
 
 void TJournalRecorder::Attach(TTaskRunner* runner)
@@ -76,7 +85,7 @@ int TJournalRecorder::JournalItem(int runnerItem) const
 {
     if (!FJournal || !FJournal->IsOpen() || runnerItem < 0)
         return -1;
-    if (FMap.isEmpty())
+    if (!FMapped)
         return runnerItem;
     return runnerItem < FMap.size() ? FMap[runnerItem] : -1;
 }

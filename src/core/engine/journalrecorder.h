@@ -26,6 +26,15 @@ public:
     // Goes on with a claimed interrupted journal; runner item i is journal item itemMap[i] (the items
     // that were not done, in journal order).
     void Resume(TTaskRunner* runner, std::unique_ptr<TBatchJournal> journal, const QList<int>& itemMap);
+    // For a run whose items come in steps: the runner's next item is journal item journalItem.
+    void AddMapping(int journalItem) { FMap << journalItem; FMapped = true; }
+    // Writes a state the runner does not report (an item that never reached the runner, an output's
+    // planned name).
+    void SetState(int journalItem, TJournalItemState state, const QString& reason = {}, const QString& output = {},
+                  const QJsonObject& data = {});
+
+    // The run is over without the runner saying so (nothing could start): the end line.
+    void End() { OnFinished(); }
     // The run is not over but will not go on here (the window closes): the journal stays for a resume.
     void Leave();
     bool IsRecording() const { return FJournal && FJournal->IsOpen(); }
@@ -43,7 +52,8 @@ private:
 
     QPointer<TTaskRunner> FRunner;
     std::unique_ptr<TBatchJournal> FJournal;
-    QList<int> FMap; // empty: identity
+    QList<int> FMap;
+    bool FMapped = false; // false: runner item i is journal item i
     QList<QMetaObject::Connection> FConnections;
     bool FReported = false;
 };

@@ -18,6 +18,8 @@ struct TFileDatePair
 {
     QDateTime CreateDate; // local time
     QDateTime ModifiedDate; // local time
+
+    friend bool operator==(const TFileDatePair&, const TFileDatePair&) = default;
 };
 
 // One file of the source list: what the probe learned and the user's per-file choices.
@@ -56,6 +58,8 @@ struct TFileInfoItem
     QString SelectedSubtitleFile() const;
     // MPlayer id of the chosen embedded track; empty when outside.
     QString SelectedSubtitleTrack() const;
+
+    friend bool operator==(const TFileInfoItem&, const TFileInfoItem&) = default;
 };
 
 using TFileInfoList = QList<TFileInfoItem>;

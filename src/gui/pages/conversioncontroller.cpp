@@ -17,6 +17,9 @@
 #include "core/app/runenvironment.h"
 #include "core/engine/batchsetup.h"
 #include "core/engine/conversionbatch.h"
+#include "core/engine/journalrecorder.h"
+#include "core/engine/resumeplan.h"
+#include "core/media/fileinfojson.h"
 #include "core/engine/myprocess.h"
 #include "core/engine/progresslist.h"
 #include "core/options/optionitems.h"
@@ -40,6 +43,13 @@ const QString kErrorCaption = QStringLiteral("Error");
 
 } // namespace
 
+// An interrupted batch that runs on: the options it ran with, its journal, the journal item of each file.
+struct TConversionController::TResumeStart {
+    TOptionsSnapshot Options;
+    std::unique_ptr<TBatchJournal> Journal;
+    QList<int> Items;
+};
+
 TConversionController::TConversionController(TPageFrame* frame, TConverterPage* page, TSourceListController* sources,
                                              const QList<TMyProcess*>& encoders)
     : QObject(page)
@@ -51,6 +61,7 @@ TConversionController::TConversionController(TPageFrame* frame, TConverterPage* 
     // The batch's processes write their rows from the start; the view that shows them comes later.
     , FProgressListModel(new TProgressListModel(this))
     , FBatch(new TConversionBatch(encoders, this))
+    , FJournal(new TJournalRecorder(this))
 {
     FPositionTimer->setInterval(500);
     FTimer->setInterval(1000);
@@ -65,6 +76,7 @@ TConversionController::~TConversionController() = default;
 
 void TConversionController::ConnectBatch()
 {
+    connect(FJournal, &TJournalRecorder::WriteFailed, this, [this](const QString& text) { FFrame->AddToLog(liMain, text); });
     connect(FBatch, &TConversionBatch::LogLine, this, [this](const QString& line) { FFrame->AddToLog(liMain, line); });
     connect(FBatch, &TConversionBatch::RawLogLine, this, [this](const QString& line) { FFrame->AppendMainLogRaw(line); });
     connect(FBatch, &TConversionBatch::CommandLine, this,
@@ -185,9 +197,8 @@ void TConversionController::RemoveMissingFiles()
     }
 }
 
-bool TConversionController::PrepareOutputFolder()
+bool TConversionController::PrepareOutputFolder(const TMainOptions& main)
 {
-    const TMainOptions main = FFrame->GatherMainOptions();
     if (main.SameAsSource)
         return true;
     const QString folder = main.OutputFolder.trimmed();
@@ -233,7 +244,7 @@ void TConversionController::ShowWait(bool shown)
 }
 
 // The jobs of every file; the batch reads this one snapshot from here to its end.
-void TConversionController::PlanBatch(const TOptionsSnapshot& options)
+void TConversionController::PlanBatch(const TOptionsSnapshot& options, bool showTwoPass)
 {
     const TBatchSetup setup = MakeBatchSetup(SharedRunEnvironment(FFrame->ToolPaths(), FFrame->Folders()), options,
                                              FSources->FMasterFileInfoList());
@@ -245,6 +256,8 @@ void TConversionController::PlanBatch(const TOptionsSnapshot& options)
                                      + u')');
         wait->StatusLabel()->repaint();
     });
+    if (!showTwoPass)
+        return;
     TMainOptions main = FFrame->GatherMainOptions();
     main.TwoPass = FBatch->BatchPlan().LastTwoPass;
     FFrame->ApplyMainOptions(main);
@@ -252,22 +265,67 @@ void TConversionController::PlanBatch(const TOptionsSnapshot& options)
 
 void TConversionController::StartBtnClick()
 {
+    StartBatch(nullptr);
+}
+
+void TConversionController::Resume(std::unique_ptr<TBatchJournal> journal, const TJournalRecord& record)
+{
+    if (!CanStart()) {
+        FFrame->AddToLog(liMain, QStringLiteral("The interrupted batch stays for later: a conversion runs."));
+        return;
+    }
+    auto resume = std::make_unique<TResumeStart>();
+    resume->Options = SnapshotFromIniText(record.Settings, FFrame->GatherOptions());
+    const QString ffmpeg = FFrame->ToolPaths().FFMpegPath;
+    const TResumePlan plan = PlanResume(record, [&](const TJournalItem& item) {
+        TFileInfoItem entry;
+        const int expected = FileInfoItemFromJson(item.Data, &entry) ? qMax(0, entry.EndPosition - entry.StartPosition) : 0;
+        return OutputHoldsUp(item.Output, expected, ffmpeg);
+    });
+    for (int i : plan.FoundDone)
+        journal->SetState(i, TJournalItemState::Done, {}, record.Items[i].Output);
+    TFileInfoList entries;
+    for (int i : plan.Items) {
+        TFileInfoItem entry;
+        const QString& source = record.Items[i].Source;
+        if (!FileInfoItemFromJson(record.Items[i].Data, &entry) || !QFileInfo::exists(source)) {
+            FFrame->AddToLog(liMain, QStringLiteral("Not resumed: ") + source + QStringLiteral(" is gone."));
+            journal->SetState(i, TJournalItemState::Failed, QStringLiteral("the source is gone"));
+            continue;
+        }
+        entries << entry;
+        resume->Items << i;
+    }
+    if (entries.isEmpty()) {
+        journal->End();
+        FFrame->AddToLog(liMain, QStringLiteral("Every file of the interrupted batch is done."));
+        return;
+    }
+    FSources->RestoreItems(entries);
+    resume->Journal = std::move(journal);
+    StartBatch(std::move(resume));
+}
+
+void TConversionController::StartBatch(std::unique_ptr<TResumeStart> resume)
+{
     if (!CanStart())
         return;
     FFrame->EnsureLateWindows(); // the batch reads Settings and Filters and logs to the log window
-    if (!FFrame->RunCompatibilityChecks())
+    // A resumed batch runs with the options that passed these checks when it started.
+    if (!resume && !FFrame->RunCompatibilityChecks())
         return;
     const TWorkingFolders& folders = FFrame->Folders();
     QDir().mkpath(folders.AppDataFolder + QStringLiteral("Script/"));
     RemoveMissingFiles();
     QDir().mkpath(folders.LogFolder);
-    if (FSources->SourceList()->Count() == 0 || FFrame->GatherMainOptions().OutputFolder.trimmed().isEmpty())
+    const TMainOptions main = resume ? resume->Options.Main : FFrame->GatherMainOptions();
+    if (FSources->SourceList()->Count() == 0 || main.OutputFolder.trimmed().isEmpty())
         return;
-    if (!PrepareOutputFolder())
+    if (!PrepareOutputFolder(main))
         return;
     if (TSettingsForm* settings = FFrame->SettingsForm())
         settings->WaitForFonts(); // read at start-up; normally there long before
-    const TOptionsSnapshot options = FFrame->GatherOptions();
+    const TOptionsSnapshot options = resume ? resume->Options : FFrame->GatherOptions();
     if (RefusedCombination(options))
         return;
 
@@ -277,12 +335,12 @@ void TConversionController::StartBtnClick()
     FFrame->TrayIcon()->hide();
     FProgressListModel->Clear();
     FTimePassed = 0;
-    PlanBatch(options);
+    PlanBatch(options, !resume);
     if (FFrame->IsClosing()) { // the window was closed while the lines were built
         ShowWait(false);
         return;
     }
-    view->SetSummary(BuildOptionSummary(FFrame->GatherOptions(), skProgress));
+    view->SetSummary(BuildOptionSummary(options, skProgress));
     if (FBatch->TotalJobs() == 0) {
         ShowWait(false);
         return;
@@ -291,10 +349,29 @@ void TConversionController::StartBtnClick()
     const TLogForm* logs = FFrame->LogForm();
     if (!logs || !logs->MainLog()->Lines().isEmpty())
         FFrame->AddToLog(liMain, QString());
+    StartJournal(options, std::move(resume));
     FBatch->Start();
     FFrame->ShowTrayIcon();
     ShowWait(false);
     BeginConvertingView();
+}
+
+// The batch's journal: a new one, or the interrupted batch's own.
+void TConversionController::StartJournal(const TOptionsSnapshot& options, std::unique_ptr<TResumeStart> resume)
+{
+    if (resume) {
+        FJournal->Resume(FBatch, std::move(resume->Journal), resume->Items);
+        return;
+    }
+    const TFileInfoList& files = FBatch->Setup().Files;
+    QList<TJournalItem> items;
+    for (int i = 0; i < files.size(); ++i)
+        items << TJournalItem{files[i].FilePath, {}, TJournalItemState::Waiting, {}, FileInfoItemToJson(files[i])};
+    for (const TFileToCheck& f : FBatch->OutputsToCheck())
+        if (f.FileListIndex >= 0 && f.FileListIndex < items.size())
+            items[f.FileListIndex].Output = f.Path;
+    FJournal->Start(FBatch, JournalFolder(FFrame->Folders().AppDataFolder), TJournalKind::Conversion,
+                    SnapshotIniText(options), items);
 }
 
 void TConversionController::BeginConvertingView()
@@ -367,6 +444,7 @@ void TConversionController::Abandon()
         FPositionTimer->stop();
         FPage->ReportBusy(false);
     }
+    FJournal->Leave(); // what is not done stays for the next start
     FBatch->Abandon();
     if (running)
         emit ConversionStopped();

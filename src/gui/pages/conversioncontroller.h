@@ -4,11 +4,16 @@
 #include <QList>
 #include <QObject>
 
+#include <memory>
+
 class QTimer;
 
 namespace durivo {
 
+class TBatchJournal;
 class TConversionBatch;
+class TJournalRecorder;
+struct TJournalRecord;
 class TConversionView;
 class TConverterPage;
 class TMyProcess;
@@ -27,6 +32,9 @@ public:
 
     // Start: the checks, the jobs of every file on up to 16 processes, the conversion view.
     void StartBtnClick();
+    // Runs an interrupted batch on: its files that are not done replace the list and start with the
+    // options it ran with, recorded in its journal.
+    void Resume(std::unique_ptr<TBatchJournal> journal, const TJournalRecord& record);
     // Start once the files being added are in ("runasap").
     void StartWhenAdded();
     // "Stop" of the conversion view: asks, then stops the batch.
@@ -60,13 +68,17 @@ signals:
     void ConversionStopped();
 
 private:
+    struct TResumeStart;
+    void StartBatch(std::unique_ptr<TResumeStart> resume);
+    void StartJournal(const TOptionsSnapshot& options, std::unique_ptr<TResumeStart> resume);
     void ConnectBatch();
     bool CanStart() const;
     void RemoveMissingFiles();
-    bool PrepareOutputFolder();
+    bool PrepareOutputFolder(const TMainOptions& main);
     bool RefusedCombination(const TOptionsSnapshot& options);
     void ShowWait(bool shown);
-    void PlanBatch(const TOptionsSnapshot& options);
+    // showTwoPass: the two-pass box shows what the last file got (a resumed batch leaves the window as it is).
+    void PlanBatch(const TOptionsSnapshot& options, bool showTwoPass);
     void BeginConvertingView();
     void BatchChecking();
     void BatchFinished(int failed);
@@ -83,6 +95,7 @@ private:
     QTimer* FTimer;
     TProgressListModel* FProgressListModel;
     TConversionBatch* FBatch;
+    TJournalRecorder* FJournal;
     TConversionView* FConversionView = nullptr;
     int FPostEncodeAction = 0; // paNothing; the conversion view's choice once it exists
     int FTimePassed = 0;

@@ -62,14 +62,22 @@ TNamedRunners TConverterPage::Runners() const
     return runners;
 }
 
+// The first settings come with the window's start, and so does the list of the last run.
 void TConverterPage::ApplySettings(const TMainOptions& options)
 {
     FSources->SetLastOpenedDir(options.LastDir);
+    FSources->RestoreSavedList();
 }
 
 void TConverterPage::GatherSettings(TMainOptions& options) const
 {
     options.LastDir = FSources->LastOpenedDir();
+}
+
+void TConverterPage::Close()
+{
+    TPageController::Close();
+    FSources->SaveListNow();
 }
 
 void TConverterPage::ReportProgress(int percent)

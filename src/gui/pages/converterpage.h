@@ -28,6 +28,7 @@ public:
     TNamedRunners Runners() const override;
     void ApplySettings(const TMainOptions& options) override;
     void GatherSettings(TMainOptions& options) const override;
+    void Close() override;
     void Resized() override;
 
     TSourceListController* Sources() const { return FSources; }

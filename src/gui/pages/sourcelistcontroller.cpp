@@ -10,6 +10,7 @@
 
 #include "core/app/inifile.h"
 #include "core/app/log.h"
+#include "core/media/fileinfojson.h"
 #include "core/media/openedpaths.h"
 #include "core/media/probequeue.h"
 #include "core/media/sourcefiles.h"
@@ -32,6 +33,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
 
@@ -41,6 +43,8 @@ namespace {
 
 // At most this many problems are listed in the box at the end of an add (all go to the main log).
 constexpr int kShownProblems = 10;
+// A burst of changes (the rows of an add, a move held down) is written once, this long after it began.
+constexpr int kSaveDelayMs = 300;
 
 // The dialog filter as written in the design ("Name|*.a;*.b|Name|...") in the file dialog's form.
 QString FileDialogFilter(const QString& designFilter)
@@ -71,10 +75,21 @@ TSourceListController::TSourceListController(TPageFrame* frame, TConverterPage* 
     , FFrame(frame)
     , FPage(page)
     , FSourceList(new TSourceListModel(this))
+    , FSaveTimer(new QTimer(this))
 {
+    FSaveTimer->setSingleShot(true);
+    FSaveTimer->setInterval(kSaveDelayMs);
+    connect(FSaveTimer, &QTimer::timeout, this, [this] { SaveListNow(); });
+    WatchListChanges();
 }
 
-TSourceListController::~TSourceListController() = default;
+// A change still waiting for its timer is not lost with a window that goes without closing.
+// Quietly: the frame is gone by now.
+TSourceListController::~TSourceListController()
+{
+    if (FSavePending)
+        WriteSavedList();
+}
 
 void TSourceListController::Connect()
 {
@@ -327,6 +342,72 @@ TProbeQueue* TSourceListController::ProbeQueue()
     return FProbeQueue;
 }
 
+// ---------------------------------------------------------------- the kept list
+
+void TSourceListController::WatchListChanges()
+{
+    const TSourceListModel* m = FSourceList;
+    connect(m, &QAbstractItemModel::rowsInserted, this, [this] { ListChanged(); });
+    connect(m, &QAbstractItemModel::rowsRemoved, this, [this] { ListChanged(); });
+    connect(m, &QAbstractItemModel::rowsMoved, this, [this] { ListChanged(); });
+    connect(m, &QAbstractItemModel::modelReset, this, [this] { ListChanged(); });
+    connect(m, &QAbstractItemModel::layoutChanged, this, [this] { ListChanged(); });
+    connect(m, &QAbstractItemModel::dataChanged, this, [this] { ListChanged(); });
+}
+
+void TSourceListController::ListChanged()
+{
+    // Before the kept list is read, a write would replace it.
+    if (FSavedListFile.isEmpty())
+        return;
+    FSavePending = true;
+    if (!FSaveTimer->isActive())
+        FSaveTimer->start();
+}
+
+bool TSourceListController::WriteSavedList(QString* error)
+{
+    FSavePending = false;
+    FSaveTimer->stop();
+    return WriteFileInfoListFile(FSavedListFile, FMasterFileInfoList(), error);
+}
+
+void TSourceListController::SaveListNow()
+{
+    if (!FSavePending)
+        return;
+    QString error;
+    if (WriteSavedList(&error))
+        FSaveFailed = false;
+    else if (!std::exchange(FSaveFailed, true))
+        FFrame->AddToLog(liMain, QStringLiteral("Cannot write the file list to %1: %2").arg(FSavedListFile, error));
+}
+
+void TSourceListController::RestoreSavedList()
+{
+    if (!FSavedListFile.isEmpty())
+        return;
+    FSavedListFile = FFrame->Folders().AppDataFolder + QStringLiteral("lists/converter.json");
+    TFileInfoList items;
+    QString error;
+    if (!ReadFileInfoListFile(FSavedListFile, &items, &error))
+        FFrame->AddToLog(liMain, QStringLiteral("Cannot read the last file list %1: %2").arg(FSavedListFile, error));
+    const qsizetype gone = items.removeIf([](const TFileInfoItem& item) { return !QFileInfo(item.FilePath).isFile(); });
+    if (gone > 0)
+        FFrame->AddToLog(liMain, QStringLiteral("%1 files of the last list are gone.").arg(gone));
+    if (!items.isEmpty())
+        RestoreItems(items + FMasterFileInfoList());
+}
+
+void TSourceListController::RestoreItems(const TFileInfoList& items)
+{
+    FSourceList->Clear();
+    for (const TFileInfoItem& item : items)
+        FSourceList->Append(item);
+    if (FFileList)
+        RefreshTrackPickers();
+}
+
 void TSourceListController::BeginAdding()
 {
     if (FAdding)
@@ -495,9 +576,11 @@ void TSourceListController::RefreshTrackPickers()
 
 void TSourceListController::AudioTracksListChange()
 {
-    if (TFileInfoItem* item = FSourceList->Item(SelectedFileIndex()))
+    if (TFileInfoItem* item = FSourceList->Item(SelectedFileIndex())) {
         ApplyAudioPick(*item, FAudioTracksList->currentIndex(), FAudioTracksList->count(),
                        FAudioTracksList->currentText());
+        ListChanged();
+    }
 }
 
 void TSourceListController::SubtitleTypesListChange()
@@ -508,13 +591,16 @@ void TSourceListController::SubtitleTypesListChange()
     const int kind = FSubtitleTypesList->currentIndex();
     FillSubtitlePicker(SubtitlePickerEntries(*item, kind), kind, SubtitlePickerSelection(*item, kind));
     ApplySubtitleTypePick(*item, kind);
+    ListChanged();
 }
 
 void TSourceListController::SubtitleTracksListChange()
 {
-    if (TFileInfoItem* item = FSourceList->Item(SelectedFileIndex()))
+    if (TFileInfoItem* item = FSourceList->Item(SelectedFileIndex())) {
         ApplySubtitlePick(*item, FSubtitleTypesList->currentIndex(), FSubtitleTracksList->currentIndex(),
                           FSubtitleTracksList->count());
+        ListChanged();
+    }
 }
 
 } // namespace durivo

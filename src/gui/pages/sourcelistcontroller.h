@@ -9,6 +9,7 @@ class QAction;
 class QComboBox;
 class QEvent;
 class QMenu;
+class QTimer;
 class QTreeView;
 
 namespace durivo {
@@ -74,6 +75,19 @@ public:
 
     // "Default audio/subtitle track language" as the Settings window last saved them in info.dat.
     TDefaultLanguages DefaultLanguages() const;
+    // The list outlives the window: it is kept in the application-data folder (lists/converter.json),
+    // written shortly after each change and when the window closes, and read when the window starts.
+    // Reads the kept list (once; later calls do nothing). Entries whose file is gone are dropped and
+    // the log says how many; the others come back as they were, without a new probe, before any rows
+    // already in the list. Changes are written from then on.
+    void RestoreSavedList();
+    // Puts the given entries into the list in place of its rows (a resumed batch).
+    void RestoreItems(const TFileInfoList& items);
+    // Writes a change that is not yet written now.
+    void SaveListNow();
+    // Where the list is kept; empty until RestoreSavedList ran.
+    const QString& SavedListFile() const { return FSavedListFile; }
+
     // The list's pop-up menu entry that opens the preview (the player panel handles it).
     QAction* PreviewPopupAction() const { return FPreviewPopupAction; }
 
@@ -97,6 +111,10 @@ private:
     void MaybeEndAdding();
     void ShowAddingFile(const QString& path);
     void FillSubtitlePicker(const QStringList& entries, int kind, int selected);
+    void WatchListChanges();
+    // A change of the list or an item: written once the burst it belongs to is over.
+    void ListChanged();
+    bool WriteSavedList(QString* error = nullptr);
 
     TPageFrame* FFrame;
     TConverterPage* FPage;
@@ -113,6 +131,10 @@ private:
     bool FAdding = false;
     bool FAddAborted = false;
     QStringList FAddProblems; // shown once the add has ended
+    QTimer* FSaveTimer;
+    QString FSavedListFile;
+    bool FSavePending = false;
+    bool FSaveFailed = false; // the failure is logged once until a write succeeds
 };
 
 } // namespace durivo

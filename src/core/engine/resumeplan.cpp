@@ -1,0 +1,50 @@
+#include "resumeplan.h"
+
+#include "outputcheck.h"
+
+namespace durivo {
+
+TResumePlan PlanResume(const TJournalRecord& record, const TOutputPasses& outputPasses)
+{
+    TResumePlan plan;
+    for (int i = 0; i < record.Items.size(); ++i) {
+        const TJournalItem& item = record.Items[i];
+        const bool recorded = !item.Output.isEmpty();
+        const bool passes = recorded && outputPasses && outputPasses(item);
+        if (item.State == TJournalItemState::Done && passes)
+            continue;
+        if (passes && item.State != TJournalItemState::Failed) {
+            plan.FoundDone << i;
+            continue;
+        }
+        plan.Items << i;
+    }
+    return plan;
+}
+
+bool OutputHoldsUp(const QString& path, int expectedSeconds, const QString& ffmpegPath)
+{
+    const TOutputCheckResult check = CheckOutputFiles({TOutputToCheck{path, expectedSeconds}},
+                                                      [&](const QString& p) { return ReadMediaDuration(p, ffmpegPath); });
+    return !check.AnyFailed() && !IsCutShort(path);
+}
+
+QString InterruptedBatchQuestion(const TJournalRecord& record, int notDone)
+{
+    QString what = QStringLiteral("conversion");
+    QString items = QStringLiteral("files");
+    if (record.Kind == TJournalKind::DVD) {
+        what = QStringLiteral("DVD rip");
+        items = QStringLiteral("titles");
+    } else if (record.Kind == TJournalKind::Download) {
+        what = QStringLiteral("download");
+        items = QStringLiteral("links");
+    }
+    return QStringLiteral("The last %1 was interrupted: %2 of %3 %4 are not done. Resume it?")
+        .arg(what)
+        .arg(notDone)
+        .arg(record.Items.size())
+        .arg(items);
+}
+
+} // namespace durivo
