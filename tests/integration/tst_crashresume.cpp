@@ -336,18 +336,26 @@ void TCrashResumeTest::killedBatchResumes_data()
     QTest::addColumn<int>("scenario");
     QTest::addColumn<QString>("program");
     QTest::addColumn<double>("moment"); // share of the clean run's time
-    // One moment in each equal share of the run, in a seeded order: from "just started" to "nearly done".
+    // The rounds of a scenario take one moment in each equal share of its run, in a seeded order: from
+    // "just started" to "nearly done".
     QRandomGenerator random(Seed());
-    const int count = int(Rounds().size());
-    QList<int> shares(count);
-    std::iota(shares.begin(), shares.end(), 0);
-    std::shuffle(shares.begin(), shares.end(), random);
-    for (int i = 0; i < count; ++i) {
+    QList<double> moments(Rounds().size());
+    for (int scenario = 0; scenario < Scenarios().size(); ++scenario) {
+        QList<int> rounds;
+        for (int i = 0; i < Rounds().size(); ++i)
+            if (Rounds().at(i).first == scenario)
+                rounds << i;
+        QList<int> shares(rounds.size());
+        std::iota(shares.begin(), shares.end(), 0);
+        std::shuffle(shares.begin(), shares.end(), random);
+        for (int k = 0; k < rounds.size(); ++k)
+            moments[rounds[k]] = (shares[k] + random.generateDouble()) / double(rounds.size());
+    }
+    for (int i = 0; i < Rounds().size(); ++i) {
         const auto& [scenario, program] = Rounds().at(i);
-        const double moment = (shares[i] + random.generateDouble()) / count;
         QTest::addRow("%s, %s, at %d%%", Scenarios().at(scenario).Name,
-                      program == kCli ? "durivo-cli" : "window", int(moment * 100))
-            << scenario << program << moment;
+                      program == kCli ? "durivo-cli" : "window", int(moments[i] * 100))
+            << scenario << program << moments[i];
     }
 }
 
@@ -402,7 +410,7 @@ void TCrashResumeTest::CheckResumed(const THome& home, const TBaseline& expected
         QVERIFY2(!begun, qPrintable(QStringLiteral("the batch ran but left no journal to resume; outputs: ")
                                     + Listing(home.Out)));
         const TRun r = home.Cli({QStringLiteral("resume")}, QStringLiteral("resume"));
-        QVERIFY2(r.Exit == 0 || r.Exit == 1, qPrintable(r.Say()));
+        QVERIFY2(r.Exit == 0 && r.Out.contains(QStringLiteral("No interrupted batch")), qPrintable(r.Say()));
         QVERIFY2(FinalFiles(home.Out).isEmpty(), qPrintable(Listing(home.Out)));
         return;
     }
