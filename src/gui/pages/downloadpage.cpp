@@ -80,7 +80,7 @@ public:
             widest = qMax(widest, FormatList->fontMetrics().horizontalAdvance(format));
         FormatList->view()->setMinimumWidth(widest + 2 * style()->pixelMetric(QStyle::PM_ScrollBarExtent));
         QObject::connect(FormatList, &QComboBox::currentTextChanged, FormatList, &QWidget::setToolTip);
-        SubtitleList = Combo("SubtitleList", item.Subtitles, 0);
+        SubtitleList = Combo("SubtitleList", item.Subtitles, qMax(0, item.SubIndex));
         ProgressLabel = Named(new QLabel(QStringLiteral("Waiting...")), "ProgressLabel");
         ProgressLabel->setMinimumWidth(100);
         ProgressBar = Named(new QProgressBar, "ProgressBar");
