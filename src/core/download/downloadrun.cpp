@@ -189,6 +189,7 @@ void TDownloadRun::FinishRow(TItemResult* result)
     for (QString line : check.LogLines) {
         for (const QString& path : std::as_const(files))
             line.replace(UnfinishedName(path), path);
+        FCheck.LogLines << line;
         emit LogLine(line);
     }
     if (check.AnyFailed()) {
