@@ -3,10 +3,12 @@
 #include "core/engine/batchjournal.h"
 #include "interrupt.h"
 
+#include "core/download/downloadjournal.h"
 #include "core/download/downloadprocess.h"
 #include "core/download/downloadrun.h"
 #include "core/download/downloadsetup.h"
 #include "core/download/linkadder.h"
+#include "core/engine/journalrecorder.h"
 #include "core/options/optionitems.h"
 
 #include <QEventLoop>
@@ -125,8 +127,21 @@ int DropUnfitItems(const TCommandLine& cl, QList<TDownloadItem>& items, TCliRepo
     return failed;
 }
 
+// Puts a run under a journal, before the run starts; true when the journal is one to resume later.
+using TRecordRun = std::function<bool(TJournalRecorder& recorder, TTaskRunner* run)>;
+
+// The row's final file when it is done (the last of its outputs), else the planned one.
+QString RowOutput(const TDownloadRun& download, int row)
+{
+    for (const TItemResult& result : download.Results())
+        if (result.Item == row && !result.Output.isEmpty())
+            return result.Output;
+    return QString();
+}
+
 // Downloads the items and reports each; the exit status.
-int RunDownloads(const QList<TDownloadItem>& items, const TDownloadRunOptions& run, TCliReporter& reporter, int failed)
+int RunDownloads(const QList<TDownloadItem>& items, const TDownloadRunOptions& run, TCliReporter& reporter, int failed,
+                 const TRecordRun& record)
 {
     QObject owner;
     QList<TDownloadProcess*> queues;
@@ -137,18 +152,26 @@ int RunDownloads(const QList<TDownloadItem>& items, const TDownloadRunOptions& r
         if (!line.startsWith(QLatin1String("Ignoring 0 ")))
             reporter.Note(line);
     });
-    QList<int> started;
-    QObject::connect(&download, &TDownloadRun::RowProgress, &owner, [&](int row, const QString&, int) {
-        if (row >= 0 && row < items.size() && !started.contains(row)) {
-            started << row;
+    QObject::connect(&download, &TTaskRunner::ItemStarted, &owner, [&](int row) {
+        if (row >= 0 && row < items.size())
             reporter.ItemStarted(items[row].Link);
-        }
     });
+    TJournalRecorder recorder;
+    QObject::connect(&recorder, &TJournalRecorder::WriteFailed, &owner, [](const QString& text) { PrintError(text); });
+    const bool resuming = record(recorder, &download);
+    // Ctrl-C leaves the journal as it is: "resume" continues from the partial downloads.
+    QObject::connect(TInterrupt::Instance(), &TInterrupt::Interrupted, &recorder, &TJournalRecorder::Leave);
     QString message;
     // Nothing queued because every link was downloaded before is no failure.
     const bool refused = !download.Start(items, run, &message);
-    if (refused)
+    if (refused) {
         reporter.Note(message);
+        // Nothing ran: a new journal goes; a resumed one stays for another try unless nothing is left.
+        if (resuming && download.StartStatus() != TStartStatus::ssNoJobs)
+            recorder.Leave();
+        else
+            DropJournal(&recorder);
+    }
     if (!refused && RunToEnd(&download, [] {}, [&] { reporter.Progress(download.Progress(), QString()); })) {
         reporter.Summary(0, failed + int(items.size()), true);
         return kExitInterrupted;
@@ -159,10 +182,7 @@ int RunDownloads(const QList<TDownloadItem>& items, const TDownloadRunOptions& r
     for (int row = 0; row < items.size(); ++row) {
         const bool skipped = plan.SkippedRows.contains(row);
         const bool ok = skipped || (!refused && !failedRows.contains(row));
-        QString output = skipped ? QStringLiteral("already downloaded") : QString();
-        for (int f = 0; f < plan.FilesToCheck.size() && f < plan.FileRows.size(); ++f)
-            if (plan.FileRows.at(f) == row)
-                output = plan.FilesToCheck.at(f);
+        const QString output = skipped ? QStringLiteral("already downloaded") : RowOutput(download, row);
         reporter.ItemDone(items[row].Link, ok, ok ? output : refused ? message : QStringLiteral("the download failed"));
         (ok ? succeeded : failed) += 1;
     }
@@ -218,16 +238,42 @@ int RunDownload(const QStringList& arguments)
     const TDownloadRunOptions run = MakeDownloadRunOptions(env, options, choices);
     if (run.OutputFolder.isEmpty())
         return cl.UsageError(QStringLiteral("no output folder: give --output."));
-    return RunDownloads(items, run, reporter, failed);
+    const QString settings = DownloadJournalSettings(options, choices);
+    return RunDownloads(items, run, reporter, failed, [&](TJournalRecorder& recorder, TTaskRunner* download) {
+        recorder.Start(download, JournalFolder(env.Folders.AppDataFolder), TJournalKind::Download, settings,
+                       DownloadJournalItems(items, run.OutputFolder));
+        return false;
+    });
 }
 
 int ResumeDownload(const TCommandLine& cl, std::unique_ptr<TBatchJournal> journal, const TJournalRecord& record)
 {
-    Q_UNUSED(cl);
-    Q_UNUSED(journal);
-    Q_UNUSED(record);
-    PrintError(QStringLiteral("this kind of batch cannot be resumed yet."));
-    return kExitFailed;
+    TCliEnvironment env;
+    if (!LoadEnvironment(&env, true))
+        return kExitFailed;
+    TOptionsSnapshot defaults;
+    TOptionsSnapshot options;
+    TDownloadChoices choices;
+    QString error;
+    if (!LoadStartOptions(env, QString(), &defaults, &error)
+        || !ReadDownloadJournalSettings(record.Settings, defaults, &options, &choices)) {
+        PrintError(error.isEmpty() ? QStringLiteral("the journal's settings cannot be read.") : error);
+        return kExitFailed;
+    }
+    const TDownloadResume resume = DownloadRowsToResume(record);
+    TCliReporter reporter(cl.Json());
+    reporter.Begin(QStringLiteral("download"), int(resume.Items.size()));
+    // The same names as before: the downloader continues from its partial files.
+    const TDownloadRunOptions run = MakeDownloadRunOptions(env, options, choices);
+    if (resume.Items.isEmpty() || run.OutputFolder.isEmpty()) {
+        journal->End();
+        reporter.Summary(0, 0);
+        return kExitOk;
+    }
+    return RunDownloads(resume.Items, run, reporter, 0, [&](TJournalRecorder& recorder, TTaskRunner* download) {
+        recorder.Resume(download, std::move(journal), resume.ItemMap);
+        return true;
+    });
 }
 
 } // namespace durivo::cli

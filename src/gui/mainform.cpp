@@ -485,6 +485,9 @@ void TMainForm::AddStartFiles()
 {
     FStartArguments = ParseStartArguments(FEnv.Arguments);
     TSourceListController* sources = FConverterPage->Sources();
+    // A scripted start converts the files it names, not the list kept from last time.
+    if (FStartArguments.RunAsap)
+        sources->RestoreItems({});
     if (!FStartArguments.ListFile.isEmpty())
         sources->AddListFile(FStartArguments.ListFile);
     else if (!FStartArguments.OpenedPaths.isEmpty())
@@ -503,6 +506,11 @@ void TMainForm::OfferResume()
                             [this](std::unique_ptr<TBatchJournal> journal, const TJournalRecord& record) {
                                 FFuncPages->setCurrentIndex(fpConverter);
                                 FConverterPage->Conversion()->Resume(std::move(journal), record);
+                            });
+    FResumeOffer->SetResume(TJournalKind::Download,
+                            [this](std::unique_ptr<TBatchJournal> journal, const TJournalRecord& record) {
+                                FFuncPages->setCurrentIndex(fpDownloader);
+                                FDownloadPage->Resume(std::move(journal), record);
                             });
     // After the window is up, so that the question sits on it.
     QMetaObject::invokeMethod(FResumeOffer, [offer = FResumeOffer] { offer->Offer(); }, Qt::QueuedConnection);

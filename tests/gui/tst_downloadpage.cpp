@@ -2,7 +2,10 @@
 #include "conversionwindow.h"
 #include "worklocks.h"
 
+#include "core/download/downloadjournal.h"
 #include "core/download/downloadrun.h"
+#include "core/engine/batchjournal.h"
+#include "core/engine/outputnames.h"
 #include "core/download/linkadder.h"
 #include "gui/batchaddform.h"
 #include "gui/settingsform.h"
@@ -12,6 +15,7 @@
 #include "../fixtures/videosite.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QApplication>
 #include <QInputDialog>
 #include <QMenu>
@@ -19,6 +23,7 @@
 #include <QSystemTrayIcon>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QPixmap>
@@ -50,6 +55,14 @@ private slots:
         player.close();
         QVERIFY(player.setPermissions(player.permissions() | QFileDevice::ExeOwner));
         qputenv("PATH", bin.toUtf8() + ':' + qgetenv("PATH"));
+    }
+
+    // Each test starts with an empty download list.
+    void init()
+    {
+        QDirIterator lists(FHome.filePath("data"), { "downloads.json" }, QDir::Files, QDirIterator::Subdirectories);
+        while (lists.hasNext())
+            QVERIFY(QFile::remove(lists.next()));
     }
 
     void addLinkAndDownload()
@@ -151,6 +164,87 @@ private slots:
         QCOMPARE(locks.Changed(), QString());
         QVERIFY(!form.TrayIcon()->isVisible());
         QCOMPARE(form.TrayIcon()->toolTip(), form.Title());
+    }
+
+    // The list comes back with a new window: each row's link and choices.
+    void listSurvivesRestart()
+    {
+        {
+            TWindow window;
+            window.Form->FuncPages()->setCurrentIndex(TMainForm::fpDownloader);
+            TDownloadPage* page = window.Form->DownloadPage();
+            page->AddLink(FSite.Link("/watch/vid002"));
+            QTRY_VERIFY_WITH_TIMEOUT(!page->IsBusy(), kLimit);
+            page->AddLink(FSite.Link("/watch/vid003"));
+            QTRY_VERIFY_WITH_TIMEOUT(!page->IsBusy(), kLimit);
+            QCOMPARE(page->DownloadItems().size(), 2);
+            page->Host()->findChild<QComboBox*>("SubtitleList")->setCurrentIndex(1);
+        }
+        TWindow window;
+        window.Form->FuncPages()->setCurrentIndex(TMainForm::fpDownloader);
+        TDownloadPage* page = window.Form->DownloadPage();
+        QCOMPARE(page->DownloadItems().size(), 2);
+        QCOMPARE(page->Rows().size(), 2);
+        QCOMPARE(page->DownloadItems().at(0).Link, FSite.Link("/watch/vid002"));
+        QCOMPARE(page->DownloadItems().at(0).SubIndex, 1);
+        QCOMPARE(page->DownloadItems().at(1).Link, FSite.Link("/watch/vid003"));
+        QCOMPARE(page->Host()->findChildren<QComboBox*>("SubtitleList").value(0)->currentIndex(), 1);
+        QVERIFY(!page->RowDone(0));
+        page->RemoveRow(page->Rows().at(0));
+        TWindow again;
+        again.Form->FuncPages()->setCurrentIndex(TMainForm::fpDownloader);
+        QCOMPARE(again.Form->DownloadPage()->DownloadItems().size(), 1);
+        QCOMPARE(again.Form->DownloadPage()->DownloadItems().at(0).Link, FSite.Link("/watch/vid003"));
+    }
+
+    // The window closes mid-download: the journal and the partial download stay; the next window resumes
+    // the run, which continues from the partial file and marks the row done.
+    void resumeAfterClose()
+    {
+        const QString out = FHome.filePath("resume");
+        QString journals;
+        QString video;
+        {
+            TWindow window;
+            TMainForm& form = *window.Form;
+            window.AddSettingsWindow();
+            form.FuncPages()->setCurrentIndex(TMainForm::fpDownloader);
+            TDownloadPage* page = form.DownloadPage();
+            form.findChild<QLineEdit*>("DirectoryEdit")->setText(out);
+            page->ConvertDownloadedBtn()->setChecked(false);
+            page->AddLink(FSite.Link("/slow/watch/vid001"));
+            QTRY_VERIFY_WITH_TIMEOUT(!page->IsBusy(), kLimit);
+            video = UnfinishedName(out + "/Downloaded/" + page->DownloadItems().first().DownloadedFileName());
+            journals = JournalFolder(form.Folders().AppDataFolder);
+            page->StartDownloadBtnClick();
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(video + ".part").size() > 0, kLimit);
+            page->Close();
+            QTRY_VERIFY_WITH_TIMEOUT(!page->IsBusy(), kLimit);
+        }
+        QVERIFY(QFileInfo(video + ".part").size() > 0);
+        auto journal = std::make_unique<TBatchJournal>();
+        TJournalRecord record;
+        QVERIFY(ClaimNewestInterrupted(journals, journal.get(), &record));
+        QCOMPARE(record.Items.size(), 1);
+
+        TWindow window;
+        TMainForm& form = *window.Form;
+        window.AddSettingsWindow();
+        form.FuncPages()->setCurrentIndex(TMainForm::fpDownloader);
+        TDownloadPage* page = form.DownloadPage();
+        page->Resume(std::move(journal), record);
+        QVERIFY(page->IsBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->IsBusy(), kLimit);
+        QVERIFY2(page->DownloadRun()->GetConsoleOutput().join('\n').contains("Resuming download at byte"),
+                 qPrintable(page->DownloadRun()->GetConsoleOutput().join('\n')));
+        const QString file = out + "/Downloaded/" + page->DownloadItems().first().DownloadedFileName();
+        QCOMPARE(Probe({ "-show_entries", "stream=codec_name" }, file).split('\n', Qt::SkipEmptyParts).join(','),
+                 QStringLiteral("h264,aac"));
+        QVERIFY(page->RowDone(0));
+        QVERIFY(InterruptedJournals(journals).isEmpty());
+        const QList<TSavedDownload> saved = LoadDownloadList(DownloadListPath(form.Folders().AppDataFolder));
+        QCOMPARE(saved.size(), 1);
+        QVERIFY(saved.first().Done);
     }
 
     // What the "Please wait..." window says while a link is read, by the way the link came; the batch

@@ -24,6 +24,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
@@ -38,6 +39,14 @@
 #include <memory>
 
 using namespace durivo;
+
+namespace durivo {
+// An entry in a failed comparison: its JSON form.
+char* toString(const TFileInfoItem& item)
+{
+    return qstrdup(QJsonDocument(FileInfoItemToJson(item)).toJson(QJsonDocument::Compact).constData());
+}
+} // namespace durivo
 
 namespace {
 
@@ -546,14 +555,14 @@ void TSourceListGuiTest::keptList()
     trimmed->EndPosition = 2;
     trimmed->DurationText = IntegerToTime(1);
     w->Sources()->SourceList()->ItemChanged(3);
+    QTRY_COMPARE(onDisk().value(3).EndPosition, 2);
     w->Select({2});
     QComboBox* audio = w->Form->ConverterPage()->AudioTracksList();
     const int picked = 1 - w->Sources()->FMasterFileInfoList()[2].AudioIndex;
     audio->setCurrentIndex(picked);
     emit audio->activated(picked);
-    QTRY_VERIFY(onDisk() == w->Sources()->FMasterFileInfoList());
-    QCOMPARE(onDisk()[3].EndPosition, 2);
-    QCOMPARE(onDisk()[2].AudioIndex, picked);
+    QTRY_COMPARE(onDisk().value(2).AudioIndex, picked);
+    QVERIFY(onDisk() == w->Sources()->FMasterFileInfoList());
 
     // A change right before the window closes is written by the close.
     w->Select({0});

@@ -1,8 +1,11 @@
 // The real yt-dlp behind our youtube-dl adapter, against the loopback video site of tests/fixtures.
 
+#include "core/download/downloadjournal.h"
 #include "core/download/downloadrun.h"
 #include "core/download/linkadder.h"
 #include "core/download/videoinfoextractor.h"
+#include "core/engine/journalrecorder.h"
+#include "core/engine/outputnames.h"
 #include "core/options/optionitems.h"
 #include "core/options/optionsnapshot.h"
 
@@ -91,6 +94,7 @@ private slots:
     void abortWhileInspecting();
     void downloadRun();
     void stopMidDownload();
+    void resumeFromPartial();
     void downloadConverted();
 
 private:
@@ -331,12 +335,13 @@ void TestDownloadReal::downloadRun()
     for (const TItemResult& r : run.Results()) {
         QCOMPARE(r.Status, r.Item == 2 || r.Item == 3 ? TItemStatus::isFailed : TItemStatus::isDone);
         QCOMPARE(r.Name, run.Plan().RowNames.at(r.Item));
+        QCOMPARE(r.Output, r.Item == 0 ? d + "one.mp4" : r.Item == 1 ? d + "two.webm" : r.Item == 4 ? d + "five.m4a" : QString());
     }
     for (const TItemResult& r : run.Results())
         if (r.Item == 3)
             QCOMPARE(r.Reason, rowText.value(3));
     // Only the intermediate files of the pairs are gone; the rename lists too.
-    QCOMPARE(QDir(d).entryList({ "*_muxed*", "*.part" }, QDir::Files), QStringList());
+    QCOMPARE(QDir(d).entryList({ "*_muxed*", "*.part", "*.unfinished*" }, QDir::Files | QDir::Hidden), QStringList());
     QCOMPARE(QDir(FDir.path()).entryList({ "*.txt" }, QDir::Files), QStringList());
 
     // The password is nowhere: not in a command line, the command file, the console output or the log.
@@ -365,7 +370,75 @@ void TestDownloadReal::stopMidDownload()
     QVERIFY(process.StoppedByUser());
     QCOMPARE(process.ProcessID(), 0);
     QVERIFY(!QFileInfo::exists(out + "/Downloaded/slow.mp4"));
+    // What was downloaded stays for the next run to continue from.
+    QVERIFY(QFileInfo(UnfinishedName(out + "/Downloaded/slow.mp4") + ".part").size() > 0);
     QCOMPARE(run.Results(), (QList<TItemResult> { { 0, "slow", TItemStatus::isStopped, QString(), QString() } }));
+}
+
+// A run left behind mid-download (the window closed) keeps its journal and the partial file; the resumed
+// run continues from that file, and only the checked whole file gets the final name.
+void TestDownloadReal::resumeFromPartial()
+{
+    const QString out = FDir.filePath("resumed");
+    const QString journals = FDir.filePath("journals");
+    const QString file = out + "/Downloaded/cut.mp4";
+    const QString part = UnfinishedName(file) + ".part";
+    TDownloadRunOptions options = Options(out);
+    options.DashPairing = false;
+    const QList<TDownloadItem> items = { Item(Site("/slow/watch/vid001"), "MP4, 320X240, DASH, VIDEO", "137", "cut") };
+    {
+        TDownloadProcess process;
+        TDownloadRun run({ &process });
+        TJournalRecorder recorder;
+        QVERIFY(recorder.Start(&run, journals, TJournalKind::Download, DownloadJournalSettings({}, {}),
+                               DownloadJournalItems(items, out)));
+        QSignalSpy finished(&run, &TTaskRunner::Finished);
+        QString message;
+        QVERIFY2(run.Start(items, options, &message), qPrintable(message));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(part).size() > 20000, Timeout);
+        recorder.Leave();
+        run.Stop();
+        QVERIFY(finished.wait(Timeout));
+    }
+    const qint64 kept = QFileInfo(part).size();
+    QVERIFY(kept > 0);
+    QVERIFY(!QFileInfo::exists(file));
+
+    auto journal = std::make_unique<TBatchJournal>();
+    TJournalRecord record;
+    QVERIFY(ClaimNewestInterrupted(journals, journal.get(), &record));
+    QCOMPARE(record.Kind, TJournalKind::Download);
+    const TDownloadResume resume = DownloadRowsToResume(record);
+    QCOMPARE(resume.ItemMap, QList<int> { 0 });
+    QCOMPARE(resume.Items.first().Link, items.first().Link);
+
+    TDownloadProcess process;
+    TDownloadRun run({ &process });
+    TJournalRecorder recorder;
+    recorder.Resume(&run, std::move(journal), resume.ItemMap);
+    QSignalSpy finished(&run, &TTaskRunner::Finished);
+    bool finalBeforeDone = false;
+    connect(&run, &TDownloadRun::RowProgress, this, [&](int, const QString&, int) { finalBeforeDone |= QFileInfo::exists(file); });
+    QString message;
+    QVERIFY2(run.Start(resume.Items, options, &message), qPrintable(message));
+    QVERIFY(finished.wait(Timeout));
+    QCOMPARE(finished.first().first().toInt(), 0);
+    QVERIFY(!finalBeforeDone);
+    QVERIFY2(run.GetConsoleOutput().join('\n').contains(QStringLiteral("Resuming download at byte %1").arg(kept)),
+             qPrintable(run.GetConsoleOutput().join('\n')));
+    QCOMPARE(run.Results().first().Output, file);
+    QProcess fetch;
+    fetch.start("python3", { "-c", "import sys,urllib.request;sys.stdout.buffer.write(urllib.request.urlopen(sys.argv[1]).read())",
+                             Site("/media/v137.mp4") });
+    QVERIFY(fetch.waitForFinished(Timeout));
+    const QByteArray original = fetch.readAllStandardOutput();
+    QFile downloaded(file);
+    QVERIFY(downloaded.open(QIODevice::ReadOnly));
+    QVERIFY(original.size() > kept);
+    QVERIFY(downloaded.readAll() == original);
+    QVERIFY(!QFileInfo::exists(part));
+    // The resumed run is over: its journal has its end line and is no longer offered.
+    QVERIFY(InterruptedJournals(journals).isEmpty());
 }
 
 void TestDownloadReal::downloadConverted()

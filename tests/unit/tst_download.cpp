@@ -1,6 +1,8 @@
 #include "core/download/downloaditem.h"
+#include "core/download/downloadjournal.h"
 #include "core/download/downloadparsers.h"
 #include "core/download/videoinfoextractor.h"
+#include "core/engine/outputnames.h"
 #include "core/options/optionitems.h"
 #include "core/options/optionsnapshot.h"
 #include "core/tools/commandline.h"
@@ -92,6 +94,9 @@ private slots:
     void planNamesStayInOutputFolder();
     void planNamesUniqueInRun();
     void loginNeverInArguments();
+    void downloadItemJson();
+    void downloadJournal();
+    void downloadListFile();
 };
 
 void TestDownload::formatTable_data()
@@ -376,30 +381,40 @@ void TestDownload::planSteps()
     QVERIFY(download.UsesLogin);
     const QStringList argv = download.Arguments;
     QCOMPARE(argv.mid(argv.size() - 2), (QStringList { "--", "https://example.invalid/watch?v=1" }));
-    QVERIFY(argv.contains("/out/Downloaded/NA - Clip.%(ext)s"));
+    // Every tool writes under the unfinished names; only the row's check gives the final ones.
+    QVERIFY(argv.contains("/out/Downloaded/.NA - Clip.unfinished.%(ext)s"));
+    QCOMPARE(plan.RowFiles, QStringList { plan.FilesToCheck.first() });
+    const QString u = "/out/Downloaded/.NA - Clip.unfinished.";
+    const QList<TDownloadCommand>& c = plan.Processes.at(0);
     if (steps.contains("[Muxing]")) {
-        const QList<TDownloadCommand>& c = plan.Processes.at(0);
         QVERIFY(c.at(1).Arguments.contains("140/bestaudio[ext=m4a]"));
-        QCOMPARE(c.at(2).Arguments,
-                 (QStringList { "-y", "-i", "/out/Downloaded/NA - Clip.mp4", "-i", "/out/Downloaded/NA - Clip.m4a",
-                                "-c:a", "copy", "-c:v", "copy", "/out/Downloaded/NA - Clip_muxed.mp4" }));
+        QVERIFY(c.at(1).Arguments.contains(u + "m4a"));
+        QCOMPARE(c.at(2).Arguments, (QStringList { "-y", "-i", u + "mp4", "-i", u + "m4a", "-c:a", "copy", "-c:v",
+                                                   "copy", "/out/Downloaded/.NA - Clip_muxed.unfinished.mp4" }));
         QCOMPARE(plan.RenameLists.size(), 1);
         QCOMPARE(plan.RenameLists.first().Path, QStringLiteral("/out/tmp/0.txt"));
         QCOMPARE(plan.RenameLists.first().Lines,
-                 (QStringList { "/out/Downloaded/NA - Clip.m4a", "/out/Downloaded/NA - Clip.mp4",
-                                "/out/Downloaded/NA - Clip_muxed.mp4" }));
+                 (QStringList { u + "m4a", u + "mp4", "/out/Downloaded/.NA - Clip_muxed.unfinished.mp4" }));
         QCOMPARE(c.at(3).ProcessPath, QStringLiteral("/p/renametool"));
         QCOMPARE(c.at(3).Arguments, QStringList { "/out/tmp/0.txt" });
-        // A half of the pair is never left behind looking finished.
-        QVERIFY(c.at(1).PartialFiles.contains("/out/Downloaded/NA - Clip.mp4"));
+        // A failed row leaves neither half nor the downloader's partial files.
+        QVERIFY(c.at(1).PartialFiles.contains(u + "mp4"));
+        QVERIFY(c.at(1).PartialFiles.contains(u + "m4a.part"));
     }
-    // A failed conversion removes its own half-written output, never the download it converts.
-    for (const TDownloadCommand& c : plan.Processes.at(0)) {
-        if (c.Step != TDownloadStep::Convert)
+    for (const TDownloadCommand& command : c) {
+        if (command.Step == TDownloadStep::Remux)
+            QCOMPARE(command.Arguments, (QStringList { "-add", u + "m4a", "-new", u + "m4a" }));
+        if (command.Step == TDownloadStep::ExtractAudio)
+            QCOMPARE(command.Arguments, (QStringList { "-y", "-i", u + "webm", "-vn", "-f", "ogg", u + "ogg" }));
+        if (command.Step != TDownloadStep::Convert)
             continue;
-        QCOMPARE(c.SourceFileName, plan.FilesToCheck.first());
-        QCOMPARE(c.PartialFiles, QStringList { plan.FilesToCheck.at(1) });
-        QCOMPARE(plan.ConvertedFrom.value(plan.FilesToCheck.at(1)), c.SourceFileName);
+        // A failed conversion removes its own half-written output, never the download it converts.
+        const QString converted = plan.FilesToCheck.at(1);
+        QCOMPARE(command.SourceFileName, UnfinishedName(plan.FilesToCheck.first()));
+        QCOMPARE(command.PartialFiles, QStringList { UnfinishedName(converted) });
+        QVERIFY(command.Arguments.contains(command.SourceFileName));
+        QVERIFY(command.Arguments.contains(UnfinishedName(converted)));
+        QCOMPARE(plan.ConvertedFrom.value(converted), plan.FilesToCheck.first());
     }
 }
 
@@ -450,7 +465,7 @@ void TestDownload::planNamesStayInOutputFolder()
     item.SubIndex = 1;
     const TDownloadPlan plan = PlanDownloadRun({ item }, Options("/out"));
     const QStringList argv = plan.Processes.at(0).first().Arguments;
-    QVERIFY(argv.contains("/out/Downloaded/_.._evil %%(id)s.%(ext)s"));
+    QVERIFY(argv.contains("/out/Downloaded/._.._evil %%(id)s.unfinished.%(ext)s"));
     // A site's format code with a blank stays one argument; the subtitle language follows its option.
     QCOMPARE(argv.at(argv.indexOf("-f") + 1), QStringLiteral("18 --exec"));
     QCOMPARE(argv.at(argv.indexOf("--sub-lang") + 1), QStringLiteral("en"));
@@ -483,11 +498,12 @@ void TestDownload::planNamesUniqueInRun()
              (QStringList { d + "clip.mp4", out + "/clip_1.avi", d + "clip_1.mp4", out + "/clip_1_1.avi", d + "clip_1_1.mp4",
                             out + "/clip_1_1_1.avi", d + "clip_2.mp4", out + "/clip_2.avi" }));
     QCOMPARE(plan.RenameLists.size(), 1);
-    QCOMPARE(plan.RenameLists.first().Lines, (QStringList { d + "clip_1.m4a", d + "clip_1.mp4", d + "clip_1_muxed.mp4" }));
+    QCOMPARE(plan.RenameLists.first().Lines,
+             (QStringList { d + ".clip_1.unfinished.m4a", d + ".clip_1.unfinished.mp4", d + ".clip_1_muxed.unfinished.mp4" }));
     const QList<TDownloadCommand>& dash = plan.Processes.at(0);
     QCOMPARE(dash.at(2).FileListIndex, 1);
-    QVERIFY(dash.at(2).Arguments.contains(d + "clip_1.%(ext)s"));
-    QVERIFY(dash.at(3).Arguments.contains(d + "clip_1.m4a"));
+    QVERIFY(dash.at(2).Arguments.contains(d + ".clip_1.unfinished.%(ext)s"));
+    QVERIFY(dash.at(3).Arguments.contains(d + ".clip_1.unfinished.m4a"));
 }
 
 void TestDownload::loginNeverInArguments()
@@ -503,6 +519,96 @@ void TestDownload::loginNeverInArguments()
     const QProcessEnvironment environment = DownloaderEnvironment(options.Login);
     QCOMPARE(environment.value("DURIVO_DOWNLOAD_PASSWORD"), password);
     QVERIFY(!DownloaderEnvironment({ "someone", "" }).contains("DURIVO_DOWNLOAD_USER"));
+}
+
+// A row as the journal and the saved list keep it: back as it was, its name still one file name.
+void TestDownload::downloadItemJson()
+{
+    TDownloadItem item = Item("MP4, 1920X1080, DASH, VIDEO", "137", "Tïtle \"x\" %(id)s");
+    item.Formats << "WEBM, AUDIO, ONLY, DASH, AUDIO";
+    item.FormatIntegers << "171";
+    item.FormatIndex = 1;
+    item.OutputExtensions = { ".MP4", ".WEBM" };
+    item.OutputExtensionIndex = 1;
+    item.SubIndex = 1;
+    item.ImagePath = "/tmp/thumb.jpg";
+    item.LinkType = TLinkType::soundcloud;
+    const TDownloadItem back = DownloadItemFromJson(DownloadItemToJson(item));
+    QCOMPARE(DownloadItemToJson(back), DownloadItemToJson(item));
+    QCOMPARE(back.SelectedCode(), QStringLiteral("171"));
+    QCOMPARE(back.SubtitleLanguage(), QStringLiteral("en"));
+    QCOMPARE(back.LinkType, TLinkType::soundcloud);
+    QJsonObject hostile = DownloadItemToJson(item);
+    hostile.insert("name", "../../etc/passwd");
+    QVERIFY(!DownloadItemFromJson(hostile).OutputFileName.contains('/'));
+}
+
+// The journal keeps the run's options and choices, never the login; a row runs again unless it is done
+// and its file is still there.
+void TestDownload::downloadJournal()
+{
+    TOptionsSnapshot options;
+    options.Main.OutputFolder = "/out/videos";
+    TDownloadChoices choices;
+    choices.DashPairing = false;
+    choices.ConvertDownloaded = true;
+    choices.Login = { "someone", "pa55-w0rd" };
+    const QString settings = DownloadJournalSettings(options, choices);
+    QVERIFY(!settings.contains("pa55-w0rd"));
+    QVERIFY(!settings.contains("someone"));
+    TOptionsSnapshot readOptions;
+    TDownloadChoices readChoices;
+    QVERIFY(ReadDownloadJournalSettings(settings, TOptionsSnapshot(), &readOptions, &readChoices));
+    QCOMPARE(readOptions.Main.OutputFolder, QStringLiteral("/out/videos"));
+    QCOMPARE(readChoices.DashPairing, false);
+    QCOMPARE(readChoices.ConvertDownloaded, true);
+    QVERIFY(!ReadDownloadJournalSettings("[Main]\nx=1", TOptionsSnapshot(), &readOptions, &readChoices));
+
+    QTemporaryDir dir;
+    QFile kept(dir.filePath("kept.mp4"));
+    QVERIFY(kept.open(QIODevice::WriteOnly) && kept.write("x") == 1);
+    kept.close();
+    const QList<TDownloadItem> items = { Item("MP4, 360P", "18", "kept"), Item("MP4, 360P", "18", "gone"),
+                                         Item("MP4, 360P", "18", "failed"), Item("MP4, 360P", "18", "waiting") };
+    TJournalRecord record;
+    record.Items = DownloadJournalItems(items, "/out");
+    QCOMPARE(record.Items.at(1).Output, QStringLiteral("/out/Downloaded/gone.mp4"));
+    QCOMPARE(record.Items.at(1).Source, items.at(1).Link);
+    record.Items[0].State = TJournalItemState::Done;
+    record.Items[0].Output = kept.fileName();
+    record.Items[1].State = TJournalItemState::Done;
+    record.Items[1].Output = dir.filePath("gone.mp4");
+    record.Items[2].State = TJournalItemState::Failed;
+    const TDownloadResume resume = DownloadRowsToResume(record);
+    QCOMPARE(resume.ItemMap, (QList<int> { 1, 2, 3 }));
+    QCOMPARE(resume.Items.size(), 3);
+    QCOMPARE(resume.Items.at(0).OutputFileName, QStringLiteral("gone"));
+}
+
+void TestDownload::downloadListFile()
+{
+    QTemporaryDir dir;
+    const QString path = DownloadListPath(dir.path());
+    QCOMPARE(path, dir.filePath("lists/downloads.json"));
+    QCOMPARE(LoadDownloadList(path), QList<TSavedDownload>());
+    const QList<TSavedDownload> rows = { { Item("MP4, 360P", "18", "one"), true }, { Item("M4A, AUDIO", "140", "two"), false } };
+    QVERIFY(SaveDownloadList(path, rows));
+    QCOMPARE(LoadDownloadList(path), rows);
+    QVERIFY(SaveDownloadList(path, rows.mid(1)));
+    QCOMPARE(LoadDownloadList(path), rows.mid(1));
+    // A list that cannot be written leaves the earlier one whole.
+    QFile::setPermissions(dir.filePath("lists"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QString error;
+    const bool written = SaveDownloadList(path, rows, &error);
+    QFile::setPermissions(dir.filePath("lists"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!written) {
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(LoadDownloadList(path), rows.mid(1));
+    }
+    QFile broken(path);
+    QVERIFY(broken.open(QIODevice::WriteOnly) && broken.write("[{\"link\": ") > 0);
+    broken.close();
+    QCOMPARE(LoadDownloadList(path), QList<TSavedDownload>());
 }
 
 QTEST_GUILESS_MAIN(TestDownload)

@@ -689,7 +689,8 @@ void TestSourceList::itemJsonKeys_data()
     QTest::newRow("empty path") << QByteArray(R"({"path": "", "end": 5})") << false << -1 << 0;
     QTest::newRow("path only: defaults") << QByteArray(R"({"path": "/a.mkv"})") << true << -1 << 0;
     QTest::newRow("unknown keys ignored")
-        << QByteArray(R"({"path": "/a.mkv", "audioIndex": 2, "end": 9, "chapters": [1, 2], "x": {}})") << true << 2 << 9;
+        << QByteArray(R"({"path": "/a.mkv", "audioIndex": 2, "end": 9, "chapters": [1, 2], "x": {}})") << true << 2
+        << 9;
     QTest::newRow("wrong types keep defaults")
         << QByteArray(R"({"path": "/a.mkv", "audioIndex": "2", "end": null, "audioIds": 3})") << true << -1 << 0;
 }

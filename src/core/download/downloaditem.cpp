@@ -1,6 +1,7 @@
 #include "downloaditem.h"
 
 #include "core/engine/batchplan.h"
+#include "core/engine/outputnames.h"
 #include "core/mediatools/toolfragments.h"
 #include "core/tools/commandline.h"
 #include "core/tools/mediainfo.h"
@@ -121,6 +122,14 @@ QString TemplateText(const QString& text)
     return escaped.replace(QLatin1Char('%'), QStringLiteral("%%"));
 }
 
+// path without its extension ("/a/.b.unfinished.mp4" -> "/a/.b.unfinished").
+QString WithoutExtension(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot > slash + 1 ? path.left(dot) : path;
+}
+
 } // namespace
 
 bool DownloadCodecsUsable(const TOptionsSnapshot& options)
@@ -189,30 +198,33 @@ void TRowPlanner::Add(TDownloadStep step, const QString& line, const QString& ex
 }
 
 // A DASH video comes without its audio: the audio is downloaded too, both are muxed and the renaming tool
-// puts the muxed file in place of the video. Returns the row's partial files.
+// puts the muxed file in place of the video (file: the video's unfinished name). Returns the row's
+// partial files.
 QStringList TRowPlanner::AddDashPair(const TDownloadItem& item, const QString& name, const QString& file,
                                      const QString& link)
 {
     const TDashAudio dash = DashAudioFor(item.SelectedFormat());
     const QString& folder = C.Folder;
-    const QString audio = folder + name + dash.AudioExtension;
-    const QString video = folder + name + dash.VideoExtension;
-    const QString muxed = folder + name + QStringLiteral("_muxed") + dash.VideoExtension;
+    const QString audio = UnfinishedName(folder + name + dash.AudioExtension);
+    const QString video = UnfinishedName(folder + name + dash.VideoExtension);
+    const QString muxed = UnfinishedName(folder + name + QStringLiteral("_muxed") + dash.VideoExtension);
     Add(TDownloadStep::AudioDownload,
-        QStringLiteral("  -o ") + QuotedPath(folder + TemplateText(name) + dash.AudioExtension)
+        QStringLiteral("  -o ") + QuotedPath(TemplateText(audio))
             + QStringLiteral(" -i --no-playlist -f ") + QuoteArgument(dash.AudioFormat) + QStringLiteral(" -c -w") + link,
         C.Options.YoutubedlPath, QStringLiteral("5"), QStringLiteral("[Downloading]"));
     Add(TDownloadStep::Mux,
         QStringLiteral("  -y -i ") + QuotedPath(video) + QStringLiteral(" -i ") + QuotedPath(audio)
             + QStringLiteral(" -c:a copy -c:v copy ") + QuotedPath(muxed),
         C.Options.FFmpegPath, QString(), QStringLiteral("[Muxing]"));
+    FCommands.last().EncodingOutputFilePath = muxed;
     const QString list = QDir(C.Options.TempFolder).filePath(QString::number(FRow) + QStringLiteral(".txt"));
     FPlan->RenameLists.append({ list, { audio, file, muxed } });
     Add(TDownloadStep::Rename, QuotedPath(C.Options.RenamePath) + QLatin1Char(' ') + QuotedPath(list), QString(),
         QStringLiteral("6"), QStringLiteral("[Renaming]"));
-    return { file, audio, muxed };
+    return { file, file + QStringLiteral(".part"), audio, audio + QStringLiteral(".part"), muxed };
 }
 
+// file: the final name of the download; the conversion reads and writes unfinished names.
 void TRowPlanner::AddConversion(const QString& file)
 {
     QString output;
@@ -220,11 +232,15 @@ void TRowPlanner::AddConversion(const QString& file)
     if (arguments.isEmpty())
         return;
     Add(TDownloadStep::Convert, arguments, C.Options.FFmpegPath, QStringLiteral("7"), QStringLiteral("[Converting]"));
-    FCommands.last().SourceFileName = file;
+    TDownloadCommand& command = FCommands.last();
+    RenameArgument(&command, file, UnfinishedName(file));
+    command.SourceFileName = UnfinishedName(file);
     if (output.isEmpty())
         return;
+    RenameArgument(&command, output, UnfinishedName(output));
+    command.EncodingOutputFilePath = UnfinishedName(output);
     // A failed conversion leaves its half-written file, never the download.
-    FCommands.last().PartialFiles = { output };
+    command.PartialFiles = { UnfinishedName(output) };
     FPlan->FilesToCheck << output;
     FPlan->FileRows << FRow;
     FPlan->ConvertedFrom.insert(output, file);
@@ -236,30 +252,33 @@ QList<TDownloadCommand> TRowPlanner::Commands(const TDownloadItem& item, const Q
     const QString& folder = C.Folder;
     const QString description = item.SelectedFormat();
     const QString link = QStringLiteral(" -- ") + QuotedPath(item.Link);
-    QString download = QStringLiteral("  -o ") + QuotedPath(folder + TemplateText(name) + QStringLiteral(".%(ext)s"))
+    const QString unfinished = UnfinishedName(file);
+    QString download = QStringLiteral("  -o ") + QuotedPath(TemplateText(DownloadStem(file)) + QStringLiteral(".%(ext)s"))
                        + QStringLiteral(" -i --no-playlist -f ") + QuoteArgument(item.SelectedCode());
     if (!item.SubtitleLanguage().isEmpty())
         download += QStringLiteral(" --write-sub --sub-lang ") + QuoteArgument(item.SubtitleLanguage());
     download += QStringLiteral(" -v -c -w") + link;
     Add(TDownloadStep::Download, download, C.Options.YoutubedlPath, QStringLiteral("5"), QStringLiteral("[Downloading]"));
 
-    QStringList partial;
+    QStringList partial = { unfinished, unfinished + QStringLiteral(".part") };
     if (C.Options.DashPairing && description.contains(QLatin1String("DASH, VIDEO"), Qt::CaseInsensitive))
-        partial = AddDashPair(item, name, file, link);
+        partial = AddDashPair(item, name, unfinished, link);
     FPlan->FilesToCheck << file;
     FPlan->FileRows << FRow;
 
     if (C.Convert && C.Options.Conversion)
         AddConversion(file);
     if (description.contains(QLatin1String("M4A, AUDIO, ONLY, DASH"), Qt::CaseInsensitive)) {
-        Add(TDownloadStep::Remux, QStringLiteral("  -add ") + QuotedPath(file) + QStringLiteral(" -new ") + QuotedPath(file),
+        Add(TDownloadStep::Remux, QStringLiteral("  -add ") + QuotedPath(unfinished) + QStringLiteral(" -new ") + QuotedPath(unfinished),
             C.Options.Mp4BoxPath, QStringLiteral("1"), QStringLiteral("[Remuxing]"));
     }
     if (description.contains(QLatin1String("WEBM, AUDIO, ONLY, DASH"), Qt::CaseInsensitive)) {
         const QString ogg = folder + name + QStringLiteral(".ogg");
         Add(TDownloadStep::ExtractAudio,
-            QStringLiteral("  -y -i ") + QuotedPath(file) + QStringLiteral(" -vn -f ogg ") + QuotedPath(ogg),
+            QStringLiteral("  -y -i ") + QuotedPath(unfinished) + QStringLiteral(" -vn -f ogg ") + QuotedPath(UnfinishedName(ogg)),
             C.Options.FFmpegPath, QStringLiteral("1"), QStringLiteral("[Extracting audio]"));
+        FCommands.last().EncodingOutputFilePath = UnfinishedName(ogg);
+        partial << UnfinishedName(ogg);
         FPlan->FilesToCheck << ogg;
         FPlan->FileRows << FRow;
     }
@@ -270,6 +289,11 @@ QList<TDownloadCommand> TRowPlanner::Commands(const TDownloadItem& item, const Q
 }
 
 } // namespace
+
+QString DownloadStem(const QString& file)
+{
+    return WithoutExtension(UnfinishedName(file));
+}
 
 TDownloadPlan PlanDownloadRun(const QList<TDownloadItem>& items, const TDownloadRunOptions& options)
 {
@@ -291,6 +315,7 @@ TDownloadPlan PlanDownloadRun(const QList<TDownloadItem>& items, const TDownload
         const QString name = ReserveName(SafeDownloadFileName(item.OutputFileName), &takenNames);
         plan.RowNames << name;
         const QString file = context.Folder + SafeDownloadFileName(name + item.DownloadedExtension());
+        plan.RowFiles << file;
         if (options.DontDownloadAgain && hasAudio(file)) {
             plan.LogLines << QStringLiteral("Ignoring \"%1\" because it contains audio.").arg(QFileInfo(file).fileName());
             plan.SkippedRows << i;

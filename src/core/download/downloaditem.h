@@ -72,6 +72,9 @@ struct TDownloadRunOptions {
     bool ConvertDownloaded = false;
     bool CodecCombinationUsable = true;
     bool DontDownloadAgain = true;
+    // A failed row's unfinished files (downloaded halves, partial downloads, conversion outputs) are
+    // deleted; a stopped row keeps its downloads for a later run to continue from.
+    bool DeleteUnfinished = true;
     int ProcessCount = 1; // 1 to 8
     TUserPass Login;
     TDownloadConversion Conversion; // empty: downloaded videos are not converted
@@ -83,14 +86,19 @@ struct TRenameList {
     QStringList Lines;
 };
 
+// Every tool of a row writes under the unfinished name of the row's file (UnfinishedName); the files
+// get their final names once the row's last command is done and they pass their check.
 struct TDownloadPlan {
     QList<QList<TDownloadCommand>> Processes; // ProcessCount queues
     QList<TRenameList> RenameLists;
-    QStringList FilesToCheck;
+    QStringList FilesToCheck; // final names
     QList<int> FileRows; // the row of each file to check
     QHash<QString, QString> ConvertedFrom; // converted file -> the download it was made from
     QList<int> SkippedRows;
     QStringList RowNames; // each row's file name in this run, without extension
+    // Each row's downloaded file, final name ("/out/Downloaded/name.mp4"). What else the downloader
+    // writes beside it (subtitles) starts with its unfinished name's stem (DownloadStem).
+    QStringList RowFiles;
     QStringList LogLines;
     int QueuedCount = 0;
 };
@@ -99,6 +107,9 @@ struct TDownloadPlan {
 QString VideoDownloaderUpdateText();
 // True when the file holds at least one audio stream (the media-information library's audio "Count").
 bool FileHasAudio(const QString& path);
+// "/out/Downloaded/name.mp4" -> "/out/Downloaded/.name.unfinished": the downloader's output template
+// of the row without ".%(ext)s".
+QString DownloadStem(const QString& file);
 // The commands of every row, dealt round-robin over the processes. Rows of the same file name get
 // names of their own within the run ("name", "name_1", ...), as do their converted outputs.
 TDownloadPlan PlanDownloadRun(const QList<TDownloadItem>& items, const TDownloadRunOptions& options);

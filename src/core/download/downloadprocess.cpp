@@ -102,6 +102,9 @@ void TDownloadProcess::RunCommand(int index)
     FSourceSeconds = command.SourceFileName.isEmpty() ? QString() : ReadToolDuration(command.SourceFileName, command.ProcessPath).Seconds();
     FCommandFirstLine = FProcess->GetConsoleOutput().size();
     emit RowProgress(command.FileListIndex, QStringLiteral("Starting..."), 0);
+    // A row's commands follow each other in one queue.
+    if (index == 0 || FCommands.at(index - 1).FileListIndex != command.FileListIndex)
+        emit ItemStarted(command.FileListIndex);
     if (!FProcess->Run())
         emit LogLine(QStringLiteral("Unable to start %1: %2").arg(command.ProcessPath, FProcess->ErrorString()));
 }
@@ -127,12 +130,18 @@ void TDownloadProcess::OnText(const QString& text, bool /*newLine*/)
     emit RowProgress(command->FileListIndex, text, percent);
 }
 
+void TDownloadProcess::DeleteFile(const QString& path)
+{
+    if (QFileInfo(path).isFile() && QFile::remove(path))
+        emit LogLine(QStringLiteral("Deleted incomplete download: ") + QFileInfo(path).fileName());
+}
+
 void TDownloadProcess::DeletePartialFiles(const TDownloadCommand& command)
 {
-    for (const QString& path : command.PartialFiles) {
-        if (QFileInfo(path).isFile() && QFile::remove(path))
-            emit LogLine(QStringLiteral("Deleted incomplete download: ") + QFileInfo(path).fileName());
-    }
+    if (!FDeleteUnfinished)
+        return;
+    for (const QString& path : command.PartialFiles)
+        DeleteFile(path);
 }
 
 void TDownloadProcess::OnTerminated(int exitCode, bool crashed)
@@ -143,7 +152,10 @@ void TDownloadProcess::OnTerminated(int exitCode, bool crashed)
     if (FStoppedByUser) {
         FEncoderStatus = TEncoderStatus::esStopped;
         emit RowProgress(command->FileListIndex, QStringLiteral("Stopped"), 0);
-        DeletePartialFiles(*command);
+        // The downloads stay for the next run to continue from; a tool's half-written output does not.
+        if (command->Step != TDownloadStep::Download && command->Step != TDownloadStep::AudioDownload
+            && !command->EncodingOutputFilePath.isEmpty())
+            DeleteFile(command->EncodingOutputFilePath);
         ReportItem({ command->FileListIndex, QString(), TItemStatus::isStopped, QString(), QString() });
         emit Finished(FailureCount());
         return;

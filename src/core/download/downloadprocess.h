@@ -15,8 +15,10 @@ class TConsoleRunner;
 // One download queue: runs its commands one after the other (up to eight queues run side by side).
 // Caller's order: ResetValues, SetLogin, AddCommand..., Start; Stop to cancel.
 // A command that exits non-zero, dies or cannot start fails its row: the row shows "Error code: N" (with
-// the downloader's message when it gave one), the row's later commands are skipped, and the halves of a
-// paired video and audio download are deleted. The other rows go on.
+// the downloader's message when it gave one), the row's later commands are skipped, and the row's
+// unfinished files are deleted (unless SetDeleteUnfinished(false)). The other rows go on. A stop keeps
+// what the downloader wrote (its ".part" files too) so that a later run of the row continues from it;
+// only the half-written output of a stopped conversion, mux or extraction goes.
 class TDownloadProcess : public TTaskRunner {
     Q_OBJECT
 public:
@@ -25,6 +27,7 @@ public:
 
     void ResetValues();
     void SetLogin(const TUserPass& login) { FLogin = login; }
+    void SetDeleteUnfinished(bool on) { FDeleteUnfinished = on; }
     void AddCommand(const TDownloadCommand& command);
     // Starts command 0. Nothing happens when a process still runs or there are no commands; a missing
     // program of command 0 (ssProgramMissing) still runs and fails. Each row's result is reported when
@@ -61,6 +64,7 @@ private:
     void OnText(const QString& text, bool newLine);
     void OnTerminated(int exitCode, bool crashed);
     void DeletePartialFiles(const TDownloadCommand& command);
+    void DeleteFile(const QString& path);
     const TDownloadCommand* Current() const;
     // The row's result once its last command of this queue is done.
     void ReportRowIfDone(const TDownloadCommand& command);
@@ -72,6 +76,7 @@ private:
     TEncoderStatus FEncoderStatus = TEncoderStatus::esStopped;
     bool FStoppedByUser = false;
     TUserPass FLogin;
+    bool FDeleteUnfinished = true;
     QSet<int> FFailedRows;
     QList<int> FFailedRowList;
     int FCommandPercent = 0;

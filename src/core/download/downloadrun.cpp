@@ -1,10 +1,13 @@
 #include "downloadrun.h"
 
 #include "core/app/logfiles.h"
+#include "core/engine/outputnames.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace durivo {
 
@@ -15,6 +18,8 @@ TDownloadRun::TDownloadRun(const QList<TDownloadProcess*>& processes, QObject* p
         connect(process, &TDownloadProcess::RowProgress, this, &TDownloadRun::RowProgress);
         connect(process, &TTaskRunner::LogLine, this, &TTaskRunner::LogLine);
         connect(process, &TTaskRunner::Finished, this, &TDownloadRun::ProcessFinished);
+        connect(process, &TTaskRunner::ItemStarted, this, &TTaskRunner::ItemStarted);
+        connect(process, &TTaskRunner::ItemFinished, this, &TDownloadRun::RowEnded);
     }
 }
 
@@ -44,8 +49,10 @@ bool TDownloadRun::Start(const QList<TDownloadItem>& items, const TDownloadRunOp
     for (const QString& line : std::as_const(FPlan.LogLines))
         emit LogLine(line);
     emit LogLine(QStringLiteral("Ignoring %1 files.").arg(FPlan.SkippedRows.size()));
-    for (int row : std::as_const(FPlan.SkippedRows))
+    for (int row : std::as_const(FPlan.SkippedRows)) {
         emit RowProgress(row, QStringLiteral("Already downloaded"), 100);
+        ReportItem({ row, FPlan.RowNames.at(row), TItemStatus::isDone, QString(), FPlan.RowFiles.at(row) });
+    }
     if (FPlan.QueuedCount == 0) {
         FStartStatus = TStartStatus::ssNoJobs;
         *message = QStringLiteral("Did not create any commands. Perhaps you already downloaded all videos? Check logs pls.");
@@ -72,6 +79,7 @@ bool TDownloadRun::Start(const QList<TDownloadItem>& items, const TDownloadRunOp
             continue;
         TDownloadProcess* process = FProcesses.at(k);
         process->SetLogin(options.Login);
+        process->SetDeleteUnfinished(options.DeleteUnfinished);
         for (const TDownloadCommand& command : FPlan.Processes.at(k))
             process->AddCommand(command);
         ++FRunning;
@@ -127,16 +135,9 @@ int TDownloadRun::Progress() const
 QList<int> TDownloadRun::FailedRows() const
 {
     QList<int> rows;
-    for (const auto& process : FProcesses)
-        if (process)
-            for (int row : process->FailedRows())
-                if (!rows.contains(row))
-                    rows << row;
-    for (const QString& file : FCheck.FailedFiles) {
-        const int at = int(FPlan.FilesToCheck.indexOf(file));
-        if (at >= 0 && at < FPlan.FileRows.size() && !rows.contains(FPlan.FileRows.at(at)))
-            rows << FPlan.FileRows.at(at);
-    }
+    for (const TItemResult& result : Results())
+        if (result.Status == TItemStatus::isFailed)
+            rows << result.Item;
     return rows;
 }
 
@@ -153,48 +154,107 @@ void TDownloadRun::ProcessFinished()
     if (FStatus != TEncoderStatus::esEncoding || --FRunning > 0)
         return;
     DeleteRenameLists();
-    if (FStopped) {
-        FStatus = TEncoderStatus::esStopped;
-        ReportRows(TItemStatus::isStopped);
-        emit Finished(FailureCount());
+    FStatus = FStopped ? TEncoderStatus::esStopped : TEncoderStatus::esDone;
+    ReportRows(FStopped ? TItemStatus::isStopped : TItemStatus::isFailed);
+    emit Finished(FailureCount());
+}
+
+void TDownloadRun::RowEnded(const TItemResult& ended)
+{
+    if (FStatus != TEncoderStatus::esEncoding || ended.Item < 0 || ended.Item >= FPlan.RowNames.size())
         return;
-    }
+    TItemResult result { ended.Item, FPlan.RowNames.at(ended.Item), ended.Status, ended.Reason, QString() };
+    if (result.Status == TItemStatus::isDone)
+        FinishRow(&result);
+    ReportItem(result);
+}
+
+void TDownloadRun::FinishRow(TItemResult* result)
+{
     const QString ffmpeg = FOptions.FFmpegPath;
-    QList<TOutputToCheck> files;
-    for (const QString& path : std::as_const(FPlan.FilesToCheck)) {
+    QStringList files;
+    QList<TOutputToCheck> checks;
+    for (qsizetype i = 0; i < FPlan.FilesToCheck.size(); ++i) {
+        if (FPlan.FileRows.value(i) != result->Item)
+            continue;
+        const QString& path = FPlan.FilesToCheck.at(i);
         // A converted file is held to the length of the download it was made from.
         const QString source = FPlan.ConvertedFrom.value(path);
-        const double seconds = source.isEmpty() ? -1 : ReadMediaDuration(source, ffmpeg);
-        files.append({ path, seconds > 0 ? int(seconds) : 0 });
+        const double seconds = source.isEmpty() ? -1 : ReadMediaDuration(UnfinishedName(source), ffmpeg);
+        files << path;
+        checks.append({ UnfinishedName(path), seconds > 0 ? int(seconds) : 0 });
     }
-    FCheck = CheckOutputFiles(files, [ffmpeg](const QString& path) { return ReadMediaDuration(path, ffmpeg); });
-    for (const QString& line : std::as_const(FCheck.LogLines))
+    const TOutputCheckResult check
+        = CheckOutputFiles(checks, [ffmpeg](const QString& path) { return ReadMediaDuration(path, ffmpeg); });
+    for (QString line : check.LogLines) {
+        for (const QString& path : std::as_const(files))
+            line.replace(UnfinishedName(path), path);
+        FCheck.LogLines << line;
         emit LogLine(line);
-    FStatus = TEncoderStatus::esDone;
-    ReportRows(TItemStatus::isDone);
-    emit Finished(FailureCount());
+    }
+    if (check.AnyFailed()) {
+        for (const TOutputFailure& failure : check.Failures)
+            for (qsizetype i = 0; i < checks.size(); ++i)
+                if (checks.at(i).Path == failure.Path)
+                    FCheck.Fail(files.at(i), failure.Reason);
+        result->Status = TItemStatus::isFailed;
+        result->Reason = OutputFailureText(check.Failures.first().Reason);
+        if (FOptions.DeleteUnfinished)
+            for (const TOutputToCheck& c : std::as_const(checks))
+                QFile::remove(c.Path);
+        return;
+    }
+    QString error;
+    result->Output = MoveRowFiles(result->Item, files, &error);
+    if (result->Output.isEmpty()) {
+        result->Status = TItemStatus::isFailed;
+        result->Reason = error;
+        emit LogLine(QStringLiteral("Failed: row %1: %2").arg(result->Item + 1).arg(error));
+    }
+}
+
+QString TDownloadRun::MoveRowFiles(int row, const QStringList& files, QString* error)
+{
+    QString last;
+    QString download;
+    for (const QString& path : files) {
+        QString why;
+        last = MoveToFreeName(UnfinishedName(path), path, &why);
+        if (last.isEmpty()) {
+            *error = QStringLiteral("%1 cannot be given its name: %2").arg(QFileInfo(path).fileName(), why);
+            return {};
+        }
+        if (path == FPlan.RowFiles.value(row))
+            download = last;
+    }
+    if (!download.isEmpty())
+        MoveSideFiles(row, download);
+    return last;
+}
+
+void TDownloadRun::MoveSideFiles(int row, const QString& download)
+{
+    const QFileInfo stem(DownloadStem(FPlan.RowFiles.at(row)));
+    const QString prefix = stem.fileName() + QLatin1Char('.');
+    const QString base = download.left(download.lastIndexOf(QLatin1Char('.')) + 1);
+    const QDir folder = stem.dir();
+    for (const QString& name : folder.entryList({ prefix + QLatin1Char('*') }, QDir::Files | QDir::Hidden)) {
+        if (name.endsWith(QLatin1String(".part")) || name.endsWith(QLatin1String(".ytdl")))
+            continue;
+        QString why;
+        if (MoveToFreeName(folder.filePath(name), base + name.mid(prefix.size()), &why).isEmpty())
+            emit LogLine(QStringLiteral("Cannot rename %1: %2").arg(name, why));
+    }
 }
 
 void TDownloadRun::ReportRows(TItemStatus otherwise)
 {
     for (int row = 0; row < FPlan.RowNames.size(); ++row) {
-        if (FPlan.SkippedRows.contains(row))
-            continue;
-        TItemResult result { row, FPlan.RowNames.at(row), otherwise, QString(), QString() };
-        for (const auto& process : std::as_const(FProcesses))
-            for (const TItemResult& r : process ? process->Results() : QList<TItemResult>())
-                if (r.Item == row) {
-                    result.Status = r.Status;
-                    result.Reason = r.Reason;
-                }
-        for (const TOutputFailure& failure : std::as_const(FCheck.Failures)) {
-            const qsizetype at = FPlan.FilesToCheck.indexOf(failure.Path);
-            if (at >= 0 && FPlan.FileRows.value(at) == row && result.Status != TItemStatus::isFailed) {
-                result.Status = TItemStatus::isFailed;
-                result.Reason = OutputFailureText(failure.Reason);
-            }
-        }
-        ReportItem(result);
+        const bool reported = std::any_of(Results().cbegin(), Results().cend(),
+                                          [row](const TItemResult& r) { return r.Item == row; });
+        if (!reported)
+            ReportItem({ row, FPlan.RowNames.at(row), otherwise,
+                         otherwise == TItemStatus::isFailed ? QStringLiteral("not run") : QString(), QString() });
     }
 }
 

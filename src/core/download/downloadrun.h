@@ -10,9 +10,11 @@
 
 namespace durivo {
 
-// A download run over the download queues: plans every row, starts the queues, follows them and, when
-// all have ended, checks the outputs. Finished(failures) counts the rows that failed or whose outputs
-// were missing, empty or cut short.
+// A download run over the download queues: plans every row, starts the queues and follows them. When a
+// row's last command is done its outputs are checked under their unfinished names and only then moved
+// to their final names (never replacing a file); the row is then reported done with its final output.
+// A row already downloaded is reported done at the start. Finished(failures) counts the rows that
+// failed or whose outputs were missing, empty or cut short.
 class TDownloadRun : public TTaskRunner {
     Q_OBJECT
 public:
@@ -45,7 +47,14 @@ signals:
 private:
     void ProcessFinished();
     void DeleteRenameLists();
-    // A result for every queued row: what its queue reported, its output check, else `otherwise`.
+    // A queue reported a row's end: a row done is checked and its files get their final names first.
+    void RowEnded(const TItemResult& result);
+    void FinishRow(TItemResult* result);
+    // Moves the checked files of a row (and what the downloader wrote beside them) to their final
+    // names; the last one's name, empty with *error set when a move failed.
+    QString MoveRowFiles(int row, const QStringList& files, QString* error);
+    void MoveSideFiles(int row, const QString& download);
+    // A result for every queued row that has none yet: `otherwise`.
     void ReportRows(TItemStatus otherwise);
 
     QList<QPointer<TDownloadProcess>> FProcesses;

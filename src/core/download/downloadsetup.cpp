@@ -27,6 +27,7 @@ TDownloadRunOptions MakeDownloadRunOptions(const TRunEnvironment& env, const TOp
     // The codecs are taken now: changing them during the run changes nothing queued.
     run.CodecCombinationUsable = DownloadCodecsUsable(options);
     run.DontDownloadAgain = options.Settings.DontDownloadAgain;
+    run.DeleteUnfinished = options.Settings.DeleteUnfinished;
     run.ProcessCount = options.Settings.DownloadCount;
     run.Conversion = DownloadConversion(options);
     return run;

@@ -109,7 +109,7 @@ QJsonObject FileInfoItemToJson(const TFileInfoItem& item)
         {QStringLiteral("audioIndex"), item.AudioIndex},
         {QStringLiteral("audioDelay"), item.AudioDelay},
         {QStringLiteral("subtitleType"),
-         item.SelectedSubtitleType == TSubtitleType::subfile ? QStringLiteral("file") : QStringLiteral("embedded")},
+            item.SelectedSubtitleType == TSubtitleType::subfile ? QStringLiteral("file") : QStringLiteral("embedded")},
         {QStringLiteral("subtitleTracks"), QJsonArray::fromStringList(item.SubtitleTracks)},
         {QStringLiteral("subtitleTrackIds"), IntArray(item.SubtitleTrackIndexes)},
         {QStringLiteral("subtitleTrackIndex"), item.SubtitleTrackIndex},

@@ -3,10 +3,13 @@
 #include "core/app/helpers.h"
 #include "core/app/inifile.h"
 #include "core/app/runenvironment.h"
+#include "core/download/downloadjournal.h"
 #include "core/download/downloadprocess.h"
 #include "core/download/downloadrun.h"
 #include "core/download/downloadsetup.h"
 #include "core/download/linkadder.h"
+#include "core/engine/batchjournal.h"
+#include "core/engine/journalrecorder.h"
 #include "core/options/optionitems.h"
 #include "gui/batchaddform.h"
 #include "gui/controls.h"
@@ -77,7 +80,7 @@ public:
             widest = qMax(widest, FormatList->fontMetrics().horizontalAdvance(format));
         FormatList->view()->setMinimumWidth(widest + 2 * style()->pixelMetric(QStyle::PM_ScrollBarExtent));
         QObject::connect(FormatList, &QComboBox::currentTextChanged, FormatList, &QWidget::setToolTip);
-        SubtitleList = Combo("SubtitleList", item.Subtitles, 0);
+        SubtitleList = Combo("SubtitleList", item.Subtitles, qMax(0, item.SubIndex));
         ProgressLabel = Named(new QLabel(QStringLiteral("Waiting...")), "ProgressLabel");
         ProgressLabel->setMinimumWidth(100);
         ProgressBar = Named(new QProgressBar, "ProgressBar");
@@ -144,6 +147,8 @@ TDownloadPage::TDownloadPage(TPageFrame* frame, QWidget* host)
     FVideoDownloaderPosTimer = Named(new QTimer(this), "VideoDownloaderPosTimer");
     FVideoDownloaderPosTimer->setInterval(500);
     connect(FVideoDownloaderPosTimer, &QTimer::timeout, this, &TDownloadPage::PosTimerTimer);
+    FRecorder = new TJournalRecorder(this);
+    connect(FRecorder, &TJournalRecorder::WriteFailed, this, [this](const QString& text) { Frame()->AddToLog(0, text); });
 }
 
 QList<QPushButton*> TDownloadPage::CreateBottomButtons()
@@ -190,6 +195,8 @@ void TDownloadPage::Close()
 {
     if (FAdder && FAdder->IsBusy())
         FAdder->Abort();
+    // A run cut short by the window closing can be resumed: its journal stays.
+    FRecorder->Leave();
     if (FRun)
         FRun->Stop();
     for (TDownloadProcess* p : std::as_const(FProcesses))
@@ -312,12 +319,16 @@ void TDownloadPage::Connect()
         connect(form, &TVideoAddingForm::AbortRequested, FAdder, &TLinkAdder::Abort);
 
     FRun = new TDownloadRun(FProcesses, this);
-    connect(FRun, &TDownloadRun::RowProgress, this, [this](int row, const QString& text, int percent) {
+    connect(FRun, &TDownloadRun::RowProgress, this, [this](int runRow, const QString& text, int percent) {
+        const int row = FRunRows.value(runRow, -1);
         if (row >= 0 && row < FVideoDownloadListItems.size())
             FVideoDownloadListItems.at(row)->SetProgress(text, percent);
     });
+    connect(FRun, &TTaskRunner::ItemFinished, this,
+            [this](const TItemResult& result) { RowFinished(result.Item, result.Status == TItemStatus::isDone); });
     connect(FRun, &TTaskRunner::LogLine, this, [frame](const QString& line) { frame->AddToLog(0, line); });
     connect(FRun, &TTaskRunner::Finished, this, &TDownloadPage::RunFinished);
+    RestoreList();
 }
 
 TUserPass TDownloadPage::Login() const
@@ -414,19 +425,30 @@ void TDownloadPage::AddingFinished()
 
 void TDownloadPage::AddItem(const TDownloadItem& item)
 {
+    AddRow(item, false);
+    SaveList();
+}
+
+void TDownloadPage::AddRow(const TDownloadItem& item, bool done)
+{
     auto* row = new TDownloadUIItem(item);
+    if (done)
+        row->SetProgress(QStringLiteral("Done"), 100);
     FDownloadItems << item;
     FVideoDownloadListItems << row;
+    FDoneRows << done;
     connect(row->DeleteButton, &QPushButton::clicked, this, [this, row] { RemoveRow(row); });
     connect(row->FormatList, &QComboBox::currentIndexChanged, this, [this, row](int index) {
         const int at = int(FVideoDownloadListItems.indexOf(row));
         if (at >= 0)
             FDownloadItems[at].FormatIndex = index;
+        SaveList();
     });
     connect(row->SubtitleList, &QComboBox::currentIndexChanged, this, [this, row](int index) {
         const int at = int(FVideoDownloadListItems.indexOf(row));
         if (at >= 0)
             FDownloadItems[at].SubIndex = index;
+        SaveList();
     });
     connect(row->LinkLabel, &QLabel::linkActivated, this, [row] {
         if (IsDownloadableLink(row->Link))
@@ -443,8 +465,10 @@ void TDownloadPage::RemoveRow(TDownloadUIItem* row)
         return;
     FVideoDownloadListItems.removeAt(at);
     FDownloadItems.removeAt(at);
+    FDoneRows.removeAt(at);
     row->hide();
     row->deleteLater();
+    SaveList();
 }
 
 void TDownloadPage::ClearLinksBtnClick()
@@ -457,6 +481,33 @@ void TDownloadPage::ClearLinksBtnClick()
     }
     FVideoDownloadListItems.clear();
     FDownloadItems.clear();
+    FDoneRows.clear();
+    SaveList();
+}
+
+void TDownloadPage::SaveList()
+{
+    QList<TSavedDownload> rows;
+    for (int i = 0; i < FDownloadItems.size(); ++i)
+        rows << TSavedDownload { FDownloadItems.at(i), FDoneRows.value(i) };
+    QString error;
+    if (!SaveDownloadList(DownloadListPath(Frame()->Folders().AppDataFolder), rows, &error))
+        Frame()->AddToLog(0, QStringLiteral("Cannot save the download list: ") + error);
+}
+
+void TDownloadPage::RestoreList()
+{
+    for (const TSavedDownload& row : LoadDownloadList(DownloadListPath(Frame()->Folders().AppDataFolder)))
+        AddRow(row.Item, row.Done);
+}
+
+void TDownloadPage::RowFinished(int runRow, bool done)
+{
+    const int row = FRunRows.value(runRow, -1);
+    if (row < 0 || row >= FDoneRows.size())
+        return;
+    FDoneRows[row] = done;
+    SaveList();
 }
 
 void TDownloadPage::StartDownloadBtnClick()
@@ -472,22 +523,47 @@ void TDownloadPage::StartDownloadBtnClick()
     TDownloadChoices choices;
     choices.DashPairing = !frame->SettingsForm() || frame->SettingsForm()->DashPairing();
     choices.ConvertDownloaded = FConvertDownloadedBtn->isChecked();
+    QList<int> rows;
+    for (int i = 0; i < FDownloadItems.size(); ++i)
+        rows << i;
+    StartRows(rows, snapshot, choices, [&](const QList<TDownloadItem>& items, const TDownloadRunOptions& options) {
+        FRecorder->Start(FRun, JournalFolder(frame->Folders().AppDataFolder), TJournalKind::Download,
+                         DownloadJournalSettings(snapshot, choices), DownloadJournalItems(items, options.OutputFolder));
+        return false;
+    });
+}
+
+bool TDownloadPage::StartRows(const QList<int>& rows, const TOptionsSnapshot& snapshot, const TDownloadChoices& chosen,
+                              const TRecordRun& record)
+{
+    TPageFrame* frame = Frame();
+    TDownloadChoices choices = chosen;
     choices.Login = Login();
     choices.LogFolder = frame->Folders().LogFolder;
     const TDownloadRunOptions options =
         MakeDownloadRunOptions(SharedRunEnvironment(frame->ToolPaths(), frame->Folders()), snapshot, choices);
-    for (TDownloadUIItem* row : std::as_const(FVideoDownloadListItems))
-        row->SetProgress(QStringLiteral("Waiting..."), 0);
+    QList<TDownloadItem> items;
+    for (int row : rows) {
+        items << FDownloadItems.at(row);
+        FVideoDownloadListItems.at(row)->SetProgress(QStringLiteral("Waiting..."), 0);
+    }
+    FRunRows = rows;
+    const bool resuming = record(items, options);
     QString message;
-    if (!FRun->Start(FDownloadItems, options, &message)) {
+    if (!FRun->Start(items, options, &message)) {
         const bool nothing = FRun->StartStatus() == TStartStatus::ssNoJobs;
+        // Nothing ran: a new journal goes; a resumed one stays for another try unless nothing is left.
+        if (resuming && !nothing)
+            FRecorder->Leave();
+        else
+            DropJournal(FRecorder);
         ShowMessage(frame->FrameWindow(), nothing ? QStringLiteral("Info") : QStringLiteral("Error"), message,
                     nothing ? QMessageBox::Information : QMessageBox::Critical);
-        return;
+        return false;
     }
     const QStringList& names = FRun->Plan().RowNames;
-    for (int i = 0; i < names.size() && i < FVideoDownloadListItems.size(); ++i)
-        FVideoDownloadListItems.at(i)->SetFileName(names.at(i));
+    for (int i = 0; i < names.size() && i < rows.size(); ++i)
+        FVideoDownloadListItems.at(rows.at(i))->SetFileName(names.at(i));
     FPlaySound = snapshot.Settings.PlaySound;
     FRunTime.start();
     frame->ShowTrayIcon();
@@ -495,6 +571,39 @@ void TDownloadPage::StartDownloadBtnClick()
     FVideoDownloaderPosTimer->start();
     PosTimerTimer();
     emit BusyChanged(true);
+    return true;
+}
+
+void TDownloadPage::Resume(std::unique_ptr<TBatchJournal> journal, const TJournalRecord& record)
+{
+    EnsureBuilt();
+    TPageFrame* frame = Frame();
+    if (IsBusy()) {
+        frame->AddToLog(0, QStringLiteral("The downloads cannot be resumed while others run."));
+        journal->Release();
+        return;
+    }
+    frame->EnsureLateWindows();
+    TOptionsSnapshot snapshot;
+    TDownloadChoices choices;
+    if (!ReadDownloadJournalSettings(record.Settings, frame->GatherOptions(), &snapshot, &choices)) {
+        frame->AddToLog(0, QStringLiteral("The download journal cannot be read: ") + record.Path);
+        journal->Release();
+        return;
+    }
+    ClearLinksBtnClick();
+    const TDownloadResume resume = DownloadRowsToResume(record);
+    for (int i = 0; i < record.Items.size(); ++i)
+        AddRow(DownloadItemFromJson(record.Items.at(i).Data), !resume.ItemMap.contains(i));
+    SaveList();
+    if (resume.ItemMap.isEmpty()) {
+        journal->End();
+        return;
+    }
+    StartRows(resume.ItemMap, snapshot, choices, [&](const QList<TDownloadItem>&, const TDownloadRunOptions&) {
+        FRecorder->Resume(FRun, std::move(journal), resume.ItemMap);
+        return true;
+    });
 }
 
 void TDownloadPage::StopDownloadBtnClick()
@@ -538,6 +647,7 @@ void TDownloadPage::SetRunning(bool running)
 
 void TDownloadPage::RunFinished(int failures)
 {
+    SaveList();
     PosTimerTimer();
     FVideoDownloaderPosTimer->stop();
     SetRunning(false);

@@ -2,11 +2,13 @@
 #include "pagecontroller.h"
 
 #include "core/download/downloaditem.h"
+#include "core/download/downloadsetup.h"
 #include "core/options/optionitems.h"
 
 #include <QElapsedTimer>
 
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -22,12 +24,18 @@ class QVBoxLayout;
 namespace durivo {
 
 class TBatchAddForm;
+class TBatchJournal;
 class TDownloadProcess;
+class TJournalRecorder;
+struct TJournalRecord;
 class TDownloadRun;
 class TDownloadUIItem;
 class TLinkAdder;
 
 // The downloader page: the link entry, the list of links and the download queues' progress.
+// The list (each row's link, choices and whether it was downloaded) is kept in the application-data
+// folder whenever it changes and comes back when the page is built; downloaded rows come back shown
+// as done until the user removes them. Every run keeps a journal so that a run cut short can resume.
 class TDownloadPage : public TPageController {
     Q_OBJECT
 public:
@@ -52,8 +60,15 @@ public:
     QComboBox* LinkTypeList() const { return FLinkTypeList; }
     QLabel* ProgressLabel() const { return FVideoDownloaderProgressLabel; }
 
+    // The rows of an interrupted run come back (in place of the list) and those not done run again,
+    // recorded in the same journal; the downloads continue from their partial files.
+    void Resume(std::unique_ptr<TBatchJournal> journal, const TJournalRecord& record);
+
     // The list: entry i is shown by row i.
     const QList<TDownloadItem>& DownloadItems() const { return FDownloadItems; }
+    // Row i was downloaded (in this or an earlier run).
+    bool RowDone(int row) const { return FDoneRows.value(row); }
+    TJournalRecorder* Recorder() const { return FRecorder; }
     const QList<TDownloadUIItem*>& Rows() const { return FVideoDownloadListItems; }
     TLinkAdder* LinkAdder() const { return FAdder; }
     TDownloadRun* DownloadRun() const { return FRun; }
@@ -84,6 +99,16 @@ private:
     // Hands links to the adder through enqueue and shows the wait window while it works.
     void Add(const std::function<void()>& enqueue);
     void AddItem(const TDownloadItem& item);
+    void AddRow(const TDownloadItem& item, bool done);
+    // Puts the run of items under its journal before it starts; true for a resumed journal.
+    using TRecordRun = std::function<bool(const QList<TDownloadItem>& items, const TDownloadRunOptions& options)>;
+    // Starts the rows (page rows) with the options and choices (the login and log folder are the
+    // page's). False when nothing started.
+    bool StartRows(const QList<int>& rows, const TOptionsSnapshot& snapshot, const TDownloadChoices& choices,
+                   const TRecordRun& record);
+    void RowFinished(int runRow, bool done);
+    void SaveList();
+    void RestoreList();
     void AddingFinished();
     void SetRunning(bool running);
     void PosTimerTimer();
@@ -96,6 +121,9 @@ private:
     QList<TDownloadProcess*> FProcesses;
     QList<TDownloadItem> FDownloadItems;
     QList<TDownloadUIItem*> FVideoDownloadListItems;
+    QList<bool> FDoneRows;
+    QList<int> FRunRows; // the page row of each row of the run
+    TJournalRecorder* FRecorder = nullptr;
     QElapsedTimer FRunTime;
     QTimer* FVideoDownloaderPosTimer = nullptr;
     QPushButton* FStartDownloadBtn = nullptr;

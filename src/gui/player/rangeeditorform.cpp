@@ -397,6 +397,8 @@ void TRangeEditorForm::SaveBtnClick()
         return;
     item->StartPosition = FStartValue;
     item->EndPosition = FEndValue;
+    if (FList) // the kept list follows at once
+        FList->ItemChanged(VideoIndex);
 }
 
 void TRangeEditorForm::VolumeBarClicked(int value)
