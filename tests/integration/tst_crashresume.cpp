@@ -28,7 +28,7 @@ using namespace crashround;
 namespace {
 
 constexpr int kWait = 180000; // a loaded machine is slow, a hang is not
-constexpr quint32 kDefaultSeed = 20261218;
+constexpr quint32 kDefaultSeed = 1; // its rounds kill every scenario both early and late
 const QString kCli = QStringLiteral("durivo-cli");
 const QString kWindow = QStringLiteral("durivo");
 
@@ -58,13 +58,13 @@ const QList<TScenario>& Scenarios()
     return all;
 }
 
-// The rounds: every conversion killed once in durivo-cli and once in the window, the rip twice and the
-// download (the slowest: every link is read before it is fetched) once in durivo-cli.
+// The rounds: every conversion killed once in durivo-cli and once in the window, the rip and the download
+// twice in durivo-cli (reading the links takes the first half of a download run).
 const QList<QPair<int, QString>>& Rounds()
 {
     static const QList<QPair<int, QString>> all = {
         {0, kCli}, {0, kWindow}, {1, kCli}, {1, kWindow}, {2, kCli}, {2, kWindow},
-        {3, kCli}, {3, kWindow}, {4, kCli}, {4, kCli},    {5, kCli},
+        {3, kCli}, {3, kWindow}, {4, kCli}, {4, kCli},    {5, kCli}, {5, kCli},
     };
     return all;
 }
@@ -230,8 +230,9 @@ QStringList TCrashResumeTest::Arguments(const TScenario& s, const QString& progr
         return {"rip", FDvd, "--title", "1", "--title", "2", "--title", "3", "--no-subtitles",
                 "--output", home.Out, "--profile", "Preview Quick MPEG-4 AVI"};
     case TKind::Download:
-        return {"download", "--output", home.Out, "--format", "244", "--", FSite.Link("/watch/vid001"),
-                FSite.Link("/watch/vid002"), FSite.Link("/watch/vid003")};
+        // The slow site: the files take a few seconds each, as long as reading the links does.
+        return {"download", "--output", home.Out, "--format", "244", "--", FSite.Link("/slow/watch/vid001"),
+                FSite.Link("/slow/watch/vid002"), FSite.Link("/slow/watch/vid003")};
     }
     return {};
 }
@@ -295,10 +296,18 @@ void TCrashResumeTest::WaitForOutputs(QProcess* window, const THome& home, const
 {
     QVERIFY(window->waitForStarted());
     const QStringList names = expected.Outputs.keys();
-    QTRY_VERIFY2_WITH_TIMEOUT(FilesBelow(home.Out) == names && ProcessesNaming(home.Out, window->processId()).isEmpty(),
-                              qPrintable(Listing(home.Out) + ReadText(home.Root + QStringLiteral("/clean.err"))),
-                              kWait);
-    QVERIFY2(window->state() == QProcess::Running, "the window ended");
+    // Timed by the clock: the polls themselves take a while on a loaded machine.
+    QElapsedTimer clock;
+    clock.start();
+    bool done = false;
+    while (!done && window->state() == QProcess::Running && clock.elapsed() < kWait) {
+        QTest::qWait(50);
+        done = FilesBelow(home.Out) == names && ProcessesNaming(home.Out, window->processId()).isEmpty();
+    }
+    QVERIFY2(done, qPrintable(QStringLiteral("after %1 ms, window %2: %3\n%4")
+                                  .arg(clock.elapsed())
+                                  .arg(window->state() == QProcess::Running ? "running" : "ended", Listing(home.Out),
+                                       ReadText(home.Root + QStringLiteral("/clean.err")))));
 }
 
 // Every file under a final name is an output of the clean run (no "NAME_1" twin, no piece under a final
