@@ -9,6 +9,7 @@
 #include "core/dvd/dvdsetup.h"
 #include "core/engine/journalrecorder.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 
@@ -255,8 +256,10 @@ int ResumeRip(const TCommandLine& cl, std::unique_ptr<TBatchJournal> journal, co
     TDVDRipProcess rip;
     TJournalRecorder recorder;
     PrepareRip(rip, env, SnapshotFromIniText(record.Settings, defaults), recorder);
-    for (const TDVDJob& job : resume.Jobs)
+    for (const TDVDJob& job : resume.Jobs) {
+        QDir().mkpath(QFileInfo(job.FilesToCheck.value(0)).path()); // as rip makes its output folder
         rip.AddJob(job);
+    }
     if (resume.Jobs.isEmpty())
         journal->End(); // nothing is left to run
     else
