@@ -5,6 +5,9 @@
 
 #include "../fixtures/videosite.h"
 
+#include "core/app/runenvironment.h"
+#include "core/engine/batchjournal.h"
+#include "core/engine/outputnames.h"
 #include "core/mediatools/toolcommands.h"
 
 #include <QDir>
@@ -512,6 +515,43 @@ private slots:
         QVERIFY(qAbs(Seconds(Find(out, files[0])) - dvdgen::TFacts::Title2Seconds) < 1);
         const TRun none = RunCli({"rip", dvd, "--title", "9", "--output", out});
         QVERIFY2(none.Exit == 2 && none.Err.contains("no title 9"), qPrintable(none.Say()));
+    }
+
+    // A rip killed on its way leaves its job list's journal for a resume, and no file under a final name.
+    void ripKilledLeavesJournal()
+    {
+        const QString parent = FDir.filePath(QStringLiteral("dvd 'x'"));
+        QString errors;
+        if (!QFileInfo::exists(parent + QStringLiteral("/DVD")))
+            QVERIFY2(dvdgen::MakeDvdFolder(parent, &errors), qPrintable(errors));
+        const QString dvd = parent + QStringLiteral("/DVD");
+        const QString out = Out(QStringLiteral("killed rip"));
+        durivo::TRunEnvironment env;
+        QVERIFY2(durivo::LoadRunEnvironment(QStringLiteral(DURIVO_PROGRAM_DIR), QStringLiteral("test"), &env, &errors),
+                 qPrintable(errors));
+        const QString journals = durivo::JournalFolder(env.Folders.AppDataFolder);
+        QVERIFY(durivo::InterruptedJournals(journals).isEmpty());
+        QProcess p;
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.start(Cli, {"rip", dvd, "--title", "1", "--title", "2", "--no-subtitles", "--output", out, "--profile",
+                      "Preview Quick MPEG-4 AVI"});
+        const QString unfinished = durivo::UnfinishedName(out + QStringLiteral("/DVD_title1_chapters1-3.avi"));
+        QVERIFY(QTest::qWaitFor([&] { return QFileInfo(unfinished).size() > 0; }, Timeout));
+        QVERIFY(QDir(out).entryList(QDir::Files).isEmpty()); // hidden files only
+        p.kill();
+        p.waitForFinished();
+
+        const QList<durivo::TJournalRecord> left = durivo::InterruptedJournals(journals);
+        QCOMPARE(left.size(), 1);
+        const durivo::TJournalRecord& record = left.first();
+        QCOMPARE(record.Kind, durivo::TJournalKind::DVD);
+        QCOMPARE(record.Items.size(), 2);
+        QCOMPARE(record.Items[0].Source, dvd + QStringLiteral("#1"));
+        QCOMPARE(record.Items[0].State, durivo::TJournalItemState::Running);
+        QCOMPARE(record.Items[1].Output, out + QStringLiteral("/DVD_title2_chapters1-1.avi"));
+        QCOMPARE(record.Items[1].Data.value("titleIndex").toInt(), 1);
+        QVERIFY(record.Settings.contains(QStringLiteral("[")));
+        QVERIFY(durivo::SetJournalAside(record.Path));
     }
 
     void download()

@@ -8,6 +8,7 @@
 #include "../fixtures/videosite.h"
 
 #include "../unit/optionsfixture.h"
+#include "core/engine/outputnames.h"
 #include "core/download/downloadprocess.h"
 #include "core/download/downloadrun.h"
 #include "core/dvd/dvdcommandline.h"
@@ -691,7 +692,7 @@ void TestFaults::tool()
         QTRY_VERIFY_WITH_TIMEOUT(run.ProcessID() > 0, kWait);
         QVERIFY(pipe.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
         pipe.write(media.left(media.size() * 2 / 3));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(output), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(UnfinishedName(output)), kWait);
         if (fault == QLatin1String("kill"))
             QVERIFY(::kill(pid_t(run.ProcessID()), SIGKILL) == 0);
         else
