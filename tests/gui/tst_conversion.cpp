@@ -61,7 +61,8 @@ private slots:
     void init() { FBoxes.clear(); }
     void cleanupTestCase() { ReleaseHome(); }
 
-    // Five files on three processes: file i goes to process i mod 3, one "Starting process" line each.
+    // Five files on three processes: each process starts with one file, a free one takes the next; the
+    // log tells which process took which file.
     void filesSpreadOverProcesses()
     {
         TWindow w;
@@ -76,20 +77,30 @@ private slots:
         QVERIFY(w.Conversion()->ConversionView()->isVisibleTo(w.Form.get()));
         TPaintCount startButtonPaints(w.Form->findChild<QPushButton*>(QStringLiteral("StartBtn")));
 
-        const QList<QList<int>> expected = {{0, 3}, {1, 4}, {2}};
         for (int k = 0; k < TConverterPage::kEncoderCount; ++k) {
             QList<int> files;
             for (const TEncodeJob& job : w.Form->ConverterPage()->Encoders()[k]->EncodeJobs())
                 files << job.FileListIndex;
-            QCOMPARE(files, expected.value(k));
+            QCOMPARE(files, k < 3 ? QList<int>{k} : QList<int>());
         }
-        QVERIFY(w.LogHas(QStringLiteral("Starting process 0 with 2 command lines.")));
-        QVERIFY(w.LogHas(QStringLiteral("Starting process 1 with 2 command lines.")));
+        QVERIFY(w.LogHas(QStringLiteral("Starting process 0 with 1 command lines.")));
+        QVERIFY(w.LogHas(QStringLiteral("Starting process 1 with 1 command lines.")));
         QVERIFY(w.LogHas(QStringLiteral("Starting process 2 with 1 command lines.")));
         QVERIFY(!w.LogHas(QStringLiteral("Starting process 3")));
 
         QVERIFY(finished.wait(kLimit));
         QCOMPARE(finished.first().at(0).toInt(), 0);
+        // Every file ran once, on one of the three processes.
+        QList<int> ran;
+        for (int k = 0; k < TConverterPage::kEncoderCount; ++k)
+            for (const TEncodeJob& job : w.Form->ConverterPage()->Encoders()[k]->EncodeJobs()) {
+                QVERIFY(k < 3);
+                ran << job.FileListIndex;
+            }
+        std::sort(ran.begin(), ran.end());
+        QCOMPARE(ran, (QList<int>{0, 1, 2, 3, 4}));
+        for (const char* name : {"clip3", "clip4"})
+            QVERIFY(w.LogHas(QStringLiteral("takes %1.").arg(QLatin1String(name))));
         QCOMPARE(w.Rows()->Count(), 5);
         for (int r = 0; r < 5; ++r)
             QCOMPARE(w.Rows()->StateImage(r), int(TProgressListModel::siDone));

@@ -18,6 +18,7 @@
 #include "core/mediatools/toolrun.h"
 #include "core/engine/myprocess.h"
 #include "core/engine/outputcheck.h"
+#include "core/engine/outputnames.h"
 #include "core/media/fileinfoextractor.h"
 #include "core/tools/mediainfo.h"
 #include "core/tools/toolpaths.h"
@@ -338,7 +339,7 @@ void TestFaults::converter()
         QTRY_VERIFY_WITH_TIMEOUT(p->FileIndex() == position && p->ProcessID() != 0, kWait);
         QVERIFY(pipe.open(QIODevice::WriteOnly | QIODevice::Unbuffered)); // waits for the tool to open it
         pipe.write(media.left(media.size() * 2 / 3));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(outputs[position]), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(UnfinishedName(outputs[position])), kWait);
         const qint64 pid = p->ProcessID();
         if (fault == QLatin1String("kill")) {
             QVERIFY(::kill(pid_t(pid), SIGKILL) == 0);
