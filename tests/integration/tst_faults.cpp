@@ -359,6 +359,8 @@ void TestFaults::converter()
     // The stopped tools have gone and their processes have cleaned up after them.
     QTRY_VERIFY_WITH_TIMEOUT(std::all_of(processes.cbegin(), processes.cend(), [](TMyProcess* q) { return q->ProcessID() == 0; }),
                              kWait);
+    // Files whose jobs had ended before a stop still get their check.
+    QTRY_VERIFY_WITH_TIMEOUT(!batch.IsChecking(), kWait);
 
     // What the user is told, and what is on disk.
     const bool wasStopped = !stopped.isEmpty() || fault == QLatin1String("close");
