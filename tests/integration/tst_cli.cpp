@@ -83,7 +83,7 @@ QStringList FilesIn(const QString& folder)
 
 QString Find(const QString& folder, const QString& name)
 {
-    QDirIterator it(folder, {name}, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(folder, {name}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     return it.hasNext() ? it.next() : QString();
 }
 
@@ -395,7 +395,7 @@ private slots:
         while (!seen.contains(QStringLiteral("started ") + a) && p.waitForReadyRead(Timeout))
             seen += QString::fromUtf8(p.readAllStandardOutput());
         QVERIFY2(seen.contains(QStringLiteral("started ") + a), qPrintable(seen));
-        QTRY_VERIFY_WITH_TIMEOUT(!Find(out, QStringLiteral("long a.mkv")).isEmpty(), Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!Find(out, QStringLiteral(".long a.unfinished.mkv")).isEmpty(), Timeout);
         ::kill(pid_t(p.processId()), signal);
         QVERIFY(p.waitForFinished(Timeout));
         seen += QString::fromUtf8(p.readAllStandardOutput());
@@ -405,7 +405,7 @@ private slots:
         // The first file was stopped while its tool ran: gone, or kept as the setting says; the second
         // file never started.
         if (keepUnfinished)
-            QVERIFY2(FilesIn(out).contains(QStringLiteral("long a.mkv")), qPrintable(FilesIn(out).join(", ")));
+            QCOMPARE(FilesIn(out), QStringList{QStringLiteral("long a.unfinished.mkv")});
         else
             QCOMPARE(FilesIn(out), QStringList());
         QVERIFY(!FilesIn(out).contains(QStringLiteral("long b.mkv")));
