@@ -4,9 +4,12 @@
 #include "interrupt.h"
 
 #include "core/dvd/dvdreader.h"
+#include "core/dvd/dvdresume.h"
 #include "core/dvd/dvdripprocess.h"
 #include "core/dvd/dvdsetup.h"
+#include "core/engine/journalrecorder.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 
@@ -129,8 +132,19 @@ std::optional<int> TitleChoices(TCommandLine& cl, const TRipRequest& request, co
     return std::nullopt;
 }
 
-// Runs the queued jobs and reports each; the exit status.
-int RunJobs(TDVDRipProcess& rip, TCliReporter& reporter)
+// The rip's settings as the DVD page and durivo-cli take them, and its journal recorder reporting
+// write failures on standard error.
+void PrepareRip(TDVDRipProcess& rip, const TCliEnvironment& env, const TOptionsSnapshot& options,
+                TJournalRecorder& recorder)
+{
+    rip.SetFFmpegPath(env.Paths.FFMpegPath);
+    rip.SetDeleteUnfinished(options.Settings.DeleteUnfinished);
+    QObject::connect(&recorder, &TJournalRecorder::WriteFailed, &recorder, [](const QString& text) { PrintError(text); });
+}
+
+// Runs the queued jobs and reports each; the exit status. failedBefore: items that failed before the run
+// (reported already).
+int RunJobs(TDVDRipProcess& rip, TCliReporter& reporter, int failedBefore = 0)
 {
     QStringList captions;
     for (const TDVDJob& job : rip.Jobs())
@@ -143,21 +157,23 @@ int RunJobs(TDVDRipProcess& rip, TCliReporter& reporter)
             reporter.ItemStarted(captions[job]);
         }
     });
-    const bool interrupted = RunToEnd(
-        &rip, [&] { rip.Start(); },
-        [&] { reporter.Progress(rip.Progress(), rip.CurrentJob() >= 0 ? captions.value(rip.CurrentJob()) : QString()); });
+    bool interrupted = false;
+    if (!captions.isEmpty())
+        interrupted = RunToEnd(
+            &rip, [&] { rip.Start(); },
+            [&] { reporter.Progress(rip.Progress(), rip.CurrentJob() >= 0 ? captions.value(rip.CurrentJob()) : QString()); });
     int succeeded = 0;
     for (int j = 0; j < captions.size(); ++j) {
         const bool ok = rip.JobState(j) == TDVDRipProcess::jsDone;
         succeeded += ok ? 1 : 0;
         if (!interrupted)
-            reporter.ItemDone(captions[j], ok,
-                              ok ? rip.Jobs().at(j).FilesToCheck.join(QStringLiteral(", ")) : rip.JobError(j));
+            reporter.ItemDone(captions[j], ok, ok ? rip.JobOutputs(j).join(QStringLiteral(", ")) : rip.JobError(j));
     }
-    reporter.Summary(succeeded, int(captions.size()) - succeeded, interrupted);
+    const int failed = int(captions.size()) - succeeded + failedBefore;
+    reporter.Summary(succeeded, failed, interrupted);
     if (interrupted)
         return kExitInterrupted;
-    return succeeded == captions.size() ? kExitOk : kExitFailed;
+    return failed == 0 ? kExitOk : kExitFailed;
 }
 
 } // namespace
@@ -200,7 +216,8 @@ int RunRip(const QStringList& arguments)
         return *exit;
 
     TDVDRipProcess rip;
-    rip.SetFFmpegPath(env.Paths.FFMpegPath);
+    TJournalRecorder recorder;
+    PrepareRip(rip, env, options, recorder);
     for (const int number : std::as_const(request.Titles)) {
         TDVDRipChoices choices;
         if (const auto exit = TitleChoices(cl, request, reader.Titles(), number, &choices))
@@ -210,16 +227,44 @@ int RunRip(const QStringList& arguments)
             return cl.UsageError(QStringLiteral("title %1: ").arg(number) + setup.Refusal.Message);
         rip.AddJob(setup.Job);
     }
+    // A journal that cannot be written is told on standard error; the rip runs all the same.
+    const QString settings = DVDJournalSettings(rip.Jobs());
+    recorder.Start(&rip, JournalFolder(env.Folders.AppDataFolder), TJournalKind::DVD, settings,
+                   DVDJournalItems(rip.Jobs(), settings));
     return RunJobs(rip, reporter);
 }
 
 int ResumeRip(const TCommandLine& cl, std::unique_ptr<TBatchJournal> journal, const TJournalRecord& record)
 {
-    Q_UNUSED(cl);
-    Q_UNUSED(journal);
-    Q_UNUSED(record);
-    PrintError(QStringLiteral("this kind of batch cannot be resumed yet."));
-    return kExitFailed;
+    TCliEnvironment env;
+    if (!LoadEnvironment(&env, true))
+        return kExitFailed;
+    TOptionsSnapshot defaults;
+    QString error;
+    if (!LoadStartOptions(env, QString(), &defaults, &error)) {
+        PrintError(error);
+        return kExitFailed;
+    }
+    const TDVDResume resume = PlanDVDResume(record, defaults, MakeDVDEnvironment(env), env.Paths.FFMpegPath);
+    if (!RecordSettledItems(journal.get(), resume))
+        PrintError(JournalWriteFailedText(journal->LastError()));
+    TCliReporter reporter(cl.Json());
+    reporter.Begin(QStringLiteral("rip"), int(resume.Jobs.size() + resume.Failed.size()));
+    for (const auto& [item, reason] : resume.Failed)
+        reporter.ItemDone(record.Items.at(item).Source, false, reason);
+
+    TDVDRipProcess rip;
+    TJournalRecorder recorder;
+    PrepareRip(rip, env, SnapshotFromIniText(record.Settings, defaults), recorder);
+    for (const TDVDJob& job : resume.Jobs) {
+        QDir().mkpath(QFileInfo(job.FilesToCheck.value(0)).path()); // as rip makes its output folder
+        rip.AddJob(job);
+    }
+    if (resume.Jobs.isEmpty())
+        journal->End(); // nothing is left to run
+    else
+        recorder.Resume(&rip, std::move(journal), resume.ItemMap);
+    return RunJobs(rip, reporter, int(resume.Failed.size()));
 }
 
 } // namespace durivo::cli

@@ -103,7 +103,7 @@ int RunTool(const TCommandLine& cl, const TOptionsSnapshot& options, const QStri
 {
     TCliReporter reporter(cl.Json());
     TToolRun run;
-    run.Process()->SetDeleteUnfinished(options.Settings.DeleteUnfinished);
+    run.SetDeleteUnfinished(options.Settings.DeleteUnfinished);
     QObject::connect(&run, &TTaskRunner::LogLine, &run, [&](const QString& line) { reporter.Note(line); });
     reporter.Begin(cl.Command(), 1);
     reporter.ItemStarted(item);
@@ -119,7 +119,7 @@ int RunTool(const TCommandLine& cl, const TOptionsSnapshot& options, const QStri
     QString reason = run.FailureText();
     if (!ok && !run.LastLines().isEmpty())
         reason += QStringLiteral(" (") + run.LastLines().last().trimmed() + u')';
-    reporter.ItemDone(item, ok, ok ? plan.Check.Output : reason);
+    reporter.ItemDone(item, ok, ok ? run.Output() : reason);
     reporter.Summary(ok ? 1 : 0, ok ? 0 : 1);
     return ok ? kExitOk : kExitFailed;
 }

@@ -507,6 +507,11 @@ void TMainForm::OfferResume()
                                 FFuncPages->setCurrentIndex(fpConverter);
                                 FConverterPage->Conversion()->Resume(std::move(journal), record);
                             });
+    FResumeOffer->SetResume(TJournalKind::DVD,
+                            [this](std::unique_ptr<TBatchJournal> journal, const TJournalRecord& record) {
+                                FFuncPages->setCurrentIndex(fpDVDRipper);
+                                FDVDPage->Resume(std::move(journal), record);
+                            });
     FResumeOffer->SetResume(TJournalKind::Download,
                             [this](std::unique_ptr<TBatchJournal> journal, const TJournalRecord& record) {
                                 FFuncPages->setCurrentIndex(fpDownloader);

@@ -6,6 +6,7 @@
 #include "../integration/mediagen.h"
 
 #include "core/engine/myprocess.h"
+#include "core/engine/outputnames.h"
 #include "core/engine/progresslist.h"
 #include "core/media/sourcelistmodel.h"
 #include "core/tools/commandline.h"
@@ -61,7 +62,8 @@ private slots:
     void init() { FBoxes.clear(); }
     void cleanupTestCase() { ReleaseHome(); }
 
-    // Five files on three processes: file i goes to process i mod 3, one "Starting process" line each.
+    // Five files on three processes: each process starts with one file, a free one takes the next; the
+    // log tells which process took which file.
     void filesSpreadOverProcesses()
     {
         TWindow w;
@@ -76,20 +78,30 @@ private slots:
         QVERIFY(w.Conversion()->ConversionView()->isVisibleTo(w.Form.get()));
         TPaintCount startButtonPaints(w.Form->findChild<QPushButton*>(QStringLiteral("StartBtn")));
 
-        const QList<QList<int>> expected = {{0, 3}, {1, 4}, {2}};
         for (int k = 0; k < TConverterPage::kEncoderCount; ++k) {
             QList<int> files;
             for (const TEncodeJob& job : w.Form->ConverterPage()->Encoders()[k]->EncodeJobs())
                 files << job.FileListIndex;
-            QCOMPARE(files, expected.value(k));
+            QCOMPARE(files, k < 3 ? QList<int>{k} : QList<int>());
         }
-        QVERIFY(w.LogHas(QStringLiteral("Starting process 0 with 2 command lines.")));
-        QVERIFY(w.LogHas(QStringLiteral("Starting process 1 with 2 command lines.")));
+        QVERIFY(w.LogHas(QStringLiteral("Starting process 0 with 1 command lines.")));
+        QVERIFY(w.LogHas(QStringLiteral("Starting process 1 with 1 command lines.")));
         QVERIFY(w.LogHas(QStringLiteral("Starting process 2 with 1 command lines.")));
         QVERIFY(!w.LogHas(QStringLiteral("Starting process 3")));
 
         QVERIFY(finished.wait(kLimit));
         QCOMPARE(finished.first().at(0).toInt(), 0);
+        // Every file ran once, on one of the three processes.
+        QList<int> ran;
+        for (int k = 0; k < TConverterPage::kEncoderCount; ++k)
+            for (const TEncodeJob& job : w.Form->ConverterPage()->Encoders()[k]->EncodeJobs()) {
+                QVERIFY(k < 3);
+                ran << job.FileListIndex;
+            }
+        std::sort(ran.begin(), ran.end());
+        QCOMPARE(ran, (QList<int>{0, 1, 2, 3, 4}));
+        for (const char* name : {"clip3", "clip4"})
+            QVERIFY(w.LogHas(QStringLiteral("takes %1.").arg(QLatin1String(name))));
         QCOMPARE(w.Rows()->Count(), 5);
         for (int r = 0; r < 5; ++r)
             QCOMPARE(w.Rows()->StateImage(r), int(TProgressListModel::siDone));
@@ -170,19 +182,21 @@ private slots:
             QCOMPARE(jobs[i].ProcessType, types[i]);
             QCOMPARE(jobs[i].EncodingInformation, infos[i]);
         }
+        // Every file the route leaves in the output folder has its unfinished name until the end.
+        const QString mp4 = w.Conversion()->OutputsToCheck().at(0).Path;
+        QVERIFY(mp4.endsWith(QStringLiteral("/clip0.mp4")));
+        const QString stem = mp4.chopped(4);
         const QString o = jobs[0].EncodingOutputFilePath;
-        QVERIFY(o.endsWith(QStringLiteral("/clip0.avi")));
-        const QString stem = o.chopped(4);
-        QCOMPARE(jobs[1].EncodingOutputFilePath, stem + QStringLiteral("_.m4a"));
-        QCOMPARE(jobs[2].EncodingOutputFilePath, stem + QStringLiteral("_.h263"));
-        QCOMPARE(jobs[3].EncodingOutputFilePath, stem + QStringLiteral(".mp4"));
-        QCOMPARE(jobs[3].Arguments.value(jobs[3].Arguments.indexOf(QStringLiteral("-new")) + 1), stem + QStringLiteral(".mp4"));
+        QCOMPARE(o, UnfinishedName(stem + QStringLiteral(".avi")));
+        QCOMPARE(jobs[1].EncodingOutputFilePath, UnfinishedName(stem + QStringLiteral("_.m4a")));
+        QCOMPARE(jobs[2].EncodingOutputFilePath, UnfinishedName(stem + QStringLiteral("_.h263")));
+        QCOMPARE(jobs[3].EncodingOutputFilePath, UnfinishedName(mp4));
+        QCOMPARE(jobs[3].Arguments.value(jobs[3].Arguments.indexOf(QStringLiteral("-new")) + 1), UnfinishedName(mp4));
 
         QVERIFY(finished.wait(kLimit));
         QCOMPARE(finished.first().at(0).toInt(), 0);
-        for (const QString& gone : {o, stem + QStringLiteral("_.m4a"), stem + QStringLiteral("_.h263")})
+        for (const QString& gone : {o, jobs[1].EncodingOutputFilePath, jobs[2].EncodingOutputFilePath, UnfinishedName(mp4)})
             QVERIFY2(!QFileInfo::exists(gone), qPrintable(gone));
-        const QString mp4 = stem + QStringLiteral(".mp4");
         QCOMPARE(StreamKinds(mp4), QStringList({QStringLiteral("video"), QStringLiteral("audio")}));
         QVERIFY2(qAbs(Duration(mp4) - 2.0) < 0.3, qPrintable(QString::number(Duration(mp4))));
     }
@@ -201,8 +215,10 @@ private slots:
         QCOMPARE(jobs[1].ProcessType, TProcessType::ffmpeg);
         QCOMPARE(jobs[1].EncodingInformation, QStringLiteral("Encoding"));
         QCOMPARE(jobs[2].ProcessType, TProcessType::renametool);
+        const QString final = w.Conversion()->OutputsToCheck().at(0).Path;
         const QString x = jobs[0].EncodingOutputFilePath;
-        const QString t = x.chopped(4) + QStringLiteral("_temp.avi");
+        QCOMPARE(x, UnfinishedName(final));
+        const QString t = UnfinishedName(final.chopped(4) + QStringLiteral("_temp.avi"));
         const QStringList pass = jobs[1].Arguments;
         const QStringList codecs{QStringLiteral("-c:v"), QStringLiteral("copy"), QStringLiteral("-c:a"),
                                  QStringLiteral("libvorbis"), QStringLiteral("-ab")};
@@ -215,8 +231,9 @@ private slots:
 
         QVERIFY(finished.wait(kLimit));
         QCOMPARE(finished.first().at(0).toInt(), 0);
-        QCOMPARE(AudioCodec(x), QStringLiteral("vorbis"));
-        QVERIFY(StreamKinds(x).contains(QStringLiteral("video")));
+        QCOMPARE(AudioCodec(final), QStringLiteral("vorbis"));
+        QVERIFY(StreamKinds(final).contains(QStringLiteral("video")));
+        QVERIFY(!QFileInfo::exists(x));
         QVERIFY(!QFileInfo::exists(t));
         QVERIFY(!QFileInfo::exists(list.fileName()));
     }
@@ -237,10 +254,11 @@ private slots:
         w.Sources()->SourceList()->Append(good1);
         w.Choose(vcMpeg4, acMp3, ctAVI, enFFmpeg, NewOutput());
 
-        // The first output goes away as soon as the second job starts.
-        QObject::connect(w.Rows(), &TProgressListModel::RowAdded, w.Form.get(), [&w](int row) {
-            if (row == 1)
-                QFile::remove(w.Conversion()->OutputsToCheck().at(0).Path);
+        // The first output goes away as soon as its job ends, before its check.
+        TMyProcess* p = w.Form->ConverterPage()->Encoders()[0];
+        QObject::connect(p, &TMyProcess::JobFinished, w.Form.get(), [&w, p] {
+            if (p->ExitCodes().size() == 1)
+                QFile::remove(UnfinishedName(w.Conversion()->OutputsToCheck().at(0).Path));
         });
         QSignalSpy finished(w.Conversion(), &TConversionController::ConversionFinished);
         w.Conversion()->StartBtnClick();
@@ -292,7 +310,8 @@ private slots:
         QFile pipe(fifo);
         QVERIFY(pipe.open(QIODevice::WriteOnly | QIODevice::Unbuffered)); // waits for the tool to open it
         pipe.write(media.left(media.size() * 2 / 3));
-        const QString partial = w.Conversion()->OutputsToCheck().at(1).Path;
+        const QString final = w.Conversion()->OutputsToCheck().at(1).Path;
+        const QString partial = UnfinishedName(final);
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(partial), kLimit);
         const qint64 pid = p->ProcessID();
 
@@ -322,6 +341,7 @@ private slots:
         }
         pipe.close();
         QFile::remove(fifo);
+        QVERIFY(!QFileInfo::exists(final));
     }
 
     // Starts that end before anything runs.

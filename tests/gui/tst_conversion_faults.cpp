@@ -8,6 +8,7 @@
 #include "../integration/mediagen.h"
 
 #include "core/engine/myprocess.h"
+#include "core/engine/outputnames.h"
 #include "core/engine/progresslist.h"
 #include "gui/mainform.h"
 #include "gui/pages/conversioncontroller.h"
@@ -167,9 +168,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(resultLine->isVisible(), kLimit);
         QCOMPARE(resultLine->findChild<QLabel*>(QStringLiteral("ResultLineText"))->text(),
                  w.Form->Title() + QStringLiteral(" failed to convert 1 files. Please check logs."));
+        // Nothing under the output's name; what is kept has its kept name.
         const QString out = w.Output(0);
-        QCOMPARE(QFileInfo::exists(out), !deleteUnfinished);
-        QCOMPARE(w.LogHas(QStringLiteral("Deleted unfinished file: ") + QFileInfo(out).fileName()), deleteUnfinished);
+        QVERIFY(!QFileInfo::exists(out));
+        QVERIFY(!QFileInfo::exists(UnfinishedName(out)));
+        QCOMPARE(QFileInfo::exists(KeptUnfinishedName(out)), !deleteUnfinished);
+        QCOMPARE(w.LogHas(QStringLiteral("Deleted unfinished file: ") + QFileInfo(UnfinishedName(out)).fileName()),
+                 deleteUnfinished);
         QVERIFY(!w.LogHas(QStringLiteral(" could locate all output files.")));
         // FFmpeg says its writes failed though it exits with 0: the row shows it.
         if (encoder == enFFmpeg) {
@@ -218,9 +223,13 @@ private slots:
         QFile pipe(fifo);
         QVERIFY(pipe.open(QIODevice::WriteOnly | QIODevice::Unbuffered)); // waits for the tool to open it
         pipe.write(media.left(media.size() * 2 / 3));
-        const QString partial = w.Output(position);
+        // The tool writes under the unfinished name; a partial output is left only under its kept name.
+        const QString final = w.Output(position);
+        const QString partial = UnfinishedName(final);
+        const QString kept = KeptUnfinishedName(final);
         const QString other = w.Output(1 - position);
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(partial), kLimit);
+        QVERIFY(!QFileInfo::exists(final));
         const qint64 pid = p->ProcessID();
         const QString deleted = QStringLiteral("Deleted unfinished file: ") + QFileInfo(partial).fileName();
 
@@ -230,8 +239,8 @@ private slots:
             QVERIFY(w.LogHas(QStringLiteral("Encoding stopped by user.")));
             QTRY_COMPARE_WITH_TIMEOUT(w.Rows()->State(position), QStringLiteral("Stopped"), kLimit);
             QCOMPARE(w.Rows()->Count(), position + 1); // later files never start
-            QVERIFY(finished.isEmpty());
-            QCOMPARE(QFileInfo::exists(partial), !deleteUnfinished);
+            QVERIFY(!QFileInfo::exists(partial));
+            QCOMPARE(QFileInfo::exists(kept), !deleteUnfinished);
             QCOMPARE(w.LogHas(deleted), deleteUnfinished);
             if (position == 1)
                 QVERIFY(StreamKinds(other).contains(QStringLiteral("video")));
@@ -240,14 +249,15 @@ private slots:
             bool partialWhenNextStarted = false;
             QObject::connect(w.Rows(), &TProgressListModel::RowAdded, w.Form.get(), [&](int row) {
                 if (row == position + 1)
-                    partialWhenNextStarted = QFileInfo::exists(partial);
+                    partialWhenNextStarted = QFileInfo::exists(partial) || QFileInfo::exists(kept);
             });
             QVERIFY(::kill(pid_t(pid), SIGKILL) == 0);
             QVERIFY(finished.wait(kLimit));
             QCOMPARE(finished.first().at(0).toInt(), 1);
             QCOMPARE(w.Conversion()->FailedFiles(), QList<int>({position}));
             QCOMPARE(w.Rows()->StateImage(position), int(TProgressListModel::siFailed));
-            QCOMPARE(QFileInfo::exists(partial), !deleteUnfinished);
+            QVERIFY(!QFileInfo::exists(partial));
+            QCOMPARE(QFileInfo::exists(kept), !deleteUnfinished);
             QCOMPARE(w.LogHas(deleted), deleteUnfinished);
             if (position == 0)
                 QCOMPARE(partialWhenNextStarted, !deleteUnfinished);
@@ -263,6 +273,7 @@ private slots:
         }
         pipe.close();
         QVERIFY(!w.Conversion()->IsConverting());
+        QVERIFY(!QFileInfo::exists(final));
     }
 
     // The window closed while the outputs are being checked: the check is given up and nothing is reported
@@ -325,8 +336,8 @@ private slots:
         QCOMPARE(finished.first().at(0).toInt(), 0);
         QVERIFY(w.Output(0) != w.Output(1));
         const TEncodeJob encode = w.Form->ConverterPage()->Encoders()[1]->EncodeJobs().at(twoPass ? 1 : 0);
-        QCOMPARE(encode.EncodingOutputFilePath, w.Output(1));
-        QVERIFY(encode.Arguments.contains(w.Output(1)));
+        QCOMPARE(encode.EncodingOutputFilePath, UnfinishedName(w.Output(1)));
+        QVERIFY(encode.Arguments.contains(UnfinishedName(w.Output(1))));
         // The longer source's output is the longer one: the other did not overwrite it.
         QVERIFY(QFileInfo(w.Output(0)).size() > QFileInfo(w.Output(1)).size());
         for (int i = 0; i < 2; ++i)

@@ -4,6 +4,7 @@
 #include "conversionwindow.h"
 
 #include "core/dvd/dvdripprocess.h"
+#include "core/engine/batchjournal.h"
 #include "core/engine/outputcheck.h"
 #include "core/engine/progresslist.h"
 #include "gui/pages/conversionview.h"
@@ -196,6 +197,55 @@ private slots:
         QVERIFY(shows(0, TProgressListModel::siStopped));
         QVERIFY(shows(1, TProgressListModel::siWaiting));
         QVERIFY(shows(2, TProgressListModel::siWaiting));
+    }
+
+    // The window closes while the list rips: its journal stays, and a resume rips the list again, from
+    // the job that was cut off, recorded in the same journal until it ends.
+    void closeThenResume()
+    {
+        TWindow w;
+        TDVDPage* page = OpenPage(w);
+        QVERIFY(Read(w, FDvd));
+        const QString out = FHome.filePath(QStringLiteral("resumed"));
+        QDir().mkpath(out);
+        w.Choose(vcXvid, acMp3, ctAVI, enMEncoder, out);
+        Control<QComboBox>(w, "TitlesList")->setCurrentIndex(1);
+        Control<QPushButton>(w, "DVDAddtoBatchBtn")->click();
+        Control<QComboBox>(w, "TitlesList")->setCurrentIndex(2);
+        Control<QPushButton>(w, "DVDAddtoBatchBtn")->click();
+        QVERIFY2(FBoxes.isEmpty(), qPrintable(FBoxes.value(0).Text));
+        QStringList names;
+        for (const TDVDJob& job : page->DVDJobs())
+            names << QFileInfo(job.FilesToCheck.first()).fileName();
+        const QString folder = JournalFolder(w.Form->Folders().AppDataFolder);
+        QSignalSpy stopped(page->RipProcess(), &TTaskRunner::Finished);
+        page->StartButton()->click();
+        QCOMPARE(InterruptedJournals(folder).size(), 0); // held by the running list
+        QTRY_VERIFY_WITH_TIMEOUT(page->RipProcess()->ProcessID() != 0, kLimit);
+        page->Close();
+        QVERIFY(stopped.wait(kLimit));
+
+        const QList<TJournalRecord> left = InterruptedJournals(folder);
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left[0].Kind, TJournalKind::DVD);
+        QCOMPARE(left[0].Items.size(), 2);
+        QCOMPARE(left[0].Items[0].Source, FDvd + QStringLiteral("#2"));
+        QCOMPARE(left[0].Items[0].State, TJournalItemState::Running);
+        QCOMPARE(left[0].Items[1].State, TJournalItemState::Waiting);
+        QVERIFY(QDir(out).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+        auto journal = std::make_unique<TBatchJournal>();
+        TJournalRecord record;
+        QVERIFY(ClaimNewestInterrupted(folder, journal.get(), &record));
+        QSignalSpy finished(page->RipProcess(), &TTaskRunner::Finished);
+        page->Resume(std::move(journal), record);
+        QVERIFY(page->IsBusy());
+        QCOMPARE(Control<QTreeWidget>(w, "DVDJobList")->topLevelItemCount(), 2);
+        QVERIFY(finished.wait(kLimit));
+        QCOMPARE(finished.at(0).at(0).toInt(), 0);
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), names);
+        QVERIFY(InterruptedJournals(folder).isEmpty());
+        QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
     }
 
     // A run of another page that starts while the folder is read keeps this page locked after the read.

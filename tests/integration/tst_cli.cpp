@@ -5,6 +5,9 @@
 
 #include "../fixtures/videosite.h"
 
+#include "core/app/runenvironment.h"
+#include "core/engine/batchjournal.h"
+#include "core/engine/outputnames.h"
 #include "core/mediatools/toolcommands.h"
 
 #include <QDir>
@@ -80,7 +83,7 @@ QStringList FilesIn(const QString& folder)
 
 QString Find(const QString& folder, const QString& name)
 {
-    QDirIterator it(folder, {name}, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(folder, {name}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     return it.hasNext() ? it.next() : QString();
 }
 
@@ -392,7 +395,7 @@ private slots:
         while (!seen.contains(QStringLiteral("started ") + a) && p.waitForReadyRead(Timeout))
             seen += QString::fromUtf8(p.readAllStandardOutput());
         QVERIFY2(seen.contains(QStringLiteral("started ") + a), qPrintable(seen));
-        QTRY_VERIFY_WITH_TIMEOUT(!Find(out, QStringLiteral("long a.mkv")).isEmpty(), Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!Find(out, QStringLiteral(".long a.unfinished.mkv")).isEmpty(), Timeout);
         ::kill(pid_t(p.processId()), signal);
         QVERIFY(p.waitForFinished(Timeout));
         seen += QString::fromUtf8(p.readAllStandardOutput());
@@ -402,7 +405,7 @@ private slots:
         // The first file was stopped while its tool ran: gone, or kept as the setting says; the second
         // file never started.
         if (keepUnfinished)
-            QVERIFY2(FilesIn(out).contains(QStringLiteral("long a.mkv")), qPrintable(FilesIn(out).join(", ")));
+            QCOMPARE(FilesIn(out), QStringList{QStringLiteral("long a.unfinished.mkv")});
         else
             QCOMPARE(FilesIn(out), QStringList());
         QVERIFY(!FilesIn(out).contains(QStringLiteral("long b.mkv")));
@@ -512,6 +515,43 @@ private slots:
         QVERIFY(qAbs(Seconds(Find(out, files[0])) - dvdgen::TFacts::Title2Seconds) < 1);
         const TRun none = RunCli({"rip", dvd, "--title", "9", "--output", out});
         QVERIFY2(none.Exit == 2 && none.Err.contains("no title 9"), qPrintable(none.Say()));
+    }
+
+    // A rip killed on its way leaves its job list's journal for a resume, and no file under a final name.
+    void ripKilledLeavesJournal()
+    {
+        const QString parent = FDir.filePath(QStringLiteral("dvd 'x'"));
+        QString errors;
+        if (!QFileInfo::exists(parent + QStringLiteral("/DVD")))
+            QVERIFY2(dvdgen::MakeDvdFolder(parent, &errors), qPrintable(errors));
+        const QString dvd = parent + QStringLiteral("/DVD");
+        const QString out = Out(QStringLiteral("killed rip"));
+        durivo::TRunEnvironment env;
+        QVERIFY2(durivo::LoadRunEnvironment(QStringLiteral(DURIVO_PROGRAM_DIR), QStringLiteral("test"), &env, &errors),
+                 qPrintable(errors));
+        const QString journals = durivo::JournalFolder(env.Folders.AppDataFolder);
+        QVERIFY(durivo::InterruptedJournals(journals).isEmpty());
+        QProcess p;
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.start(Cli, {"rip", dvd, "--title", "1", "--title", "2", "--no-subtitles", "--output", out, "--profile",
+                      "Preview Quick MPEG-4 AVI"});
+        const QString unfinished = durivo::UnfinishedName(out + QStringLiteral("/DVD_title1_chapters1-3.avi"));
+        QVERIFY(QTest::qWaitFor([&] { return QFileInfo(unfinished).size() > 0; }, Timeout));
+        QVERIFY(QDir(out).entryList(QDir::Files).isEmpty()); // hidden files only
+        p.kill();
+        p.waitForFinished();
+
+        const QList<durivo::TJournalRecord> left = durivo::InterruptedJournals(journals);
+        QCOMPARE(left.size(), 1);
+        const durivo::TJournalRecord& record = left.first();
+        QCOMPARE(record.Kind, durivo::TJournalKind::DVD);
+        QCOMPARE(record.Items.size(), 2);
+        QCOMPARE(record.Items[0].Source, dvd + QStringLiteral("#1"));
+        QCOMPARE(record.Items[0].State, durivo::TJournalItemState::Running);
+        QCOMPARE(record.Items[1].Output, out + QStringLiteral("/DVD_title2_chapters1-1.avi"));
+        QCOMPARE(record.Items[1].Data.value("titleIndex").toInt(), 1);
+        QVERIFY(record.Settings.contains(QStringLiteral("[")));
+        QVERIFY(durivo::SetJournalAside(record.Path));
     }
 
     void download()

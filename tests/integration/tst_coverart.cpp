@@ -199,7 +199,7 @@ void TestCoverArt::converts()
     for (const int code : process.ExitCodes())
         QVERIFY2(code == 0, qPrintable(log));
 
-    const QString output = jobs.Check.Path;
+    const QString output = jobs.Check.Unfinished; // the batch names it once checked
     QVERIFY2(output.endsWith(extension), qPrintable(output));
     const TOutputCheckResult check = CheckOutputFiles(
         { { output, jobs.Check.ExpectedSeconds } },

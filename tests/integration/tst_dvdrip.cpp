@@ -4,7 +4,10 @@
 
 #include "core/dvd/dvdcommandline.h"
 #include "core/dvd/dvdreader.h"
+#include "core/dvd/dvdresume.h"
 #include "core/dvd/dvdripprocess.h"
+#include "core/engine/journalrecorder.h"
+#include "core/engine/outputnames.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -178,7 +181,8 @@ private:
         return finished.wait(300000);
     }
 
-    QStringList OutputFolderFiles() const { return QDir(FOut).entryList(QDir::Files); }
+    // Hidden (unfinished) files too.
+    QStringList OutputFolderFiles() const { return QDir(FOut).entryList(QDir::Files | QDir::Hidden); }
 
     void EmptyOutputFolder()
     {
@@ -454,9 +458,9 @@ private slots:
         // A result per job, in job order here, a failure with the job's own reason.
         const QList<TItemResult> results {
             { 0, jobs[0].Caption, TItemStatus::isFailed, process.JobError(0), QString() },
-            { 1, jobs[1].Caption, TItemStatus::isDone, QString(), QString() },
+            { 1, jobs[1].Caption, TItemStatus::isDone, QString(), jobs[1].FilesToCheck.first() },
             { 2, jobs[2].Caption, TItemStatus::isFailed, process.JobError(2), QString() },
-            { 3, jobs[3].Caption, TItemStatus::isDone, QString(), QString() },
+            { 3, jobs[3].Caption, TItemStatus::isDone, QString(), jobs[3].FilesToCheck.first() },
         };
         QCOMPARE(process.Results(), results);
     }
@@ -475,13 +479,16 @@ private slots:
         c.OutputName = "later";
         const TDVDJob later = BuildDVDJob(o, c, Env(), {}, 2);
         TDVDRipProcess process;
+        process.SetDeleteUnfinished(false); // the stopped job's output is kept beside its final name
         process.ResetValues();
         process.AddJob(first);
         process.AddJob(later);
         QSignalSpy finished(&process, &TTaskRunner::Finished);
         process.Start();
         // Stop in the second pass, once it has written some of its file.
-        QTRY_VERIFY_WITH_TIMEOUT(process.FilesDone() >= 1 && QFileInfo(first.FilesToCheck.first()).size() > 0, 120000);
+        const QString final = first.FilesToCheck.first();
+        QTRY_VERIFY_WITH_TIMEOUT(process.FilesDone() >= 1 && QFileInfo(UnfinishedName(final)).size() > 0, 120000);
+        QVERIFY(!QFile::exists(final)); // nothing under the final name while the rip runs
         process.Stop();
         QVERIFY(finished.wait(30000));
         QCOMPARE(process.EncoderStatus(), TEncoderStatus::esStopped);
@@ -489,7 +496,134 @@ private slots:
         QCOMPARE(process.JobProgressText(1), QStringLiteral("Waiting..."));
         QCOMPARE(process.Results(), (QList<TItemResult> { { 0, first.Caption, TItemStatus::isStopped, QString(), QString() } }));
         QCOMPARE(process.ProcessID(), 0);
-        QVERIFY2(OutputFolderFiles().isEmpty(), qPrintable(OutputFolderFiles().join(", ")));
+        QCOMPARE(OutputFolderFiles(), QStringList { QFileInfo(KeptUnfinishedName(final)).fileName() });
+    }
+
+    // A rip whose check fails keeps nothing under the final name: its file is kept beside it when
+    // unfinished files are kept, deleted otherwise.
+    void failedCheck_data()
+    {
+        QTest::addColumn<bool>("keep");
+        QTest::newRow("deleted") << false;
+        QTest::newRow("kept") << true;
+    }
+    void failedCheck()
+    {
+        QFETCH(bool, keep);
+        QVERIFY(!FTitles.isEmpty());
+        EmptyOutputFolder();
+        TOptionsSnapshot o;
+        TDVDRipChoices c;
+        Defaults(o, c);
+        c.OutputName = "too short";
+        TDVDJob job = BuildDVDJob(o, c, Env(), {}, 1);
+        job.TitleSeconds = 60; // the rip lasts 6 s
+        TDVDRipProcess process;
+        process.SetFFmpegPath(FFmpegPath);
+        process.SetDeleteUnfinished(!keep);
+        QVERIFY(Run(process, { job }));
+        QCOMPARE(process.FailureCount(), 1);
+        QCOMPARE(process.Results().value(0).Output, QString());
+        const QString kept = QFileInfo(KeptUnfinishedName(job.FilesToCheck.first())).fileName();
+        QCOMPARE(OutputFolderFiles(), keep ? QStringList { kept } : QStringList());
+    }
+
+    // A file that appears under the final name while the rip runs is the user's: the rip goes beside it.
+    void existingFileIsNeverReplaced()
+    {
+        QVERIFY(!FTitles.isEmpty());
+        EmptyOutputFolder();
+        TOptionsSnapshot o;
+        TDVDRipChoices c;
+        Defaults(o, c);
+        c.OutputName = "mine";
+        const TDVDJob job = BuildDVDJob(o, c, Env(), {}, 1);
+        const QString final = job.FilesToCheck.first();
+        TDVDRipProcess process;
+        process.SetFFmpegPath(FFmpegPath);
+        QSignalSpy started(&process, &TTaskRunner::ItemStarted);
+        process.ResetValues();
+        process.AddJob(job);
+        QSignalSpy finished(&process, &TTaskRunner::Finished);
+        process.Start();
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(started.first().first().toInt(), 0);
+        QFile mine(final);
+        QVERIFY(mine.open(QIODevice::WriteOnly));
+        mine.write("the user's own file\n");
+        mine.close();
+        QVERIFY(finished.wait(300000));
+        QVERIFY2(process.FailureCount() == 0, qPrintable(process.JobError(0)));
+        const QString beside = FOut + QStringLiteral("/mine_1.avi");
+        QCOMPARE(process.JobOutputs(0), QStringList { beside });
+        QCOMPARE(process.Results().value(0).Output, beside);
+        QVERIFY(mine.open(QIODevice::ReadOnly));
+        QCOMPARE(mine.readAll(), QByteArray("the user's own file\n"));
+        QCOMPARE(OutputFolderFiles(), (QStringList { "mine.avi", "mine_1.avi" }));
+    }
+
+    // An interrupted job list goes on with what is not done: an output that got its name just before
+    // the end stands, the job that was waiting runs, recorded in the same journal until it ends.
+    void resumeRunsWhatIsNotDone()
+    {
+        QVERIFY(!FTitles.isEmpty());
+        EmptyOutputFolder();
+        TOptionsSnapshot o;
+        TDVDRipChoices c;
+        Defaults(o, c);
+        QList<TDVDJob> jobs;
+        for (const int title : { 2, 3 }) {
+            c.TitleIndex = title - 1;
+            c.Title = FTitles[title - 1];
+            c.TitleText = TitleCaption(title, c.Title);
+            c.OutputName = QStringLiteral("title %1").arg(title);
+            jobs << BuildDVDJob(o, c, Env(), {}, title);
+        }
+        TDVDRipProcess first;
+        first.SetFFmpegPath(FFmpegPath);
+        QVERIFY(Run(first, { jobs[0] }));
+        QCOMPARE(first.FailureCount(), 0);
+        const QString done = jobs[0].FilesToCheck.first();
+        const QDateTime doneTime = QFileInfo(done).lastModified();
+
+        // The run was cut off after the first job's file got its name, before its journal line.
+        const QString folder = FDir.path() + QStringLiteral("/journals");
+        const QString settings = DVDJournalSettings(jobs);
+        {
+            TBatchJournal journal;
+            QVERIFY(journal.Create(folder, TJournalKind::DVD, settings, DVDJournalItems(jobs, settings)));
+            QVERIFY(journal.SetState(0, TJournalItemState::Running));
+            journal.Release();
+        }
+        auto journal = std::make_unique<TBatchJournal>();
+        TJournalRecord record;
+        QVERIFY(ClaimNewestInterrupted(folder, journal.get(), &record));
+        const TDVDResume resume = PlanDVDResume(record, TOptionsSnapshot(), Env(), FFmpegPath);
+        QCOMPARE(resume.Done, (QList<QPair<int, QString>> { { 0, done } }));
+        QCOMPARE(resume.ItemMap, QList<int> { 1 });
+        QVERIFY(RecordSettledItems(journal.get(), resume));
+
+        TDVDRipProcess process;
+        process.SetFFmpegPath(FFmpegPath);
+        TJournalRecorder recorder;
+        const QString path = journal->Path();
+        recorder.Resume(&process, std::move(journal), resume.ItemMap);
+        process.ResetValues();
+        process.AddJob(resume.Jobs[0]);
+        QSignalSpy finished(&process, &TTaskRunner::Finished);
+        process.Start();
+        // While it runs the journal holds the first job done and the second running.
+        TJournalRecord running;
+        QVERIFY(ReadJournal(path, &running));
+        QCOMPARE(running.Items[0].State, TJournalItemState::Done);
+        QCOMPARE(running.Items[1].State, TJournalItemState::Running);
+        QVERIFY(finished.wait(300000));
+        QCOMPARE(process.FailureCount(), 0);
+        QCOMPARE(process.Results().value(0).Output, jobs[1].FilesToCheck.first());
+        QCOMPARE(QFileInfo(done).lastModified(), doneTime);
+        QStringList expected { QFileInfo(done).fileName(), QFileInfo(jobs[1].FilesToCheck.first()).fileName() };
+        QCOMPARE(OutputFolderFiles(), expected);
+        QVERIFY(InterruptedJournals(folder).isEmpty());
     }
 };
 

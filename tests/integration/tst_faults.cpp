@@ -8,6 +8,7 @@
 #include "../fixtures/videosite.h"
 
 #include "../unit/optionsfixture.h"
+#include "core/engine/outputnames.h"
 #include "core/download/downloadprocess.h"
 #include "core/download/downloadrun.h"
 #include "core/dvd/dvdcommandline.h"
@@ -18,6 +19,7 @@
 #include "core/mediatools/toolrun.h"
 #include "core/engine/myprocess.h"
 #include "core/engine/outputcheck.h"
+#include "core/engine/outputnames.h"
 #include "core/media/fileinfoextractor.h"
 #include "core/tools/mediainfo.h"
 #include "core/tools/toolpaths.h"
@@ -338,7 +340,7 @@ void TestFaults::converter()
         QTRY_VERIFY_WITH_TIMEOUT(p->FileIndex() == position && p->ProcessID() != 0, kWait);
         QVERIFY(pipe.open(QIODevice::WriteOnly | QIODevice::Unbuffered)); // waits for the tool to open it
         pipe.write(media.left(media.size() * 2 / 3));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(outputs[position]), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(UnfinishedName(outputs[position])), kWait);
         const qint64 pid = p->ProcessID();
         if (fault == QLatin1String("kill")) {
             QVERIFY(::kill(pid_t(pid), SIGKILL) == 0);
@@ -358,6 +360,8 @@ void TestFaults::converter()
     // The stopped tools have gone and their processes have cleaned up after them.
     QTRY_VERIFY_WITH_TIMEOUT(std::all_of(processes.cbegin(), processes.cend(), [](TMyProcess* q) { return q->ProcessID() == 0; }),
                              kWait);
+    // Files whose jobs had ended before a stop still get their check.
+    QTRY_VERIFY_WITH_TIMEOUT(!batch.IsChecking(), kWait);
 
     // What the user is told, and what is on disk.
     const bool wasStopped = !stopped.isEmpty() || fault == QLatin1String("close");
@@ -691,7 +695,7 @@ void TestFaults::tool()
         QTRY_VERIFY_WITH_TIMEOUT(run.ProcessID() > 0, kWait);
         QVERIFY(pipe.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
         pipe.write(media.left(media.size() * 2 / 3));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(output), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(UnfinishedName(output)), kWait);
         if (fault == QLatin1String("kill"))
             QVERIFY(::kill(pid_t(run.ProcessID()), SIGKILL) == 0);
         else

@@ -8,6 +8,7 @@
 #include "core/mediatools/toolcommands.h"
 #include "core/mediatools/toolfragments.h"
 #include "core/mediatools/toolrun.h"
+#include "core/engine/outputnames.h"
 #include "core/tools/commandline.h"
 #include "core/tools/mediainfo.h"
 
@@ -79,6 +80,16 @@ QList<int> Pixel(const QString& video, double seconds, int x, int y, int width)
     if (at + 2 >= data.size())
         return {};
     return { uchar(data[at]), uchar(data[at + 1]), uchar(data[at + 2]) };
+}
+
+// Files of folder under an unfinished name (hidden ones included).
+QStringList Unfinished(const QString& folder)
+{
+    QStringList found;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        if (IsUnfinishedName(name) || name.contains(QLatin1String(".unfinished")))
+            found << name;
+    return found;
 }
 
 } // namespace
@@ -180,7 +191,8 @@ private slots:
                                        r.Destination) },
                                  GifResultCheck(r));
         QVERIFY2(failures == 0, qPrintable(run.FailureText()));
-        QCOMPARE(run.Results(), (QList<TItemResult> { { 0, r.Destination, TItemStatus::isDone, QString(), QString() } }));
+        QCOMPARE(run.Results(), (QList<TItemResult> { { 0, r.Destination, TItemStatus::isDone, QString(), r.Destination } }));
+        QVERIFY2(Unfinished(FDir.path()).isEmpty(), qPrintable(Unfinished(FDir.path()).join(", ")));
         // ImageMagick's own reading: frame delays in hundredths, and the screen size.
         const QStringList delays = Output(QStringLiteral("identify"), { "-format", "%T\n", r.Destination }).split('\n');
         qint64 played = 0;
@@ -199,23 +211,25 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments"); // of ffmpeg; WHOLE: a good GIF of 80x60, 1 s at 5 fps
         QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("keep"); // unfinished files are kept
 
         QTest::newRow("cut short") << QStringList { "-f", "data", "-i", "subfile,,start,0,end,1500,,:WHOLE", "-map", "0",
                                                     "-c", "copy", "-f", "data" }
-                                   << "the file is no complete GIF.";
+                                   << "the file is no complete GIF." << false;
         QTest::newRow("a PNG") << QStringList { "-f", "lavfi", "-i", "color=red:size=80x60", "-frames:v", "1", "-c:v",
                                                 "png", "-f", "image2" }
-                               << "the file is no complete GIF.";
+                               << "the file is no complete GIF." << false;
         QTest::newRow("wrong size") << QStringList { "-f", "lavfi", "-i", "testsrc=size=64x48:rate=5:duration=1" }
-                                    << "the GIF is 64x48 where 80x60 was asked.";
+                                    << "the GIF is 64x48 where 80x60 was asked." << true;
         QTest::newRow("too short") << QStringList { "-f", "lavfi", "-i", "testsrc=size=80x60:rate=5:duration=0.4" }
-                                   << "the GIF plays 0.40 s where 1.00 s were expected.";
+                                   << "the GIF plays 0.40 s where 1.00 s were expected." << false;
     }
 
     void gifCheckFails()
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, reason);
+        QFETCH(bool, keep);
         const QString whole = FDir.filePath(QStringLiteral("whole.gif"));
         QVERIFY(mediagen::RunFFmpeg({ "-f", "lavfi", "-i", "testsrc=size=80x60:rate=5:duration=1", whole }));
         QCOMPARE(CountGifFrames(whole), 5);
@@ -227,10 +241,15 @@ private slots:
         arguments.replaceInStrings(QStringLiteral("WHOLE"), whole);
         const QString command = QStringLiteral(" -y ") + JoinCommandLine(arguments) + u' ' + QuotedPath(r.Destination);
         TToolRun run;
+        run.SetDeleteUnfinished(!keep);
         QCOMPARE(Run(run, { Job(FFmpeg(), TProcessType::ffmpeg, command, r.Destination) }, GifResultCheck(r)), 1);
         QCOMPARE(run.FailureText(), QStringLiteral("Could not make %1: %2").arg(r.Destination, reason));
         QCOMPARE(run.Results(), (QList<TItemResult> { { 0, r.Destination, TItemStatus::isFailed, run.FailureText(), QString() } }));
         QVERIFY(!QFile::exists(r.Destination));
+        // What failed is kept beside the final name, or nothing is left.
+        QCOMPARE(QFile::exists(KeptUnfinishedName(r.Destination)), keep);
+        QCOMPARE(Unfinished(FDir.path()).size(), keep ? 1 : 0);
+        QFile::remove(KeptUnfinishedName(r.Destination));
     }
 
     void gifOfNoVideoFails()
@@ -373,11 +392,20 @@ private slots:
         QVERIFY(!QFile::exists(output));
     }
 
-    void stoppedRunLeavesNothing()
+    // While the tool runs nothing is under the final name; a stop deletes or keeps what it wrote.
+    void stoppedRun_data()
     {
+        QTest::addColumn<bool>("keep");
+        QTest::newRow("unfinished files deleted") << false;
+        QTest::newRow("unfinished files kept") << true;
+    }
+    void stoppedRun()
+    {
+        QFETCH(bool, keep);
         const TOptionsSnapshot o = Options(FOut);
         const QString output = CreateFileName(QStringLiteral("long"), QStringLiteral(".mp4"), FOut);
         TToolRun run;
+        run.SetDeleteUnfinished(!keep);
         TToolResultCheck check;
         check.Output = output;
         // A picture looped for an hour: long enough to be stopped on its way.
@@ -386,12 +414,41 @@ private slots:
                                              QStringLiteral("-f lavfi -i \"sine=duration=3600\""));
         QSignalSpy finished(&run, &TToolRun::Finished);
         run.Start({ Job(FFmpeg(), TProcessType::ffmpeg, command, output) }, check);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(output), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(UnfinishedName(output)).size() > 0, 120000);
+        QVERIFY(!QFile::exists(output));
         run.Stop();
         QVERIFY(finished.wait(30000));
         QCOMPARE(finished.first().first().toInt(), 0);
         QVERIFY(run.StoppedByUser());
         QVERIFY(!QFile::exists(output));
+        QVERIFY(!QFile::exists(UnfinishedName(output)));
+        QCOMPARE(QFile::exists(KeptUnfinishedName(output)), keep);
+        QFile::remove(KeptUnfinishedName(output));
+    }
+
+    // A file that appears under the final name while the tool runs is the user's: the output goes beside it.
+    void existingFileIsNeverReplaced()
+    {
+        const TOptionsSnapshot o = Options(FOut);
+        const QString output = CreateFileName(QStringLiteral("mine"), ToolOutputExtension(o, TToolMember::tmWatermark), FOut);
+        QVERIFY(mediagen::WriteFile(output, "the user's own file\n"));
+        TToolRun run;
+        TToolResultCheck check;
+        check.Output = output;
+        check.ExpectedMs = 2000;
+        check.NeedsVideo = true;
+        const QString command = WatermarkCommand(FBlack, FLogo, 0, "30", "50", output, o);
+        QVERIFY2(Run(run, { Job(FFmpeg(), TProcessType::ffmpeg, command, output) }, check) == 0,
+                 qPrintable(run.FailureText()));
+        QFile mine(output);
+        QVERIFY(mine.open(QIODevice::ReadOnly));
+        QCOMPARE(mine.readAll(), QByteArray("the user's own file\n"));
+        const QFileInfo info(output);
+        const QString beside = info.path() + u'/' + info.completeBaseName() + QStringLiteral("_1.") + info.suffix();
+        QCOMPARE(run.Output(), beside);
+        QCOMPARE(run.Results().value(0).Output, beside);
+        QVERIFY(Probe(beside, "format=duration").toDouble() > 1.5);
+        QVERIFY(Unfinished(FOut).isEmpty());
     }
 
     void gifFrameCounter()

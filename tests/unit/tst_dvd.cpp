@@ -1,5 +1,8 @@
 // DVD reading parsers over MPlayer's real output, the rip command lines and the steps of a rip.
 #include "core/dvd/dvdcommandline.h"
+#include "core/dvd/dvdjobjson.h"
+#include "core/dvd/dvdresume.h"
+#include "core/engine/outputnames.h"
 #include "core/dvd/dvdreader.h"
 #include "core/dvd/dvdtitle.h"
 #include "core/tools/commandline.h"
@@ -7,6 +10,7 @@
 
 #include "argumentmatch.h"
 
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -388,11 +392,14 @@ private slots:
             + QStringList { "-nosub", "-passlogfile", "/data/dvd.log", "-o", out } + source;
         QCOMPARE(argmatch::Planned("mencoder", cl.SeconPassCMD), second);
 
-        // The job's steps run exactly that, at idle priority.
+        // The job's steps run exactly that, at idle priority, writing under the unfinished name.
         o.Main.TwoPass = true;
         const TDVDJob job = BuildDVDJob(o, c, ExampleEnv(), {}, 1);
         QCOMPARE(job.Steps.at(0).Arguments, argmatch::Planned("mencoder", cl.FirstPassCMD));
-        QCOMPARE(job.Steps.at(1).Arguments, argmatch::Planned("mencoder", cl.SeconPassCMD));
+        QStringList unfinished = second;
+        unfinished.replace(unfinished.indexOf(out), UnfinishedName(out));
+        QCOMPARE(job.Steps.at(1).Arguments, unfinished);
+        QCOMPARE(job.FilesToCheck, QStringList { out });
         QCOMPARE(job.Steps.at(0).ProcessPath, QStringLiteral("/p/mencoder"));
         QVERIFY(job.Steps.at(0).IdlePriority);
         QVERIFY(!job.Steps.at(0).Arguments.contains("-demuxer"));
@@ -539,8 +546,10 @@ private slots:
                 QCOMPARE(s.ProcessPath, QStringLiteral("/p/dvdrenametool"));
                 QCOMPARE(s.Arguments, QStringList { "/tmp/durivo/dvdogg7.txt" });
                 QCOMPARE(s.CommandText, QStringLiteral("\"/p/dvdrenametool\" \"/tmp/durivo/dvdogg7.txt\""));
-                QCOMPARE(s.ListLines.first(), check);
+                QCOMPARE(s.ListLines.first(), UnfinishedName(check));
             }
+            // No step writes the final name: it is only given once the output is checked.
+            QVERIFY(s.EncodingOutputFilePath != check && !s.Arguments.contains(check));
         }
         for (const QString& temp : job.TempFiles)
             QVERIFY(temp != check);
@@ -568,6 +577,75 @@ private slots:
         QCOMPARE(second.FilesToCheck, QStringList { dir.filePath("MOVIE_title1_chapters1-12_2.mp4") });
         for (const QString& f : second.OutputFiles)
             QVERIFY2(!first.OutputFiles.contains(f), qPrintable(f));
+    }
+
+    // A job's request read back from its JSON text builds the very same job.
+    void jobRequestRoundTrip_data()
+    {
+        QTest::addColumn<TOptionsSetup>("setup");
+        QTest::newRow("whole title") << TOptionsSetup([](TOptionsSnapshot&, TDVDRipChoices&) {});
+        QTest::newRow("chapters, second audio, subtitle, mp4") << TOptionsSetup([](TOptionsSnapshot& o, TDVDRipChoices& c) {
+            o.Main.Container = ctMP4; c.Chapters = { 2, 3 }; c.AudioIndex = 1; c.DisableSubtitle = false; });
+        QTest::newRow("no audio, odd name") << TOptionsSetup([](TOptionsSnapshot&, TDVDRipChoices& c) {
+            c.DisableAudio = true; c.OutputName = "a \"b\" ü, -x"; });
+    }
+    void jobRequestRoundTrip()
+    {
+        QFETCH(TOptionsSetup, setup);
+        TOptionsSnapshot o;
+        TDVDRipChoices c;
+        ExampleSetup(o, c);
+        setup(o, c);
+        QVERIFY2(!CheckDVDRip(o, c).Refused(), qPrintable(CheckDVDRip(o, c).Message));
+        const TDVDJob job = BuildDVDJob(o, c, ExampleEnv(), {}, 3);
+        const QJsonObject read = QJsonDocument::fromJson(QJsonDocument(job.Request).toJson()).object();
+        TDVDJobRequest request;
+        QVERIFY(DVDJobRequestFromJson(read, &request));
+        QCOMPARE(request.OutputFolder, o.Main.OutputFolder);
+        QCOMPARE(request.Choices.Title.AudioStreams, c.Title.AudioStreams);
+        QCOMPARE(request.Choices.Title.Chapters, c.Title.Chapters);
+        TOptionsSnapshot again = SnapshotFromIniText(job.Settings, TOptionsSnapshot());
+        again.Main.OutputFolder = request.OutputFolder;
+        const TDVDJob rebuilt = BuildDVDJob(again, request.Choices, ExampleEnv(), {}, 3);
+        QCOMPARE(rebuilt.Steps, job.Steps);
+        QCOMPARE(rebuilt.FilesToCheck, job.FilesToCheck);
+        QCOMPARE(rebuilt.Caption, job.Caption);
+        QCOMPARE(rebuilt.TitleSeconds, job.TitleSeconds);
+        QVERIFY(!DVDJobRequestFromJson(QJsonObject(), &request));
+    }
+
+    // A journal's items build the jobs that are not done again: each with its own options, under its
+    // recorded name; an item that tells nothing fails.
+    void resumePlan()
+    {
+        TOptionsSnapshot o;
+        TDVDRipChoices c;
+        ExampleSetup(o, c);
+        const TDVDJob avi = BuildDVDJob(o, c, ExampleEnv(), {}, 1);
+        o.Main.Container = ctMKV;
+        c.Chapters = { 2, 3 };
+        const TDVDJob mkv = BuildDVDJob(o, c, ExampleEnv(), {}, 2);
+        const QString settings = DVDJournalSettings({ avi, mkv });
+        QList<TJournalItem> items = DVDJournalItems({ avi, mkv, avi }, settings);
+        QCOMPARE(items[0].Source, QStringLiteral("/rips/MOVIE#1"));
+        QCOMPARE(items[0].Output, QStringLiteral("/out/MOVIE_title1_chapters1-12.avi"));
+        QVERIFY(!items[0].Data.contains("options") && items[1].Data.contains("options"));
+        items[0].State = TJournalItemState::Done; // its output is gone: it runs again
+        items[1].Output = QStringLiteral("/out/kept name.mkv");
+        items[2].Data = QJsonObject();
+        TJournalRecord record;
+        record.Kind = TJournalKind::DVD;
+        record.Settings = settings;
+        record.Items = items;
+        const TDVDResume resume = PlanDVDResume(record, TOptionsSnapshot(), ExampleEnv(), QString());
+        QCOMPARE(resume.ItemMap, (QList<int> { 0, 1 }));
+        QCOMPARE(resume.Jobs.size(), 2);
+        QCOMPARE(resume.Jobs[0].Steps, avi.Steps);
+        QCOMPARE(resume.Jobs[1].FilesToCheck, QStringList { "/out/kept name.mkv" });
+        QCOMPARE(resume.Jobs[1].TitleSeconds, mkv.TitleSeconds);
+        QVERIFY(resume.Done.isEmpty());
+        QCOMPARE(resume.Failed.size(), 1);
+        QCOMPARE(resume.Failed[0].first, 2);
     }
 };
 

@@ -1,6 +1,9 @@
 #include "dvdcommandline.h"
 
+#include "dvdjobjson.h"
+
 #include "core/app/helpers.h"
+#include "core/engine/outputnames.h"
 #include "core/options/commandfragments.h"
 #include "core/options/mencodercommandline.h"
 #include "core/options/mencoderroutes.h"
@@ -263,8 +266,11 @@ QString DVDOutputFile(const TOptionsSnapshot& options, const TDVDRipChoices& cho
     return FreeFileName(WithExtension(path, FormatOf(options.Main.Container).Extension), taken);
 }
 
-TCommandLine GetDVDCommandLine(const TOptionsSnapshot& options, const TDVDRipChoices& choices,
-                               const TDVDEnvironment& env, const QSet<QString>& taken)
+namespace {
+
+// The three lines with MEncoder writing outputFile.
+TCommandLine CommandLinesFor(const TOptionsSnapshot& options, const TDVDRipChoices& choices,
+                             const TDVDEnvironment& env, const QString& outputFile)
 {
     const TMEncoderRoute route = MEncoderRouteFor(options);
     // Where FFmpeg remakes the file, MEncoder writes AVI under the final name.
@@ -274,7 +280,7 @@ TCommandLine GetDVDCommandLine(const TOptionsSnapshot& options, const TDVDRipCho
     VideoParts(options, env, &l, &m);
 
     TCommandLine cl;
-    cl.OutputFile = DVDOutputFile(options, choices, taken);
+    cl.OutputFile = outputFile;
     const QString n = NoAudio(choices) ? QStringLiteral(" -nosound ")
                                        : QStringLiteral(" -aid ") + choices.Title.AudioStreams[choices.AudioIndex].ID + u' ';
     const QString o = NoSubtitle(choices)
@@ -297,22 +303,40 @@ TCommandLine GetDVDCommandLine(const TOptionsSnapshot& options, const TDVDRipCho
     return cl;
 }
 
+} // namespace
+
+TCommandLine GetDVDCommandLine(const TOptionsSnapshot& options, const TDVDRipChoices& choices,
+                               const TDVDEnvironment& env, const QSet<QString>& taken)
+{
+    return CommandLinesFor(options, choices, env, DVDOutputFile(options, choices, taken));
+}
+
 TDVDJob BuildDVDJob(const TOptionsSnapshot& options, const TDVDRipChoices& choices, const TDVDEnvironment& env,
                     const QSet<QString>& taken, int jobSerial)
 {
     const TBatchTools& tools = env.Tools;
     const TMEncoderRoute route = MEncoderRouteFor(options);
-    const TCommandLine cl = GetDVDCommandLine(options, choices, env, taken);
+    // The planned names; every step writes under an unfinished name beside them.
+    const QString planned = DVDOutputFile(options, choices, taken);
+    QString final = planned;
+    if (options.Main.Container == ctMP4) {
+        QSet<QString> names = taken;
+        names.insert(planned);
+        final = FreeMp4Name(planned, names);
+    }
+    const TCommandLine cl = CommandLinesFor(options, choices, env, UnfinishedName(planned));
     const QString x = cl.OutputFile;
     const QString folder = choices.DVDFolder;
 
     TDVDJob job;
+    job.Request = DVDJobRequestToJson(choices, options.Main.OutputFolder);
+    job.Settings = SnapshotIniText(options);
     job.DVDFolder = folder;
     job.TitleNumber = choices.TitleIndex + 1;
     job.PartOfTitle = PartOfTitle(choices);
     job.TitleSeconds = job.PartOfTitle ? int((choices.Chapters.LengthMs(choices.Title) + 500) / 1000)
                                        : choices.Title.DurationInt();
-    job.OutputFiles << x;
+    job.OutputFiles << planned << x;
     if (options.Main.TwoPass) {
         job.Steps << Step(cl.FirstPassCMD, QStringLiteral("First pass"), tools.MEncoder, TProcessType::mencoder,
                           folder, QString());
@@ -326,12 +350,9 @@ TDVDJob BuildDVDJob(const TOptionsSnapshot& options, const TDVDRipChoices& choic
         job.CommandLogLines << QStringLiteral("Single pass command: ") + cl.SinglePassCMD;
     }
 
-    QString final = x;
     if (options.Main.Container == ctMP4) {
         const QString v = RawVideoName(x, options.Main.VideoCodec);
-        QSet<QString> names = taken;
-        names.insert(x);
-        final = FreeMp4Name(x, names);
+        const QString muxed = UnfinishedName(final);
         QString mux = QStringLiteral(" -add ") + QuotedPath(v);
         // A rip without audio has no track to extract: only the video is muxed.
         if (!NoAudio(choices)) {
@@ -348,11 +369,11 @@ TDVDJob BuildDVDJob(const TOptionsSnapshot& options, const TDVDRipChoices& choic
             + QuotedPath(v);
         job.Steps << Step(vline, QStringLiteral("Extracting video"), tools.MEncoder, TProcessType::mencoder, x, v);
         job.CommandLogLines << QStringLiteral("Video extraction command: ") + vline;
-        mux += QStringLiteral(" -new ") + QuotedPath(final);
-        job.Steps << Step(mux, QStringLiteral("Muxing"), tools.MP4Box, TProcessType::mp4box, x, final);
+        mux += QStringLiteral(" -new ") + QuotedPath(muxed);
+        job.Steps << Step(mux, QStringLiteral("Muxing"), tools.MP4Box, TProcessType::mp4box, x, muxed);
         job.CommandLogLines << QStringLiteral("MP4 muxing command: ") + mux;
         job.TempFiles << v << x;
-        job.OutputFiles << v << final;
+        job.OutputFiles << v << muxed << final;
     } else if (route.NeedsFFmpegPass) {
         // FFmpeg writes the real audio (and container) beside X; dvdrenametool puts it in place of X.
         const QString t = FFmpegPassTempName(x);

@@ -4,6 +4,7 @@
 
 #include "core/engine/batchplan.h"
 #include "core/engine/outputcheck.h"
+#include "core/engine/outputnames.h"
 #include "core/engine/progresslist.h"
 #include "core/engine/progressreaders.h"
 #include "core/tools/commandline.h"
@@ -71,6 +72,7 @@ void TDVDRipProcess::ResetValues()
     FStates.clear();
     FJobPercent.clear();
     FErrors.clear();
+    FOutputs.clear();
     FWritten.clear();
     FConsoleLog.clear();
     FProcess->ClearConsoleOutput();
@@ -92,6 +94,7 @@ void TDVDRipProcess::AddJob(const TDVDJob& job)
     FStates << jsWaiting;
     FJobPercent << 0;
     FErrors << QString();
+    FOutputs << QStringList();
     FWritten << QStringList();
     FStepCount += int(job.Steps.size());
 }
@@ -106,6 +109,7 @@ TStartStatus TDVDRipProcess::Start()
         FStates[i] = jsWaiting;
         FJobPercent[i] = 0;
         FErrors[i].clear();
+        FOutputs[i].clear();
         FWritten[i].clear();
     }
     FConsoleLog.clear();
@@ -164,6 +168,8 @@ void TDVDRipProcess::RunStep()
     FStepPercent = 0;
     FProcess->SetCommand(step.ProcessPath, step.Arguments, step.IdlePriority);
     FEncoderStatus = TEncoderStatus::esEncoding;
+    if (FStepIndex == 0)
+        emit ItemStarted(FJobIndex);
     FStepStarted = FProcess->Run();
     // A program that does not start still ends in OnTerminated (-1), which fails the job.
 }
@@ -353,18 +359,29 @@ void TDVDRipProcess::OnTerminated(int exitCode, bool crashed)
         FinishJob();
 }
 
+TOutputCheckResult CheckDVDOutputs(const QStringList& paths, int seconds, const QString& ffmpegPath)
+{
+    QList<TOutputToCheck> files;
+    for (const QString& path : paths)
+        files << TOutputToCheck { path, seconds };
+    return CheckOutputFiles(files, [ffmpegPath](const QString& path) { return ReadMediaDuration(path, ffmpegPath); });
+}
+
 void TDVDRipProcess::FinishJob()
 {
     const int job = FJobIndex;
     const TDVDJob& j = FJobs[job];
-    QList<TOutputToCheck> files;
+    QStringList unfinished;
     for (const QString& path : j.FilesToCheck)
-        files << TOutputToCheck { path, j.TitleSeconds };
-    const QString ffmpeg = FFFmpegPath;
-    const TOutputCheckResult check
-        = CheckOutputFiles(files, [ffmpeg](const QString& path) { return ReadMediaDuration(path, ffmpeg); });
+        unfinished << UnfinishedName(path);
+    const TOutputCheckResult check = CheckDVDOutputs(unfinished, j.TitleSeconds, FFFmpegPath);
     if (check.AnyFailed()) {
         FailJob(check.LogLines.join(u' '));
+        return;
+    }
+    const QString moveError = MoveOutputs(job);
+    if (!moveError.isEmpty()) {
+        FailJob(moveError);
         return;
     }
     FStates[job] = jsDone;
@@ -373,9 +390,24 @@ void TDVDRipProcess::FinishJob()
         if (!line.startsWith(QLatin1String("Unable to find")))
             emit LogLine(line);
     emit LogLine(QStringLiteral("Ripped: ") + j.Caption);
-    ReportItem({ job, j.Caption, TItemStatus::isDone, QString(), QString() });
+    ReportItem({ job, j.Caption, TItemStatus::isDone, QString(), FOutputs[job].value(0) });
     emit JobChanged(job);
     NextJob();
+}
+
+// Moves the job's checked files to their final names, never over a file that is there; why not, or empty.
+QString TDVDRipProcess::MoveOutputs(int job)
+{
+    for (const QString& path : FJobs[job].FilesToCheck) {
+        QString error;
+        const QString got = MoveToFreeName(UnfinishedName(path), path, &error);
+        if (got.isEmpty())
+            return QStringLiteral("Cannot rename %1 to %2: %3").arg(UnfinishedName(path), path, error);
+        FOutputs[job] << got;
+        if (got != path)
+            emit LogLine(QStringLiteral("%1 exists; the rip was saved as %2").arg(path, got));
+    }
+    return {};
 }
 
 void TDVDRipProcess::FailJob(const QString& reason)
@@ -403,18 +435,35 @@ void TDVDRipProcess::NextJob()
 }
 
 // Deletes what the job's steps of this run wrote: a failed or stopped rip leaves no half file behind.
+// When unfinished files are kept, the job's unfinished output stays under KeptUnfinishedName.
 void TDVDRipProcess::RemoveJobFiles(int job)
 {
     for (const QString& path : FWritten[job]) {
-        const QFileInfo info(path);
-        if (!info.isFile())
+        if (!QFileInfo(path).isFile())
             continue;
-        if (QFile::remove(path))
-            emit LogLine(QStringLiteral("Deleted unfinished file: ") + path);
-        else
-            emit LogLine(QStringLiteral("Unable to delete unfinished file ") + path);
+        QString final;
+        for (const QString& name : FJobs[job].FilesToCheck)
+            if (UnfinishedName(name) == path)
+                final = name;
+        if (FDeleteUnfinished || final.isEmpty()) {
+            RemoveFile(path);
+            continue;
+        }
+        const QString kept = KeptUnfinishedName(final);
+        QString error;
+        const QString got = MoveToFreeName(path, kept, &error);
+        emit LogLine(got.isEmpty() ? QStringLiteral("Unable to keep unfinished file %1: %2").arg(path, error)
+                                   : QStringLiteral("Kept unfinished file: ") + got);
     }
     FWritten[job].clear();
+}
+
+void TDVDRipProcess::RemoveFile(const QString& path)
+{
+    if (QFile::remove(path))
+        emit LogLine(QStringLiteral("Deleted unfinished file: ") + path);
+    else
+        emit LogLine(QStringLiteral("Unable to delete unfinished file ") + path);
 }
 
 void TDVDRipProcess::EndRun(TEncoderStatus status)

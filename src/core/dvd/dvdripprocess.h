@@ -2,13 +2,17 @@
 // Runs the queued DVD rips one step at a time, one job after the other.
 //
 // A step that exits non-zero, dies, cannot start, or (MEncoder) finds no title or no DVD fails its
-// job: the job's later steps are skipped, its partial files deleted, and the next job runs. A job whose
-// steps all ended is checked: each file to check must exist, hold data and last at least half the
-// title's length (MEncoder exits 0 on a missing title or folder). Stop ends the running step at once,
-// deletes the job's partial files, and leaves the later jobs waiting.
+// job: the job's later steps are skipped, its partial files deleted, and the next job runs. The steps
+// write under unfinished names; a job whose steps all ended is checked there: each file must exist, hold
+// data and last at least half the title's length (MEncoder exits 0 on a missing title or folder). Only
+// then it moves to its final name (a free name beside it when a file is there; nothing is replaced) and
+// the job is done. Stop ends the running step at once, deletes the job's partial files, and leaves the
+// later jobs waiting. A failed or stopped job's unfinished output is deleted, or kept under
+// KeptUnfinishedName when unfinished files are kept.
 #include "dvdjob.h"
 
 #include "core/engine/encodejob.h"
+#include "core/engine/outputcheck.h"
 #include "core/engine/taskrunner.h"
 
 #include <QList>
@@ -18,6 +22,9 @@
 namespace durivo {
 
 class TConsoleRunner;
+
+// The check of a rip's files: each exists, holds data and lasts at least half of seconds.
+TOutputCheckResult CheckDVDOutputs(const QStringList& paths, int seconds, const QString& ffmpegPath);
 
 class TDVDRipProcess : public TTaskRunner {
     Q_OBJECT
@@ -29,6 +36,8 @@ public:
 
     // ffmpeg for reading output lengths where the media-information library reads none.
     void SetFFmpegPath(const QString& path) { FFFmpegPath = path; }
+    // "Delete unfinished files" (on by default).
+    void SetDeleteUnfinished(bool on) { FDeleteUnfinished = on; }
 
     // Forgets the jobs, the console output and the counters.
     void ResetValues();
@@ -64,6 +73,8 @@ public:
     static int StateImage(TJobState state);
     // Why a job failed; empty for the others.
     QString JobError(int job) const;
+    // The names a done job's files got; empty for the others.
+    QStringList JobOutputs(int job) const { return FOutputs.value(job); }
 
 signals:
     // A job's state or percentage changed.
@@ -79,6 +90,8 @@ private:
     void FinishJob();
     void NextJob();
     void RemoveJobFiles(int job);
+    void RemoveFile(const QString& path);
+    QString MoveOutputs(int job);
     void EndRun(TEncoderStatus status);
     int CurrentPercentage() const;
     const TDVDStep* CurrentStep() const;
@@ -88,7 +101,9 @@ private:
     QList<TJobState> FStates;
     QList<int> FJobPercent;
     QStringList FErrors;
+    QList<QStringList> FOutputs;
     QString FFFmpegPath;
+    bool FDeleteUnfinished = true;
     int FStepCount = 0;
     int FCommandIndex = 0;   // steps settled in this run
     int FJobIndex = -1;

@@ -1,5 +1,6 @@
 #include "batchplan.h"
 
+#include "core/engine/outputnames.h"
 #include "core/options/ffmpegcommandline.h"
 #include "core/options/mencodercommandline.h"
 #include "core/options/mencoderroutes.h"
@@ -165,9 +166,9 @@ QString AddMp4Jobs(const TFileInfoItem& item, int index, const TOptionsSnapshot&
     return f;
 }
 
-// FFmpeg writes the audio (or the container) beside x; the renaming tool puts it in place of x.
-// False when the list file cannot be written (out->Error tells why).
-bool AddFFmpegPassJobs(const TFileInfoItem& item, int index, const TOptionsSnapshot& options,
+// FFmpeg writes the audio (or the container) beside x; the renaming tool puts it in place of x. Its list
+// file is written once the names are final (WriteRenameLists).
+void AddFFmpegPassJobs(const TFileInfoItem& item, int index, const TOptionsSnapshot& options,
                        const TBatchInputs& inputs, const QString& x, TFileJobs* out)
 {
     const TBatchTools& tools = inputs.Tools;
@@ -176,20 +177,74 @@ bool AddFFmpegPassJobs(const TFileInfoItem& item, int index, const TOptionsSnaps
     const int previous = out->Jobs.last().SourceDuration;
     const QString line = FFmpegPassCommand(route, x, t);
     out->Jobs << Job(item, index, TProcessType::ffmpeg, tools.FFmpeg, line, QStringLiteral("Encoding"), previous, t);
-    out->CommandLogLines << (options.Main.AudioCodec == acOggVorbis ? QStringLiteral("Ogg encoding command: ")
-                                                                    : QStringLiteral("FFmpeg pass command: "))
-                                + line;
     const QString list = inputs.TempFolder + QString::number(index) + QStringLiteral(".txt");
-    QString error;
-    if (!WriteRenameList(list, {x, t}, &error)) {
-        out->Error = QStringLiteral("Cannot write ") + list + QStringLiteral(": ") + error;
-        out->Jobs.clear();
-        return false;
-    }
     const QString rename = QuotedPath(tools.DVDRename) + u' ' + QuotedPath(list);
-    out->Jobs << Job(item, index, TProcessType::renametool, QString(), rename, QStringLiteral("Renaming"), previous, x);
-    out->CommandLogLines << QStringLiteral("Renaming command: ") + rename;
+    TEncodeJob renaming = Job(item, index, TProcessType::renametool, QString(), rename, QStringLiteral("Renaming"),
+                              previous, x);
+    renaming.ListFile = list;
+    renaming.ListLines = QStringList{x, t};
+    out->Jobs << renaming;
     out->TempFiles << list << t;
+}
+
+// The command-log lines of a file's extra jobs, from the commands as they run.
+QStringList CommandLogLinesOf(const QList<TEncodeJob>& jobs, int audioCodec)
+{
+    QStringList lines;
+    for (int i = 1; i < jobs.size(); ++i)
+        if (jobs[i].ProcessType == TProcessType::renametool) {
+            lines << (audioCodec == acOggVorbis ? QStringLiteral("Ogg encoding command: ")
+                                                : QStringLiteral("FFmpeg pass command: "))
+                         + jobs[i - 1].CommandText
+                  << QStringLiteral("Renaming command: ") + jobs[i].CommandText;
+        }
+    return lines;
+}
+
+void ReplaceEntries(QStringList* list, const QString& from, const QString& to)
+{
+    for (QString& entry : *list)
+        if (entry == from)
+            entry = to;
+}
+
+// Every file a job writes in the output folder gets its unfinished name, in the arguments, the log
+// texts, the renaming lists and the temporary files.
+void HideOutputs(TFileJobs* out, const QString& tempFolder)
+{
+    QStringList paths;
+    for (const TEncodeJob& job : std::as_const(out->Jobs)) {
+        const QString& path = job.EncodingOutputFilePath;
+        if (!path.isEmpty() && !path.startsWith(tempFolder) && !path.startsWith(QLatin1String("/dev/"))
+            && !paths.contains(path))
+            paths << path;
+    }
+    for (const QString& path : std::as_const(paths)) {
+        const QString hidden = UnfinishedName(path);
+        for (TEncodeJob& job : out->Jobs) {
+            if (RenameArgument(&job, OutputNameForLine(path), OutputNameForLine(hidden)) == 0)
+                RenameArgument(&job, path, hidden);
+            if (job.EncodingOutputFilePath == path)
+                job.EncodingOutputFilePath = hidden;
+            ReplaceEntries(&job.ListLines, path, hidden);
+        }
+        ReplaceEntries(&out->TempFiles, path, hidden);
+    }
+}
+
+// Writes the renaming tool's list files of the jobs. False when one cannot be written (out->Error says why).
+bool WriteRenameLists(TFileJobs* out)
+{
+    for (const TEncodeJob& job : std::as_const(out->Jobs)) {
+        if (job.ListFile.isEmpty())
+            continue;
+        QString error;
+        if (!WriteRenameList(job.ListFile, job.ListLines, &error)) {
+            out->Error = QStringLiteral("Cannot write ") + job.ListFile + QStringLiteral(": ") + error;
+            out->Jobs.clear();
+            return false;
+        }
+    }
     return true;
 }
 
@@ -295,21 +350,25 @@ TFileJobs JobsOfFile(const TFileInfoItem& item, int index, const TBatchInputs& i
         x = o;
         if (options.Main.Container == ctMP4)
             x = AddMp4Jobs(item, index, options, inputs, o, plannedNames, &out);
-        else if (MEncoderRouteFor(options).NeedsFFmpegPass && !AddFFmpegPassJobs(item, index, options, inputs, x, &out))
-            return out;
+        else if (MEncoderRouteFor(options).NeedsFFmpegPass)
+            AddFFmpegPassJobs(item, index, options, inputs, x, &out);
     }
     out.Check.Path = x;
+    out.Check.Unfinished = UnfinishedName(x);
     if (plannedNames)
         plannedNames->insert(x);
+    HideOutputs(&out, inputs.TempFolder);
     for (TEncodeJob& j : out.Jobs)
-        j.FinalFilePath = x;
+        j.FinalFilePath = out.Check.Unfinished;
+    out.CommandLogLines << CommandLogLinesOf(out.Jobs, options.Main.AudioCodec);
+    WriteRenameLists(&out);
     return out;
 }
 
 int TBatchPlan::TotalJobs() const
 {
     int n = 0;
-    for (const auto& jobs : Processes)
+    for (const auto& jobs : FileJobs)
         n += int(jobs.size());
     return n;
 }
@@ -318,7 +377,6 @@ TBatchPlan PlanBatch(const TFileInfoList& files, const TBatchInputs& inputs, int
                      const std::function<void(int, const TFileInfoItem&)>& beforeFile)
 {
     TBatchPlan plan;
-    plan.Processes.resize(kBatchProcessCount);
     plan.Count = qBound(1, processCount, kBatchProcessCount);
     plan.LastTwoPass = inputs.Options.Main.TwoPass;
     QSet<QString> planned;
@@ -339,18 +397,40 @@ TFileJobs AddToPlan(TBatchPlan* plan, const TFileInfoItem& item, int index, cons
         plan->Errors << f.Error;
         return f;
     }
-    plan->Processes[index % plan->Count] << f.Jobs;
+    plan->FileJobs << f.Jobs;
     plan->FilesToCheck << f.Check;
     plan->TempFilesToDelete << f.TempFiles;
     plan->CommandLogLines << f.CommandLogLines;
     return f;
 }
 
-QString ScriptText(const QList<QList<TEncodeJob>>& processes)
+namespace {
+
+// "/out/.clip.unfinished.avi" -> "/out/clip.avi".
+QString FinalNameOf(const QString& unfinished)
+{
+    const int slash = unfinished.lastIndexOf(u'/');
+    QString name = unfinished.mid(slash + 1).mid(1);
+    name.remove(name.lastIndexOf(QLatin1String(".unfinished")), 11);
+    return unfinished.left(slash + 1) + name;
+}
+
+// After a file's last job: its output takes its final name unless a file is there.
+QString NamingCommand(const TEncodeJob& job)
+{
+    const QString from = ShellQuoteArgument(job.FinalFilePath);
+    return QStringLiteral(" && { [ ! -f ") + from + QStringLiteral(" ] || mv -n -- ") + from + u' '
+           + ShellQuoteArgument(FinalNameOf(job.FinalFilePath)) + QStringLiteral("; }");
+}
+
+} // namespace
+
+QString ScriptText(const QList<QList<TEncodeJob>>& jobLists)
 {
     QString text = QStringLiteral("#!/bin/sh\n");
-    for (const auto& jobs : processes)
-        for (const TEncodeJob& job : jobs) {
+    for (const auto& jobs : jobLists)
+        for (int i = 0; i < jobs.size(); ++i) {
+            const TEncodeJob& job = jobs[i];
             if (job.ProcessType == TProcessType::renametool) {
                 // The list file lives in the temporary folder only while the batch runs.
                 const QString list = job.Arguments.value(0);
@@ -365,7 +445,11 @@ QString ScriptText(const QList<QList<TEncodeJob>>& processes)
                             + QStringLiteral("; } > ") + ShellQuoteArgument(list) + u'\n';
                 }
             }
-            text += JobShellCommand(job) + u'\n';
+            text += JobShellCommand(job);
+            const bool last = i + 1 == jobs.size() || jobs[i + 1].FinalFilePath != job.FinalFilePath;
+            if (last && IsUnfinishedName(job.FinalFilePath))
+                text += NamingCommand(job);
+            text += u'\n';
         }
     return text;
 }

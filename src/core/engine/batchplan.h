@@ -1,7 +1,8 @@
 #pragma once
-// A conversion batch as data: the jobs of every file, which encoder process runs them, the outputs to
-// check afterwards and the temporary files to delete. No widgets; the main window asks for a plan,
-// hands the jobs to its processes and keeps the lists.
+// A conversion batch as data: the jobs of every file, the outputs to check as each file ends and the
+// temporary files to delete. No widgets; the batch hands each file's jobs to whichever encoder process
+// is free. Every output the tools leave in the output folder has a hidden unfinished name (outputnames.h)
+// until its check passes.
 #include "core/engine/encodejob.h"
 #include "core/media/fileinfoitem.h"
 #include "core/options/commandfragments.h"
@@ -21,7 +22,8 @@ inline constexpr int kBatchProcessCount = MaxProcesses;
 
 // A final output of a batch and what it must hold.
 struct TFileToCheck {
-    QString Path;
+    QString Path;       // the final name, free when planned
+    QString Unfinished; // where the tools write it until its check passes
     int ExpectedSeconds = 0; // the trimmed source length; 0 when unknown
     int FileListIndex = -1;
 
@@ -67,8 +69,8 @@ struct TProcessCount {
 TProcessCount ParallelProcessCount(int selected, int fileCount, int cores, int videoCodec, bool singleProcessX264);
 
 struct TBatchPlan {
-    QList<QList<TEncodeJob>> Processes; // kBatchProcessCount lists; file i goes to list i mod Count
-    int Count = 1;
+    QList<QList<TEncodeJob>> FileJobs; // the jobs of each planned file, in list order
+    int Count = 1;                     // encoder processes taking the files
     QList<TFileToCheck> FilesToCheck;
     QStringList TempFilesToDelete;
     QStringList CommandLogLines;
@@ -83,7 +85,7 @@ struct TBatchPlan {
 TBatchPlan PlanBatch(const TFileInfoList& files, const TBatchInputs& inputs, int processCount,
                      const std::function<void(int, const TFileInfoItem&)>& beforeFile = {});
 
-// Plans file `index` into plan (list index mod Count) and returns its jobs; the same step as PlanBatch's
+// Plans file `index` into plan and returns its jobs; the same step as PlanBatch's
 // for each file, for a batch whose files come one by one in list order.
 TFileJobs AddToPlan(TBatchPlan* plan, const TFileInfoItem& item, int index, const TBatchInputs& inputs,
                     QSet<QString>* plannedNames);
@@ -98,8 +100,9 @@ QString ExtractedAudioName(const QString& mencoderOutput, int audioCodec);
 // O with ".mp4"; "_1", "_2", ... before the extension while the name exists or is in `taken`.
 QString FreeMp4Name(const QString& mencoderOutput, const QSet<QString>& taken);
 
-// An executable shell script of the processes' jobs, processes in order, jobs in their order.
-QString ScriptText(const QList<QList<TEncodeJob>>& processes);
+// An executable shell script of the jobs, list by list, each in its order (one after the other). A file's
+// last job is followed, on its line, by the move of its output to its final name ("mv -n": never over a file).
+QString ScriptText(const QList<QList<TEncodeJob>>& jobLists);
 // appDataFolder + "Script/(Mencoder)" or "(FFMpeg)" + the date and time without blanks, "/", ":" and "\" + ".sh".
 QString ScriptFileName(const QString& appDataFolder, int encoderIndex, const QDateTime& now);
 // Writes the script and makes it executable; false with a message when it cannot be written.

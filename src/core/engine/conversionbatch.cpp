@@ -1,6 +1,7 @@
 #include "conversionbatch.h"
 
 #include "myprocess.h"
+#include "outputnames.h"
 
 #include "core/options/ffmpegroutes.h"
 #include "core/options/mencoderroutes.h"
@@ -15,8 +16,10 @@ namespace durivo {
 
 namespace {
 
+using TLog = std::function<void(const QString&)>;
+
 // Removes an output the batch wrote, with the "Deleted unfinished file: " line.
-void DeleteUnfinishedFile(const QString& path, const std::function<void(const QString&)>& log)
+void DeleteUnfinishedFile(const QString& path, const TLog& log)
 {
     QFile file(path);
     if (path.isEmpty() || !QFileInfo(path).isFile())
@@ -27,23 +30,34 @@ void DeleteUnfinishedFile(const QString& path, const std::function<void(const QS
         log(QStringLiteral("Unable to delete unfinished file %1: %2").arg(QFileInfo(path).fileName(), file.errorString()));
 }
 
-// The job p settled last failed: what it wrote and the file's final output would pass for a result.
-// Temporary files are left to the clean-up. The final names were free when the batch was planned, so
-// whatever is there now was written by this batch.
-void DeleteFailedJobOutputs(const TMyProcess* p, const QStringList& tempFiles,
-                            const std::function<void(const QString&)>& log)
+// Keeps an output that did not pass under its kept name beside the final one ("clip.unfinished.avi").
+void KeepUnfinishedFile(const QString& path, const QString& finalPath, const TLog& log)
 {
-    const QList<int>& codes = p->ExitCodes();
-    if (codes.isEmpty() || codes.size() > p->CommandCount())
+    if (path.isEmpty() || !QFileInfo(path).isFile())
         return;
-    if (codes.last() == 0 || codes.last() == TMyProcess::SkippedExitCode)
-        return;
-    const TEncodeJob& job = p->EncodeJobs().at(codes.size() - 1);
-    QStringList paths{job.FinalFilePath};
-    if (!tempFiles.contains(job.EncodingOutputFilePath) && !paths.contains(job.EncodingOutputFilePath))
-        paths << job.EncodingOutputFilePath;
-    for (const QString& path : std::as_const(paths))
-        DeleteUnfinishedFile(path, log);
+    QString error;
+    const QString kept = MoveToFreeName(path, KeptUnfinishedName(finalPath), &error);
+    if (kept.isEmpty())
+        log(QStringLiteral("Unable to keep unfinished file %1: %2").arg(QFileInfo(path).fileName(), error));
+    else
+        log(QStringLiteral("Kept unfinished file: ") + QFileInfo(kept).fileName());
+}
+
+// What the output of one file must hold: missing, empty, too short, cut short. Runs off the GUI thread.
+TOutputCheckResult CheckOneOutput(const TFileToCheck& f, const QString& ffmpeg,
+                                  const std::shared_ptr<std::atomic<bool>>& cancel)
+{
+    TOutputCheckResult check = CheckOutputFiles({TOutputToCheck{f.Unfinished, f.ExpectedSeconds}},
+                                                [&](const QString& path) {
+                                                    return *cancel ? -1.0 : ReadMediaDuration(path, ffmpeg);
+                                                });
+    if (!*cancel && check.FailedFiles.isEmpty() && IsCutShort(f.Unfinished)) {
+        check.Fail(f.Unfinished, TOutputFailureReason::ofCutShort);
+        check.LogLines << QStringLiteral("Output file ") + f.Unfinished + QStringLiteral(" is cut short.");
+    }
+    // The log names the file by the name it is meant to get.
+    check.LogLines.replaceInStrings(f.Unfinished, f.Path);
+    return check;
 }
 
 } // namespace
@@ -51,11 +65,12 @@ void DeleteFailedJobOutputs(const TMyProcess* p, const QStringList& tempFiles,
 TConversionBatch::TConversionBatch(QList<TMyProcess*> processes, QObject* parent)
     : TTaskRunner(parent)
     , FProcesses(std::move(processes))
+    , FCancelCheck(std::make_shared<std::atomic<bool>>(false))
 {
-    FRunEnded.fill(true, FProcesses.size());
+    FRunningFile.fill(-1, FProcesses.size());
     for (int k = 0; k < FProcesses.size(); ++k) {
         TMyProcess* p = FProcesses[k];
-        connect(p, &TMyProcess::JobFinished, this, [this, p] { OnJobFinished(p); });
+        connect(p, &TMyProcess::JobFinished, this, [this] { OnJobFinished(); });
         connect(p, &TMyProcess::RunFinished, this, [this, k] { OnRunFinished(k); });
         connect(p, &TMyProcess::LogLine, this, &TTaskRunner::LogLine);
     }
@@ -63,10 +78,10 @@ TConversionBatch::TConversionBatch(QList<TMyProcess*> processes, QObject* parent
 
 TConversionBatch::~TConversionBatch()
 {
-    if (FCheckThread) {
-        *FCancelCheck = true;
-        FCheckThread->wait();
-        delete FCheckThread;
+    *FCancelCheck = true;
+    for (QThread* thread : std::as_const(FCheckThreads)) {
+        thread->wait();
+        delete thread;
     }
 }
 
@@ -115,9 +130,16 @@ int TConversionBatch::Reset(const TBatchSetup& setup, int fileCount)
     ClearResults();
     FJobsDone = 0;
     FTotalJobs = 0;
+    FProgress = 0;
     FFinishQueued = false;
     FAbandoned = false;
     FOpen = false;
+    FChecking = false;
+    FWaiting.clear();
+    FCheckQueue.clear();
+    FReported.clear();
+    CancelCheck();
+    FRunningFile.fill(-1, FProcesses.size());
     for (TMyProcess* p : std::as_const(FProcesses)) {
         p->ResetValues();
         p->SetDeleteUnfinished(setup.Options.Settings.DeleteUnfinished);
@@ -150,14 +172,11 @@ void TConversionBatch::Open(const TBatchSetup& setup, int fileCount)
     empty.Files.clear();
     const int count = Reset(empty, fileCount);
     FPlan = TBatchPlan();
-    FPlan.Processes.resize(kBatchProcessCount);
     FPlan.Count = qBound(1, count, kBatchProcessCount);
     FPlan.LastTwoPass = setup.Options.Main.TwoPass;
     FPlanned.clear();
     FWritten.clear();
     FInputs.Env.BatchNames = &FWritten;
-    FCannotStart.fill(false, FProcesses.size());
-    FRunEnded.fill(true, FProcesses.size());
     FOpen = true;
     FRunning = true;
     FStatus = TEncoderStatus::esEncoding;
@@ -169,37 +188,22 @@ void TConversionBatch::Add(const TFileInfoItem& item)
         return;
     const int index = int(FSetup.Files.size());
     FSetup.Files << item;
-    const int k = index % FPlan.Count;
     const TFileJobs f = AddToPlan(&FPlan, item, index, FInputs, &FPlanned);
     if (!f.Error.isEmpty())
         Log(f.Error);
     for (const QString& line : f.CommandLogLines)
         emit CommandLine(line);
     FTempFiles << f.TempFiles;
+    FWritten << f.Check.Path;
     for (const TEncodeJob& job : f.Jobs)
         FWritten << job.EncodingOutputFilePath << job.FinalFilePath;
     for (const QString& path : f.TempFiles)
         FWritten << path;
     FTotalJobs = FPlan.TotalJobs();
-    if (f.Jobs.isEmpty() || k >= FProcesses.size())
+    if (f.Jobs.isEmpty())
         return;
-    TMyProcess* p = FProcesses[k];
-    if (FCannotStart[k]) {
-        FFailedFiles << index;
-        return;
-    }
-    FRunEnded[k] = false;
-    if (p->CommandCount() > 0) {
-        p->AppendJobs(f.Jobs);
-        return;
-    }
-    p->EncodeJobs() = f.Jobs;
-    if (p->Start() == TStartStatus::ssProgramMissing) {
-        // Its files can never finish: count them failed rather than wait for them.
-        FRunEnded[k] = true;
-        FCannotStart[k] = true;
-        FFailedFiles << index;
-    }
+    FWaiting << int(FPlan.FileJobs.size()) - 1;
+    DealFiles();
 }
 
 void TConversionBatch::Close()
@@ -207,15 +211,6 @@ void TConversionBatch::Close()
     if (!FOpen)
         return;
     FOpen = false;
-    // The lines Start writes, now that each process's share is known.
-    for (int k = 0; k < FProcesses.size(); ++k) {
-        const QList<TEncodeJob>& jobs = FPlan.Processes.value(k);
-        if (jobs.isEmpty())
-            continue;
-        Log(QStringLiteral("Starting process %1 with %2 command lines.").arg(k).arg(jobs.size()));
-        if (FCannotStart[k])
-            Log(QStringLiteral("Process %1 could not start: %2 is missing.").arg(k).arg(jobs.first().ProcessPath));
-    }
     WriteScriptIfAsked();
     MaybeFinish();
 }
@@ -224,23 +219,10 @@ void TConversionBatch::Start()
 {
     FRunning = true;
     FStatus = TEncoderStatus::esEncoding;
-    for (int k = 0; k < FProcesses.size(); ++k) {
-        TMyProcess* p = FProcesses[k];
-        const QList<TEncodeJob>& jobs = FPlan.Processes.value(k);
-        FRunEnded[k] = jobs.isEmpty();
-        if (jobs.isEmpty())
-            continue;
-        p->EncodeJobs() = jobs;
-        Log(QStringLiteral("Starting process %1 with %2 command lines.").arg(k).arg(jobs.size()));
-        if (p->Start() == TStartStatus::ssProgramMissing) {
-            // Its files can never finish: count them failed rather than wait for them.
-            Log(QStringLiteral("Process %1 could not start: %2 is missing.").arg(k).arg(jobs.first().ProcessPath));
-            FRunEnded[k] = true;
-            for (const TEncodeJob& j : jobs)
-                if (!FFailedFiles.contains(j.FileListIndex))
-                    FFailedFiles << j.FileListIndex;
-        }
-    }
+    FWaiting.clear();
+    for (int at = 0; at < FPlan.FileJobs.size(); ++at)
+        FWaiting << at;
+    DealFiles();
     WriteScriptIfAsked();
     MaybeFinish();
 }
@@ -251,39 +233,206 @@ void TConversionBatch::WriteScriptIfAsked()
         return;
     const QString path = ScriptFileName(FSetup.AppDataFolder, FSetup.Options.Main.Encoder, QDateTime::currentDateTime());
     QString error;
-    if (WriteScript(path, ScriptText(FPlan.Processes), &error))
+    if (WriteScript(path, ScriptText(FPlan.FileJobs), &error))
         Log(QStringLiteral("Commands written to ") + path + u'.');
     else
         Log(QStringLiteral("Cannot write script ") + path + QStringLiteral(": ") + error);
 }
 
-void TConversionBatch::OnJobFinished(TMyProcess* p)
+void TConversionBatch::DealFiles()
 {
-    if (FSetup.Options.Settings.DeleteUnfinished)
-        DeleteFailedJobOutputs(p, FTempFiles, [this](const QString& line) { Log(line); });
+    const int count = qMin(FPlan.Count, int(FProcesses.size()));
+    for (int k = 0; k < count && !FWaiting.isEmpty(); ++k)
+        if (FRunningFile[k] < 0)
+            TakeNextFile(k);
+}
+
+// The log tells which process runs what: "Starting process K with N command lines." when process K
+// begins its run with a file of N jobs, "Process K takes FILE (N command lines)." for each later file.
+void TConversionBatch::TakeNextFile(int k)
+{
+    TMyProcess* p = FProcesses[k];
+    while (FRunning && !FWaiting.isEmpty()) {
+        const int at = FWaiting.takeFirst();
+        const QList<TEncodeJob>& jobs = FPlan.FileJobs.at(at);
+        const bool begins = p->CommandCount() == 0;
+        if (begins)
+            Log(QStringLiteral("Starting process %1 with %2 command lines.").arg(k).arg(jobs.size()));
+        else
+            Log(QStringLiteral("Process %1 takes %2 (%3 command lines).")
+                    .arg(k)
+                    .arg(QFileInfo(jobs.first().SourceFileName).fileName())
+                    .arg(jobs.size()));
+        FRunningFile[k] = at;
+        emit ItemStarted(FileListIndex(at));
+        if (!begins) {
+            p->AppendJobs(jobs);
+            return;
+        }
+        p->EncodeJobs() = jobs;
+        if (p->Start() != TStartStatus::ssProgramMissing)
+            return;
+        // The file can never run: it fails, its jobs count as settled and the process stays free.
+        Log(QStringLiteral("Process %1 could not start: %2 is missing.").arg(k).arg(jobs.first().ProcessPath));
+        p->ResetValues();
+        FRunningFile[k] = -1;
+        FJobsDone = qMin(FJobsDone + int(jobs.size()), FTotalJobs);
+        emit JobDone(FJobsDone);
+        EndUnfinishedFile(at, TItemStatus::isFailed, QStringLiteral("its program is missing"),
+                          [this](const QString& line) { Log(line); });
+    }
+}
+
+void TConversionBatch::OnJobFinished()
+{
     if (!FRunning)
         return;
     FJobsDone = qMin(FJobsDone + 1, FTotalJobs);
     emit JobDone(FJobsDone);
-    MaybeFinish();
 }
 
 void TConversionBatch::OnRunFinished(int k)
 {
-    FRunEnded[k] = true;
+    if (!FRunning || k >= FRunningFile.size())
+        return;
+    const int at = FRunningFile[k];
+    FRunningFile[k] = -1;
+    if (at >= 0)
+        FileJobsEnded(at, FProcesses[k]);
+    TakeNextFile(k);
     MaybeFinish();
+}
+
+void TConversionBatch::FileJobsEnded(int at, const TMyProcess* p)
+{
+    const int index = FileListIndex(at);
+    for (const TItemResult& r : p->Results())
+        if (r.Item == index && r.Status != TItemStatus::isDone) {
+            EndUnfinishedFile(at, r.Status, r.Reason, [this](const QString& line) { Log(line); });
+            return;
+        }
+    FCheckQueue << at;
+    CheckNextFile();
+}
+
+void TConversionBatch::CheckNextFile()
+{
+    if (FCheckingFile >= 0 || FCheckQueue.isEmpty())
+        return;
+    const int at = FCheckQueue.takeFirst();
+    FCheckingFile = at;
+    const TFileToCheck f = FPlan.FilesToCheck.at(at);
+    const QString ffmpeg = FSetup.Tools.FFmpeg;
+    const auto cancel = FCancelCheck;
+    if (FAbandoned) { // the window closes: what is left is checked here and now
+        CheckDone(at, CheckOneOutput(f, ffmpeg, cancel));
+        return;
+    }
+    // The check reads headers, asks the media-information library and may run a probe for seconds:
+    // it runs on its own thread and reports back here.
+    FCheckResult = std::make_shared<TOutputCheckResult>();
+    const auto result = FCheckResult;
+    QThread* thread = QThread::create([this, at, f, ffmpeg, cancel, result] {
+        *result = CheckOneOutput(f, ffmpeg, cancel);
+        if (!*cancel)
+            QMetaObject::invokeMethod(this, [this, at, result] { CheckDone(at, *result); }, Qt::QueuedConnection);
+    });
+    FCheckThreads << thread;
+    connect(thread, &QThread::finished, this, [this, thread] {
+        thread->wait();
+        FCheckThreads.removeOne(thread);
+        delete thread;
+    }, Qt::QueuedConnection);
+    thread->start();
+}
+
+void TConversionBatch::CheckDone(int at, TOutputCheckResult check)
+{
+    if (at != FCheckingFile) // given up: stopped after the check had reported
+        return;
+    FCheckingFile = -1;
+    for (const QString& line : std::as_const(check.LogLines))
+        Log(line);
+    const TFileToCheck& f = FPlan.FilesToCheck.at(at);
+    const auto log = [this](const QString& line) { Log(line); };
+    if (!check.Failures.isEmpty()) {
+        EndUnfinishedFile(at, TItemStatus::isFailed, OutputFailureText(check.Failures.first().Reason), log);
+    } else {
+        QString error;
+        const QString output = MoveToFreeName(f.Unfinished, f.Path, &error);
+        if (output.isEmpty()) {
+            Log(QStringLiteral("Unable to name output file %1: %2").arg(f.Path, error));
+            EndUnfinishedFile(at, TItemStatus::isFailed, QStringLiteral("its output could not be named"), log);
+        } else {
+            if (output != f.Path)
+                Log(QStringLiteral("Output file %1 exists: the output is %2.").arg(f.Path, QFileInfo(output).fileName()));
+            if (FSetup.Options.Settings.CopyDate) {
+                TEncodeJob job;
+                job.FileListIndex = f.FileListIndex;
+                job.EncodingOutputFilePath = output;
+                CopySourceDates({job}, FSetup.Files);
+            }
+            FReported.insert(at);
+            ReportItem({f.FileListIndex, f.Path, TItemStatus::isDone, QString(), output});
+        }
+    }
+    CheckNextFile();
+    MaybeComplete();
+}
+
+void TConversionBatch::EndUnfinishedFile(int at, TItemStatus status, const QString& reason, const TLog& log)
+{
+    if (FReported.contains(at))
+        return;
+    FReported.insert(at);
+    const TFileToCheck& f = FPlan.FilesToCheck.at(at);
+    if (status == TItemStatus::isFailed && !FFailedFiles.contains(f.FileListIndex))
+        FFailedFiles << f.FileListIndex;
+    if (FSetup.Options.Settings.DeleteUnfinished)
+        DeleteUnfinishedFile(f.Unfinished, log);
+    else
+        KeepUnfinishedFile(f.Unfinished, f.Path, log);
+    ReportItem({f.FileListIndex, f.Path, status, status == TItemStatus::isFailed ? reason : QString(), QString()});
+}
+
+void TConversionBatch::StopOpenFiles(const TLog& log)
+{
+    // A file whose jobs all ended keeps its check.
+    for (int at = 0; at < FPlan.FilesToCheck.size(); ++at)
+        if (at != FCheckingFile && !FCheckQueue.contains(at))
+            EndUnfinishedFile(at, TItemStatus::isStopped, QString(), log);
+    FWaiting.clear();
+    FRunningFile.fill(-1);
+}
+
+void TConversionBatch::CancelCheck()
+{
+    // The running check ends on its own; what it finds is not used.
+    *FCancelCheck = true;
+    FCancelCheck = std::make_shared<std::atomic<bool>>(false);
+    FCheckingFile = -1;
+    FCheckQueue.clear();
+}
+
+void TConversionBatch::FinishChecksHere()
+{
+    // The running check's thread is the last one started; older ones were given up.
+    for (QThread* thread : std::as_const(FCheckThreads))
+        thread->wait();
+    if (FCheckingFile >= 0 && FCheckResult) {
+        const int at = FCheckingFile;
+        CheckDone(at, *FCheckResult); // goes on with the waiting ones, here
+    }
+    CheckNextFile();
 }
 
 void TConversionBatch::MaybeFinish()
 {
-    if (!FRunning || FFinishQueued || FOpen)
+    if (!FRunning || FFinishQueued || FOpen || !FWaiting.isEmpty())
         return;
-    int done = 0;
-    for (TMyProcess* p : std::as_const(FProcesses))
-        if (p->CommandCount() > 0)
-            done += p->FilesDone();
-    if (done < FTotalJobs && FRunEnded.contains(false))
-        return;
+    for (int at : std::as_const(FRunningFile))
+        if (at >= 0)
+            return;
     // Once the signal that got here has been handled everywhere.
     FFinishQueued = true;
     QMetaObject::invokeMethod(this, [this] { if (FRunning && FFinishQueued) Finish(); }, Qt::QueuedConnection);
@@ -296,97 +445,29 @@ void TConversionBatch::Finish()
     FStatus = TEncoderStatus::esDone;
     emit Ending();
     CleanTempFiles();
-    if (FSetup.Options.Settings.CopyDate) {
-        QList<TEncodeJob> jobs;
-        for (TMyProcess* p : std::as_const(FProcesses))
-            jobs << p->EncodeJobs();
-        CopySourceDates(jobs, FSetup.Files);
-    }
+    FChecking = true;
     emit Checking();
     if (FAbandoned) // the window closed in the meantime
         return;
-
-    // The check reads headers, asks the media-information library and may run a probe for seconds:
-    // it runs on its own thread and reports back here.
-    QList<TOutputToCheck> outputs;
-    for (const TFileToCheck& f : std::as_const(FPlan.FilesToCheck))
-        outputs << TOutputToCheck{f.Path, f.ExpectedSeconds};
-    FChecking = true;
-    FCancelCheck = std::make_shared<std::atomic<bool>>(false);
-    const QString ffmpeg = FSetup.Tools.FFmpeg;
-    const auto cancel = FCancelCheck;
-    FCheckThread = QThread::create([this, outputs, ffmpeg, cancel] {
-        TOutputCheckResult check = CheckOutputFiles(outputs, [&](const QString& path) {
-            return *cancel ? -1.0 : ReadMediaDuration(path, ffmpeg);
-        });
-        for (const TOutputToCheck& f : outputs) {
-            if (*cancel)
-                break;
-            if (!check.FailedFiles.contains(f.Path) && IsCutShort(f.Path)) {
-                check.Fail(f.Path, TOutputFailureReason::ofCutShort);
-                check.LogLines << QStringLiteral("Output file ") + f.Path + QStringLiteral(" is cut short.");
-            }
-        }
-        if (!*cancel)
-            QMetaObject::invokeMethod(this, [this, check] { CheckDone(check); }, Qt::QueuedConnection);
-    });
-    FCheckThread->start();
+    MaybeComplete();
 }
 
-void TConversionBatch::CheckDone(const TOutputCheckResult& check)
+void TConversionBatch::MaybeComplete()
 {
-    if (!FChecking) // given up: the window closed after the check had reported
+    if (!FChecking || FCheckingFile >= 0 || !FCheckQueue.isEmpty() || FAbandoned)
         return;
-    if (FCheckThread) {
-        FCheckThread->wait();
-        delete FCheckThread;
-        FCheckThread = nullptr;
-    }
-    FChecking = false;
-    for (const QString& line : check.LogLines)
-        Log(line);
-    // A file failed when one of its jobs failed or its output does not hold up.
-    QList<int> failed = FFailedFiles;
-    for (TMyProcess* p : std::as_const(FProcesses))
-        for (int i : p->FailedFileIndexes())
-            if (!failed.contains(i))
-                failed << i;
-    for (const TFileToCheck& f : std::as_const(FPlan.FilesToCheck))
-        if (check.FailedFiles.contains(f.Path) && !failed.contains(f.FileListIndex))
-            failed << f.FileListIndex;
-    FFailedFiles = failed;
-    // An output that failed its check (cut short by a full disk, say) is not left to pass for a result.
-    if (FSetup.Options.Settings.DeleteUnfinished)
-        for (const QString& path : check.FailedFiles)
-            if (QFileInfo(path).isFile() && QFileInfo(path).isReadable())
-                DeleteUnfinishedFile(path, [this](const QString& line) { Log(line); });
-    if (!failed.isEmpty())
-        Log(QStringLiteral("%1 of %2 files failed to convert.").arg(failed.size()).arg(FPlan.FilesToCheck.size()));
-    ReportFiles(check, TItemStatus::isDone);
-    emit Finished(int(failed.size()));
+    // Once the signal that got here has been handled everywhere (a window may close meanwhile).
+    QMetaObject::invokeMethod(this, [this] { Complete(); }, Qt::QueuedConnection);
 }
 
-void TConversionBatch::ReportFiles(const TOutputCheckResult& check, TItemStatus otherwise)
+void TConversionBatch::Complete()
 {
-    for (const TFileToCheck& f : std::as_const(FPlan.FilesToCheck)) {
-        TItemResult result { f.FileListIndex, f.Path, otherwise, QString(), QString() };
-        for (const TMyProcess* p : std::as_const(FProcesses))
-            for (const TItemResult& r : p->Results())
-                if (r.Item == f.FileListIndex) {
-                    result.Status = r.Status;
-                    result.Reason = r.Reason;
-                }
-        for (const TOutputFailure& failure : check.Failures)
-            if (failure.Path == f.Path && result.Status != TItemStatus::isFailed) {
-                result.Status = TItemStatus::isFailed;
-                result.Reason = OutputFailureText(failure.Reason);
-            }
-        if (result.Status != TItemStatus::isFailed && FFailedFiles.contains(f.FileListIndex)) {
-            result.Status = TItemStatus::isFailed;
-            result.Reason = QStringLiteral("its program is missing");
-        }
-        ReportItem(result);
-    }
+    if (!FChecking || FCheckingFile >= 0 || !FCheckQueue.isEmpty() || FAbandoned)
+        return;
+    FChecking = false;
+    if (!FFailedFiles.isEmpty() && FStatus != TEncoderStatus::esStopped)
+        Log(QStringLiteral("%1 of %2 files failed to convert.").arg(FFailedFiles.size()).arg(FPlan.FilesToCheck.size()));
+    emit Finished(int(FFailedFiles.size()));
 }
 
 TBatchReport TConversionBatch::Report(const QString& title) const
@@ -410,48 +491,34 @@ void TConversionBatch::Stop()
     for (TMyProcess* p : std::as_const(FProcesses))
         if (p->ProcessID() != 0 || p->EncoderStatus() == TEncoderStatus::esEncoding)
             p->Stop();
+    StopOpenFiles([this](const QString& line) { Log(line); });
     CleanTempFiles();
     emit Stopped();
-    ReportFiles({}, TItemStatus::isStopped);
-    emit Finished(FailureCount());
+    // Finished once the files whose jobs had ended are checked.
+    FChecking = true;
+    MaybeComplete();
 }
 
 void TConversionBatch::Abandon()
 {
+    const bool running = FRunning;
+    const bool active = FRunning || FChecking;
     FAbandoned = true;
     FOpen = false;
-    FChecking = false;
-    if (FCheckThread) {
-        *FCancelCheck = true;
-        FCheckThread->wait();
-        delete FCheckThread;
-        FCheckThread = nullptr;
-    }
-    if (FRunning) {
-        FRunning = false;
-        FFinishQueued = false;
+    FRunning = false;
+    FFinishQueued = false;
+    if (active) {
+        FChecking = true;
+        FinishChecksHere();
         FStatus = TEncoderStatus::esStopped;
-        DeleteUnfinishedOutputs();
+        StopOpenFiles([this](const QString& line) { Log(line); });
+        FChecking = false;
+    }
+    if (running) {
         emit RawLogLine(QStringLiteral("Encoding stopped: the window was closed."));
         emit Stopped();
     }
     CleanTempFiles();
-}
-
-void TConversionBatch::DeleteUnfinishedOutputs()
-{
-    // A stopped process deletes its job's output once the tool has gone; a closing window cannot wait
-    // for that, so the outputs of the jobs that had not finished go now.
-    if (!FSetup.Options.Settings.DeleteUnfinished)
-        return;
-    for (TMyProcess* p : std::as_const(FProcesses)) {
-        const int current = p->FilesDone();
-        if (current >= p->CommandCount())
-            continue;
-        const QString out = p->EncodeJobs().at(current).EncodingOutputFilePath;
-        if (!out.isEmpty() && QFileInfo(out).isFile() && QFile::remove(out))
-            emit RawLogLine(QStringLiteral("Deleted unfinished file: ") + QFileInfo(out).fileName());
-    }
 }
 
 void TConversionBatch::CleanTempFiles()
@@ -483,7 +550,17 @@ TEncoderStatus TConversionBatch::EncoderStatus() const
 
 int TConversionBatch::Progress() const
 {
-    return FTotalJobs > 0 ? FJobsDone * 100 / FTotalJobs : 0;
+    if (FTotalJobs <= 0)
+        return FProgress;
+    // Settled jobs and the running jobs' shares; a batch in steps grows while it runs: what was shown stays.
+    qint64 hundredths = qint64(FJobsDone) * 100;
+    for (int k = 0; k < FRunningFile.size(); ++k)
+        if (FRunning && FRunningFile[k] >= 0) {
+            const TMyProcess* p = FProcesses[k];
+            hundredths += qBound(0, p->Progress() * p->CommandCount() - p->FilesDone() * 100, 100);
+        }
+    FProgress = qMax(FProgress, int(qMin<qint64>(100, hundredths / FTotalJobs)));
+    return FProgress;
 }
 
 } // namespace durivo

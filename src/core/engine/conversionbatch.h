@@ -42,8 +42,12 @@ struct TBatchReport {
 // One conversion batch over the encoder processes: the refusals, the plan, the processes, the
 // finishing steps (temporary files, dates, the output check off the calling thread, the failure merge)
 // and the result. The window starts it, shows its progress and stops it.
-// Order: Plan, Start; JobDone while jobs settle; Ending when every process is over, then Finished
-// once the outputs are checked. Stop (the user) and Abandon (the window closes) end it early.
+// Files wait in list order; a free process takes the next whole file (all its jobs). The tools write
+// under unfinished names; as soon as a file's last job ends its output is checked off this thread and
+// then moved to its final name (never over a file that is there), and the file is reported.
+// Order: Plan, Start; ItemStarted, JobDone and ItemFinished while files run; Ending when every process
+// is over, then Finished once every output is checked. Stop (the user) and Abandon (the window closes)
+// end it early.
 class TConversionBatch : public TTaskRunner {
     Q_OBJECT
 public:
@@ -59,13 +63,13 @@ public:
     int Plan(const TBatchSetup& setup, const std::function<void(int, const TFileInfoItem&)>& beforeFile = {});
     const TBatchPlan& BatchPlan() const { return FPlan; }
     const TBatchSetup& Setup() const { return FSetup; }
-    // Starts every process that has jobs; writes the script when the snapshot asks for it.
+    // Deals the first files to the processes; writes the script when the snapshot asks for it.
     void Start();
 
     // A batch whose files come in steps, in list order (the command line's, while later files are still
-    // probed): Open plans nothing and runs at once; Add plans the next file as Plan would and hands its
-    // jobs to their process straight away; Close says no more come (the "Starting process" lines and the
-    // script are written then) and lets the batch end. The plan reads the number of files in a few places:
+    // probed): Open plans nothing and runs at once; Add plans the next file as Plan would and queues it (a
+    // free process takes it straight away); Close says no more come (the script is written then) and lets
+    // the batch end. The plan reads the number of files in a few places:
     // fileCount is the final number, or any number from FilesToKnowFirst up when that many are sure to come.
     static int FilesToKnowFirst(const TOptionsSnapshot& options, int processorCount);
     void Open(const TBatchSetup& setup, int fileCount);
@@ -76,7 +80,7 @@ public:
 
     // From Start until the finishing steps begin.
     bool IsRunning() const { return FRunning; }
-    // The outputs are being checked (after Ending, before Finished).
+    // The last outputs are being checked (after Ending, before Finished).
     bool IsChecking() const { return FChecking; }
     int TotalJobs() const { return FTotalJobs; }
     int JobsDone() const { return FJobsDone; }
@@ -121,39 +125,69 @@ private:
     // Everything before planning; returns the number of processes.
     int Reset(const TBatchSetup& setup, int fileCount);
     void WriteScriptIfAsked();
-    void OnJobFinished(TMyProcess* p);
+    // Gives the next waiting file to each free process.
+    void DealFiles();
+    // Process k takes the next waiting file; it stays free when none waits.
+    void TakeNextFile(int k);
+    void OnJobFinished();
     void OnRunFinished(int k);
+    // The last job of planned file `at` ended on process p: its check, or its failure.
+    void FileJobsEnded(int at, const TMyProcess* p);
+    void CheckNextFile();
+    void CheckDone(int at, TOutputCheckResult check);
+    // A file that failed or was stopped: its output is deleted or kept under its kept name, then reported.
+    void EndUnfinishedFile(int at, TItemStatus status, const QString& reason,
+                           const std::function<void(const QString&)>& log);
+    // Every file not reported yet is reported stopped.
+    void StopOpenFiles(const std::function<void(const QString&)>& log);
+    void CancelCheck();
+    // Waits for the running check and checks the waiting outputs on this thread (the window closes).
+    void FinishChecksHere();
     void MaybeFinish();
     void Finish();
-    void CheckDone(const TOutputCheckResult& check);
-    // A result for every planned file: what its process reported, its output check, else `otherwise`.
-    void ReportFiles(const TOutputCheckResult& check, TItemStatus otherwise);
-    void DeleteUnfinishedOutputs();
-    void Log(const QString& line) { emit LogLine(line); }
+    void MaybeComplete();
+    void Complete();
+    int FileListIndex(int at) const { return FPlan.FilesToCheck.at(at).FileListIndex; }
+    // A main-log line; a raw one once the window closes.
+    void Log(const QString& line)
+    {
+        if (FAbandoned)
+            emit RawLogLine(line);
+        else
+            emit LogLine(line);
+    }
 
     QList<TMyProcess*> FProcesses;
     TBatchSetup FSetup;
     TBatchPlan FPlan;
     QStringList FTempFiles;
     QList<int> FFailedFiles;
-    QList<bool> FRunEnded;
+    // Planned files (positions in FPlan) waiting for a process, each process's file (-1: free), files
+    // whose output waits for its check, the one being checked and the files reported.
+    QList<int> FWaiting;
+    QList<int> FRunningFile;
+    QList<int> FCheckQueue;
+    int FCheckingFile = -1;
+    QSet<int> FReported;
     // A batch in steps: the planning inputs, the names planned so far, every file its jobs write (not
-    // counted as on disk when later files are named), the processes whose tool is missing.
+    // counted as on disk when later files are named).
     TBatchInputs FInputs;
     QSet<QString> FPlanned;
     QSet<QString> FWritten;
-    QList<bool> FCannotStart;
     bool FOpen = false;
     int FTotalJobs = 0;
     int FJobsDone = 0;
+    mutable int FProgress = 0;
     bool FRunning = false;
     bool FChecking = false;
     bool FFinishQueued = false;
     bool FAbandoned = false;
     TEncoderStatus FStatus = TEncoderStatus::esDone;
-    // The output check's thread and its cancel flag (shared with it).
-    QThread* FCheckThread = nullptr;
+    // The output checks' threads (one checks at a time; a stopped one ends on its own) and the flag
+    // that tells the current one to give up (shared with it).
+    QList<QThread*> FCheckThreads;
     std::shared_ptr<std::atomic<bool>> FCancelCheck;
+    std::shared_ptr<TOutputCheckResult> FCheckResult; // what the running check found
 };
 
 } // namespace durivo

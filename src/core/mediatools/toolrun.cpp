@@ -2,6 +2,7 @@
 
 #include "core/engine/myprocess.h"
 #include "core/engine/outputcheck.h"
+#include "core/engine/outputnames.h"
 #include "core/mediatools/toolcommands.h"
 
 #include <QDir>
@@ -128,8 +129,18 @@ TToolRun::TToolRun(QObject* parent) : TTaskRunner(parent), FProcess(new TMyProce
 void TToolRun::Start(const QList<TEncodeJob>& jobs, const TToolResultCheck& check, const QStringList& tempFiles)
 {
     FProcess->ResetValues();
-    FProcess->EncodeJobs() = jobs;
     FCheck = check;
+    FUnfinished = UnfinishedName(check.Output);
+    FOutput.clear();
+    QList<TEncodeJob> planned = jobs;
+    for (TEncodeJob& job : planned) {
+        RenameArgument(&job, check.Output, FUnfinished);
+        if (job.EncodingOutputFilePath == check.Output)
+            job.EncodingOutputFilePath = FUnfinished;
+        if (job.FinalFilePath == check.Output)
+            job.FinalFilePath = FUnfinished;
+    }
+    FProcess->EncodeJobs() = planned;
     FTempFiles = tempFiles;
     FFailed = false;
     FFailureText.clear();
@@ -150,6 +161,12 @@ void TToolRun::Start(const QList<TEncodeJob>& jobs, const TToolResultCheck& chec
 bool TToolRun::IsRunning() const
 {
     return FProcess->EncoderStatus() == TEncoderStatus::esEncoding;
+}
+
+void TToolRun::SetDeleteUnfinished(bool on)
+{
+    FDeleteUnfinished = on;
+    FProcess->SetDeleteUnfinished(on);
 }
 
 QStringList TToolRun::GetConsoleOutput() const { return FProcess->GetConsoleOutput(); }
@@ -183,14 +200,14 @@ QString TToolRun::CheckResult() const
             return QStringLiteral("%1 was ended by signal %2.").arg(ToolName(jobs[i])).arg(code - 128);
         return QStringLiteral("%1 ended with exit code %2.").arg(ToolName(jobs[i])).arg(code);
     }
-    const QFileInfo out(FCheck.Output);
+    const QFileInfo out(FUnfinished);
     if (!out.isFile())
         return QStringLiteral("the file was not written.");
     if (out.size() == 0)
         return QStringLiteral("the file is empty.");
     if (FCheck.Gif.IsSet()) {
         const TGifExpectation& want = FCheck.Gif;
-        const TGifFacts gif = ReadGifFacts(FCheck.Output);
+        const TGifFacts gif = ReadGifFacts(FUnfinished);
         if (!gif.Complete || gif.Frames == 0)
             return QStringLiteral("the file is no complete GIF.");
         if (want.Height > 0 && (gif.Width != want.Width || gif.Height != want.Height))
@@ -207,14 +224,14 @@ QString TToolRun::CheckResult() const
                 .arg(double(want.PlayCs) / 100, 0, 'f', 2);
     }
     if (FCheck.NeedsVideo || FCheck.NeedsAudio) {
-        const TInputKinds kinds = ReadInputKinds(FCheck.Output);
+        const TInputKinds kinds = ReadInputKinds(FUnfinished);
         if (FCheck.NeedsVideo && !kinds.HasVideo)
             return QStringLiteral("the file holds no video.");
         if (FCheck.NeedsAudio && !kinds.HasAudio)
             return QStringLiteral("the file holds no audio.");
     }
     if (FCheck.ExpectedMs > 0) {
-        const double seconds = ReadMediaDuration(FCheck.Output, FCheck.FFmpegPath);
+        const double seconds = ReadMediaDuration(FUnfinished, FCheck.FFmpegPath);
         if (seconds >= 0 && seconds * 1000 * 2 < double(FCheck.ExpectedMs))
             return QStringLiteral("it lasts %1 s where %2 s were expected.")
                 .arg(seconds, 0, 'f', 1)
@@ -225,27 +242,58 @@ QString TToolRun::CheckResult() const
 
 void TToolRun::OnRunFinished()
 {
-    // A stopped job's output is deleted by the process; a user's file the run never reached stays.
     if (!FProcess->StoppedByUser()) {
-        const QString reason = CheckResult();
+        QString reason = CheckResult();
+        if (reason.isEmpty())
+            reason = MoveToFinal();
         FFailed = !reason.isEmpty();
         if (FFailed) {
             FFailureText = QStringLiteral("Could not make %1: %2").arg(QDir::toNativeSeparators(FCheck.Output), reason);
             const QStringList console = FProcess->GetConsoleOutput();
             FLastLines = console.mid(qMax(0, int(console.size()) - kLastLines));
-            const QList<int>& codes = FProcess->ExitCodes();
-            const bool outputJobRan = !codes.isEmpty() && codes.last() != TMyProcess::SkippedExitCode;
-            if (outputJobRan && QFile::exists(FCheck.Output) && QFile::remove(FCheck.Output))
-                emit LogLine(QStringLiteral("Deleted unfinished file: ") + QDir::toNativeSeparators(FCheck.Output));
         }
     }
+    if (FOutput.isEmpty())
+        DropUnfinished();
     for (const QString& temp : FTempFiles)
         QFile::remove(temp);
     const TItemStatus status = FProcess->StoppedByUser() ? TItemStatus::isStopped
                                : FFailed                 ? TItemStatus::isFailed
                                                          : TItemStatus::isDone;
-    ReportItem({ 0, FCheck.Output, status, FFailureText, QString() });
+    ReportItem({ 0, FCheck.Output, status, FFailureText, FOutput });
     emit Finished(FailureCount());
+}
+
+// The checked output to its final name; why it could not move, or empty.
+QString TToolRun::MoveToFinal()
+{
+    QString error;
+    FOutput = MoveToFreeName(FUnfinished, FCheck.Output, &error);
+    if (FOutput.isEmpty())
+        return QStringLiteral("it could not be renamed from %1 (%2).").arg(QDir::toNativeSeparators(FUnfinished), error);
+    if (FOutput != FCheck.Output)
+        emit LogLine(QStringLiteral("%1 exists; the output was saved as %2")
+                         .arg(QDir::toNativeSeparators(FCheck.Output), QDir::toNativeSeparators(FOutput)));
+    return {};
+}
+
+// A failed or stopped run's output: deleted, or kept beside the final name.
+void TToolRun::DropUnfinished()
+{
+    if (!QFileInfo(FUnfinished).isFile())
+        return;
+    const QString name = QDir::toNativeSeparators(FUnfinished);
+    if (FDeleteUnfinished) {
+        if (QFile::remove(FUnfinished))
+            emit LogLine(QStringLiteral("Deleted unfinished file: ") + name);
+        else
+            emit LogLine(QStringLiteral("Unable to delete unfinished file ") + name);
+        return;
+    }
+    QString error;
+    const QString kept = MoveToFreeName(FUnfinished, KeptUnfinishedName(FCheck.Output), &error);
+    emit LogLine(kept.isEmpty() ? QStringLiteral("Unable to keep unfinished file %1: %2").arg(name, error)
+                                : QStringLiteral("Kept unfinished file: ") + QDir::toNativeSeparators(kept));
 }
 
 } // namespace durivo

@@ -59,10 +59,14 @@ public:
     explicit TToolRun(QObject* parent = nullptr);
 
     // Runs the jobs one after the other (a job whose tool fails ends the run). tempFiles are deleted
-    // whatever the ending; the output is deleted unless the check passes. The run is one item: its
-    // output, done, failed (with FailureText) or stopped.
+    // whatever the ending. The jobs write check.Output under its unfinished name; when the check passes
+    // there it moves to check.Output (or a free name beside it: nothing is replaced). Otherwise it is
+    // deleted, or kept under KeptUnfinishedName when the process keeps unfinished files. The run is one
+    // item: done with the name the output got, failed (with FailureText) or stopped.
     void Start(const QList<TEncodeJob>& jobs, const TToolResultCheck& check, const QStringList& tempFiles = {});
     bool IsRunning() const;
+    // "Delete unfinished files" (on by default): a failed or stopped run's output is deleted, else kept.
+    void SetDeleteUnfinished(bool on);
 
     QStringList GetConsoleOutput() const override;
     qint64 ProcessID() const override;
@@ -74,6 +78,8 @@ public:
     // The last console line of the running job and its information text.
     QString ConsoleLine() const;
     QString Info() const;
+    // The name the output got; empty until the run is done.
+    QString Output() const { return FOutput; }
     // The command lines of the run, in order.
     QStringList CommandLines() const;
     // After a run that was neither stopped nor successful: why, naming the output, and the tool's last lines.
@@ -86,9 +92,14 @@ public:
 private:
     void OnRunFinished();
     QString CheckResult() const;
+    QString MoveToFinal();
+    void DropUnfinished();
 
     TMyProcess* FProcess;
     TToolResultCheck FCheck;
+    QString FUnfinished; // where the jobs write FCheck.Output
+    QString FOutput;
+    bool FDeleteUnfinished = true;
     QStringList FTempFiles;
     bool FFailed = false;
     QString FFailureText;

@@ -5,8 +5,10 @@
 #include "core/app/runenvironment.h"
 #include "core/dvd/dvdcommandline.h"
 #include "core/dvd/dvdreader.h"
+#include "core/dvd/dvdresume.h"
 #include "core/dvd/dvdripprocess.h"
 #include "core/dvd/dvdsetup.h"
+#include "core/engine/journalrecorder.h"
 #include "core/options/optionitems.h"
 #include "gui/controls.h"
 #include "gui/pages/pageframe.h"
@@ -36,7 +38,9 @@ namespace durivo {
 TDVDPage::TDVDPage(TPageFrame* frame, QWidget* host)
     : TPageController(frame, host)
     , FRip(new TDVDRipProcess(this))
+    , FRecorder(new TJournalRecorder(this))
 {
+    connect(FRecorder, &TJournalRecorder::WriteFailed, this, [this](const QString& text) { Frame()->AddToLog(liMain, text); });
     connect(FRip, &TDVDRipProcess::JobChanged, this, &TDVDPage::JobChanged);
     connect(FRip, &TTaskRunner::LogLine, this, [this](const QString& line) { Frame()->AddToLog(liMain, line); });
     connect(FRip, &TTaskRunner::Finished, this, &TDVDPage::RipFinished);
@@ -74,8 +78,11 @@ void TDVDPage::GatherSettings(TMainOptions& options) const
 
 void TDVDPage::Close()
 {
-    if (FRip->ProcessID() != 0)
+    // The window closes while the rip runs: its journal stays for a resume.
+    if (FRip->EncoderStatus() == TEncoderStatus::esEncoding) {
+        FRecorder->Leave();
         FRip->Stop();
+    }
 }
 
 int TDVDPage::Progress() const
@@ -395,6 +402,11 @@ void TDVDPage::DVDAddtoBatchBtnClick()
     for (const QString& line : job.CommandLogLines)
         Frame()->AddToLog(liDVDCommandLines, line);
     FDVDJobs << job;
+    AddJobRow(job);
+}
+
+void TDVDPage::AddJobRow(const TDVDJob& job)
+{
     auto* row = new QTreeWidgetItem(FDVDJobList, {job.Caption, QStringLiteral("Waiting")});
     row->setToolTip(0, job.Caption);
     row->setIcon(0, FStateIcons.Icon(TDVDRipProcess::StateImage(TDVDRipProcess::jsWaiting)));
@@ -406,13 +418,24 @@ void TDVDPage::DVDBatchStartBtnClick()
         Error(Frame()->FrameWindow(), QStringLiteral("Please create DVD jobs first."));
         return;
     }
+    const QString settings = DVDJournalSettings(FDVDJobs);
+    // A journal that cannot be written is logged; the rip runs all the same.
+    StartJobs([this, settings] {
+        FRecorder->Start(FRip, JournalFolder(Frame()->Folders().AppDataFolder), TJournalKind::DVD, settings,
+                         DVDJournalItems(FDVDJobs, settings));
+    });
+}
+
+bool TDVDPage::StartJobs(const std::function<void()>& record)
+{
     TDVDRipProcess* rip = FRip;
     rip->SetFFmpegPath(Frame()->ToolPaths().FFMpegPath);
+    rip->SetDeleteUnfinished(Frame()->GatherOptions().Settings.DeleteUnfinished);
     rip->ResetValues();
     for (const TDVDJob& j : std::as_const(FDVDJobs))
         rip->AddJob(j);
     if (rip->CommandCount() == 0)
-        return;
+        return false;
     for (int i = 0; i < FDVDJobList->topLevelItemCount(); ++i) {
         FDVDJobList->topLevelItem(i)->setText(1, QStringLiteral("Waiting..."));
         FDVDJobList->topLevelItem(i)->setToolTip(1, QString());
@@ -426,7 +449,38 @@ void TDVDPage::DVDBatchStartBtnClick()
     FDVDPosTimer->start();
     emit BusyChanged(true);
     FDVDPages->setCurrentIndex(1);
+    record();
     rip->Start();
+    return true;
+}
+
+void TDVDPage::Resume(std::unique_ptr<TBatchJournal> journal, const TJournalRecord& record)
+{
+    EnsureBuilt();
+    if (IsBusy())
+        return; // the journal is let go unchanged
+    Frame()->EnsureLateWindows();
+    const TRunEnvironment env = SharedRunEnvironment(Frame()->ToolPaths(), Frame()->Folders());
+    const TDVDResume resume
+        = PlanDVDResume(record, Frame()->GatherOptions(), MakeDVDEnvironment(env), Frame()->ToolPaths().FFMpegPath);
+    if (!RecordSettledItems(journal.get(), resume))
+        Frame()->AddToLog(liMain, JournalWriteFailedText(journal->LastError()));
+    for (const auto& [item, output] : resume.Done)
+        Frame()->AddToLog(liMain, QStringLiteral("Already ripped: ") + output);
+    for (const auto& [item, reason] : resume.Failed)
+        Frame()->AddToLog(liMain, QStringLiteral("Failed: ") + reason);
+    FDVDJobList->clear();
+    FDVDJobs = resume.Jobs;
+    FJobSerial = int(record.Items.size());
+    for (const TDVDJob& job : std::as_const(FDVDJobs)) {
+        for (const QString& line : job.CommandLogLines)
+            Frame()->AddToLog(liDVDCommandLines, line);
+        AddJobRow(job);
+    }
+    TBatchJournal* kept = journal.get();
+    const bool started = StartJobs([this, &journal, &resume] { FRecorder->Resume(FRip, std::move(journal), resume.ItemMap); });
+    if (!started)
+        kept->End(); // nothing is left to run
 }
 
 void TDVDPage::DVDStopBtnClick()

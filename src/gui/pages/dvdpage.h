@@ -7,6 +7,9 @@
 
 #include <QElapsedTimer>
 
+#include <functional>
+#include <memory>
+
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -19,8 +22,11 @@ class QTreeWidget;
 
 namespace durivo {
 
+class TBatchJournal;
 class TDVDReader;
 class TDVDRipProcess;
+class TJournalRecorder;
+struct TJournalRecord;
 
 // The DVD ripper page: the title choices, the DVD jobs list and the rip's progress.
 class TDVDPage : public TPageController {
@@ -46,11 +52,15 @@ public:
     void DVDStopBtnClick();
     void DVDBatchRemoveBtnClick();
     void DVDBatchClearBtnClick();
+    // An interrupted job list (its journal claimed): the list becomes its jobs that are not done, which
+    // start at once, recorded in the same journal.
+    void Resume(std::unique_ptr<TBatchJournal> journal, const TJournalRecord& record);
     // The titles of the folder last read, and the queued jobs (row i of the job list is job i).
     const QList<TTitle>& Titles() const { return FTitles; }
     const QList<TDVDJob>& DVDJobs() const { return FDVDJobs; }
 
     TDVDRipProcess* RipProcess() const { return FRip; }
+    TJournalRecorder* Recorder() const { return FRecorder; }
     // Ticks while a rip runs (progress of the rip's tool).
     QTimer* PositionTimer() const { return FDVDPosTimer; }
     QPushButton* StartButton() const { return FDVDBatchStartBtn; }
@@ -79,6 +89,9 @@ private:
     void JobChanged(int job);
     void RipFinished(int failures);
     void LockDVDControls(bool locked);
+    void AddJobRow(const TDVDJob& job);
+    // Runs FDVDJobs, record just before the first starts; false (record not called) when there is nothing to run.
+    bool StartJobs(const std::function<void()>& record);
     void PostEncodeAction(int failures);
 
     QList<TTitle> FTitles;
@@ -86,6 +99,7 @@ private:
     int FJobSerial = 0;
     TDVDReader* FReader = nullptr;
     TDVDRipProcess* FRip;
+    TJournalRecorder* FRecorder;
     QElapsedTimer FElapsed;
     int FTotalShown = 0;
     TStateIcons FStateIcons;

@@ -161,6 +161,8 @@ void TToolWindow::StartBtnClick()
     }
     ResetProgress();
     SetRunning(true);
+    if (FContext.Options)
+        FRun->SetDeleteUnfinished(FContext.Options().Settings.DeleteUnfinished);
     FRun->Start(plan.Jobs, plan.Check, plan.TempFiles);
     if (IsRunning())
         FPosTimer->start();
