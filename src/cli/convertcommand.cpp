@@ -263,16 +263,10 @@ void TConvertRun::Tick()
             if (current.isEmpty())
                 current = e->CurrentFile();
         }
-    // The batch counts settled jobs; its processes also count the running job's share.
-    qint64 weighted = 0, jobs = 0;
-    for (const TMyProcess* e : std::as_const(FEncoders)) {
-        weighted += qint64(e->Progress()) * e->CommandCount();
-        jobs += e->CommandCount();
-    }
-    // Files still being probed count with as many jobs as the planned ones have on average.
-    if (!FItems.isEmpty())
-        jobs += (FFiles.size() - FTold) * jobs / FItems.size();
-    FReporter.Progress(FBatch.IsChecking() || jobs == 0 ? 100 : int(weighted / jobs), current);
+    // Files still being probed hold the share their planned fellows suggest.
+    const int told = qMax(1, FTold);
+    const int progress = FBatch.Progress() * told / qMax(told, int(FFiles.size()));
+    FReporter.Progress(FBatch.IsChecking() ? 100 : progress, current);
 }
 
 int TConvertRun::Finish()
@@ -286,11 +280,10 @@ int TConvertRun::Interrupted()
     FBatch.Abandon();
     FJournal.Leave();
     // Files whose every job had ended well before the stop are there; the others are not.
-    QSet<int> done;
-    for (const TMyProcess* e : std::as_const(FEncoders))
-        for (const TItemResult& r : e->Results())
-            if (r.Status == TItemStatus::isDone)
-                done.insert(r.Item);
+    QSet<int> done; // checked and under their final names
+    for (const TItemResult& r : FBatch.Results())
+        if (r.Status == TItemStatus::isDone)
+            done.insert(r.Item);
     const int finished = int(done.size());
     FReporter.Summary(finished, FFailed + int(FItems.size()) - finished, true);
     return kExitInterrupted;
@@ -307,7 +300,7 @@ int TConvertRun::Report()
         if (result.Status == TItemStatus::isDone && result.Item == i) {
             ++succeeded;
             StartItem(i);
-            FReporter.ItemDone(FItems[i].FilePath, true, result.Name);
+            FReporter.ItemDone(FItems[i].FilePath, true, result.Output.isEmpty() ? result.Name : result.Output);
             continue;
         }
         ++FFailed;

@@ -400,6 +400,7 @@ TFileJobs AddToPlan(TBatchPlan* plan, const TFileInfoItem& item, int index, cons
     plan->FileJobs << f.Jobs;
     plan->FilesToCheck << f.Check;
     plan->TempFilesToDelete << f.TempFiles;
+    plan->FileTempFiles << f.TempFiles;
     plan->CommandLogLines << f.CommandLogLines;
     return f;
 }

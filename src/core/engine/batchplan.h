@@ -73,6 +73,7 @@ struct TBatchPlan {
     int Count = 1;                     // encoder processes taking the files
     QList<TFileToCheck> FilesToCheck;
     QStringList TempFilesToDelete;
+    QList<QStringList> FileTempFiles; // the temporary files of each planned file, in list order
     QStringList CommandLogLines;
     QStringList Errors;
     bool LastTwoPass = false; // the two-pass box after the batch: the value set for the last file

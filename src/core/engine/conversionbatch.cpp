@@ -373,6 +373,7 @@ void TConversionBatch::CheckDone(int at, TOutputCheckResult check)
                 CopySourceDates({job}, FSetup.Files);
             }
             FReported.insert(at);
+            CleanFileTemps(at);
             ReportItem({f.FileListIndex, f.Path, TItemStatus::isDone, QString(), output});
         }
     }
@@ -392,6 +393,8 @@ void TConversionBatch::EndUnfinishedFile(int at, TItemStatus status, const QStri
         DeleteUnfinishedFile(f.Unfinished, log);
     else
         KeepUnfinishedFile(f.Unfinished, f.Path, log);
+    if (status == TItemStatus::isFailed)
+        CleanFileTemps(at);
     ReportItem({f.FileListIndex, f.Path, status, status == TItemStatus::isFailed ? reason : QString(), QString()});
 }
 
@@ -519,6 +522,21 @@ void TConversionBatch::Abandon()
         emit Stopped();
     }
     CleanTempFiles();
+}
+
+void TConversionBatch::CleanFileTemps(int at)
+{
+    // Its pieces go as soon as it is settled: a batch cut short later leaves none of them behind. Folders
+    // wait for the batch's end (later files may write into them).
+    QStringList files;
+    for (const QString& entry : FPlan.FileTempFiles.value(at))
+        if (!entry.endsWith(u'/') && !QFileInfo(entry).suffix().isEmpty())
+            files << entry;
+    for (const QString& line : durivo::CleanTempFiles(QString(), files))
+        if (!line.startsWith(QLatin1String("Unable")))
+            Log(line);
+    for (const QString& file : std::as_const(files))
+        FTempFiles.removeAll(file);
 }
 
 void TConversionBatch::CleanTempFiles()

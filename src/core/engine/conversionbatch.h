@@ -106,6 +106,8 @@ public:
 
     // Deletes the batch's temporary files that are still there (logged).
     void CleanTempFiles();
+    // Deletes the temporary files (not folders) of planned file `at` once it is settled.
+    void CleanFileTemps(int at);
 
 signals:
     // A line for the DVD command-line log.
