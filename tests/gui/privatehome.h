@@ -1,6 +1,7 @@
 #pragma once
 // Points every per-user folder of the program (home, temp, data, config) into one temporary folder.
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 inline bool UsePrivateHome(const QTemporaryDir& home)
@@ -22,6 +23,6 @@ inline bool UsePrivateHome(const QTemporaryDir& home)
 // run left there.
 inline bool ForgetKeptFileList()
 {
-    const QString lists = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Durivo/lists");
-    return qEnvironmentVariableIsSet("XDG_DATA_HOME") && QDir(lists).removeRecursively();
+    const QString list = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Durivo/lists/converter.json");
+    return qEnvironmentVariableIsSet("XDG_DATA_HOME") && (!QFile::exists(list) || QFile::remove(list));
 }

@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QDirIterator>
 #include <QMessageBox>
 #include <QProcess>
 #include <QtTest>
@@ -92,11 +93,15 @@ private slots:
         QCOMPARE(finished.first().at(0).toInt(), 0);
 
         // Every file once under its own name, whole; nothing unfinished, nothing left to resume.
-        QStringList names = QDir(out).entryList(QDir::Files | QDir::Hidden);
+        QStringList names;
+        QDirIterator it(out, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            names << it.fileName();
+            QVERIFY2(qAbs(Duration(path) - 2.0) < 0.3, qPrintable(path));
+        }
         names.sort();
         QCOMPARE(names, QStringList({"clip0.avi", "clip1.avi", "clip2.avi"}));
-        for (const QString& name : names)
-            QVERIFY2(qAbs(Duration(QDir(out).filePath(name)) - 2.0) < 0.3, qPrintable(name));
         QVERIFY(InterruptedJournals(journals).isEmpty());
     }
 
