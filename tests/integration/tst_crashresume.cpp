@@ -415,12 +415,15 @@ void TCrashResumeTest::CheckResumed(const THome& home, const TBaseline& expected
 {
     const QList<durivo::TJournalRecord> interrupted = home.Interrupted();
     if (interrupted.isEmpty()) {
-        // Killed before its batch began: nothing to resume, nothing made.
-        QVERIFY2(!begun, qPrintable(QStringLiteral("the batch ran but left no journal to resume; outputs: ")
-                                    + Listing(home.Out)));
+        // Killed before its batch began (nothing made), or after it ended (a window stays open when its
+        // batch is over): nothing to resume either way.
+        const bool finished = !FinalFiles(home.Out).isEmpty();
+        QVERIFY2(!begun || finished, qPrintable(QStringLiteral("the batch ran but left no journal to resume; outputs: ")
+                                                + Listing(home.Out)));
         const TRun r = home.Cli({QStringLiteral("resume")}, QStringLiteral("resume"));
         QVERIFY2(r.Exit == 0 && r.Out.contains(QStringLiteral("No interrupted batch")), qPrintable(r.Say()));
-        QVERIFY2(FinalFiles(home.Out).isEmpty(), qPrintable(Listing(home.Out)));
+        if (finished)
+            CheckComplete(home, expected, QStringLiteral("ended before the kill"));
         return;
     }
     QCOMPARE(interrupted.size(), 1);
