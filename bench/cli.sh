@@ -26,7 +26,7 @@ FFMPEG=$PROG/FFmpeg/ffmpeg
 bench_workspace "$COUNT" "$SECONDS_PER_CLIP" "$FIRST_SECONDS"
 # Settings that ask for the exported script (the xargs side runs it) and put the outputs straight into
 # the output folder (no sub-folder named after the sources' one, which xargs would lack).
-printf '[Options]\r\nScript=1\r\nFolderStruct=1\r\n' >"$XDG_DATA_HOME/Durivo/info.dat"
+printf '[Options]\r\nScript=1\r\nFolderStruct=1\r\nx264=0\r\n' >"$XDG_DATA_HOME/Durivo/info.dat"
 
 : >"$WORK/cli"
 : >"$WORK/xargs"

@@ -101,6 +101,7 @@ int main(int argc, char** argv)
         if (!conversion->IsConverting())
             QCoreApplication::exit(3);
     });
+    sources->RestoreItems({}); // the list kept by the round before
     sources->AddListFile(list);
     const int code = app.exec();
     const long long wall = clock.elapsed();
