@@ -1,5 +1,6 @@
 // The window and durivo-cli killed with SIGKILL in the middle of a conversion: no tool they started keeps
 // running (as after an out-of-memory kill, a crash or a power button held down).
+#include "crashround.h"
 #include "mediagen.h"
 
 #include <QDir>
@@ -11,61 +12,7 @@
 #include <csignal>
 #include <sys/types.h>
 
-namespace {
-
-struct TProcessInfo {
-    qint64 Pid = 0;
-    char State = '?';
-    QString Name;
-};
-
-bool ReadProcess(qint64 pid, TProcessInfo* info)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    const qsizetype open = text.indexOf('(');
-    const qsizetype close = text.lastIndexOf(')');
-    if (open < 0 || close < open)
-        return false;
-    info->Pid = pid;
-    info->Name = QString::fromUtf8(text.mid(open + 1, close - open - 1));
-    info->State = close + 2 < text.size() ? text.at(close + 2) : '?';
-    return true;
-}
-
-QList<TProcessInfo> AllProcesses()
-{
-    QList<TProcessInfo> all;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        TProcessInfo info;
-        if (number && ReadProcess(pid, &info) && info.State != 'Z')
-            all << info;
-    }
-    return all;
-}
-
-QByteArray CommandLine(qint64 pid)
-{
-    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Processes (not zombies) whose command line names folder: the tools writing into it.
-QList<qint64> ProcessesNaming(const QString& folder, qint64 except)
-{
-    QList<qint64> found;
-    for (const TProcessInfo& p : AllProcesses()) {
-        if (p.Pid != except && p.Name != u"durivo-guard" && CommandLine(p.Pid).contains(QFile::encodeName(folder)))
-            found << p.Pid;
-    }
-    return found;
-}
-
-} // namespace
+using crashround::ProcessesNaming;
 
 class TOrphansTest : public QObject {
     Q_OBJECT
