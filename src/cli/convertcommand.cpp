@@ -384,14 +384,7 @@ int ResumeConversion(const TCommandLine& cl, std::unique_ptr<TBatchJournal> jour
         return kExitFailed;
     }
     TOptionsSnapshot options = SnapshotFromIniText(record.Settings, defaults);
-    const QString ffmpeg = env.BatchTools().FFmpeg;
-    const TResumePlan plan = PlanResume(record, [&](const TJournalItem& item) {
-        TFileInfoItem entry;
-        const int expected = FileInfoItemFromJson(item.Data, &entry) ? qMax(0, entry.EndPosition - entry.StartPosition) : 0;
-        return OutputHoldsUp(item.Output, expected, ffmpeg);
-    });
-    for (int i : plan.FoundDone)
-        journal->SetState(i, TJournalItemState::Done, {}, record.Items[i].Output);
+    const TResumePlan plan = PlanConversionResume(record, env.BatchTools().FFmpeg, journal.get());
     TCliReporter reporter(cl.Json());
     if (plan.Items.isEmpty()) {
         journal->End();

@@ -2,6 +2,8 @@
 
 #include "outputcheck.h"
 
+#include "core/media/fileinfojson.h"
+
 namespace durivo {
 
 TResumePlan PlanResume(const TJournalRecord& record, const TOutputPasses& outputPasses)
@@ -19,6 +21,18 @@ TResumePlan PlanResume(const TJournalRecord& record, const TOutputPasses& output
         }
         plan.Items << i;
     }
+    return plan;
+}
+
+TResumePlan PlanConversionResume(const TJournalRecord& record, const QString& ffmpegPath, TBatchJournal* journal)
+{
+    const TResumePlan plan = PlanResume(record, [&](const TJournalItem& item) {
+        TFileInfoItem entry;
+        const int expected = FileInfoItemFromJson(item.Data, &entry) ? qMax(0, entry.EndPosition - entry.StartPosition) : 0;
+        return OutputHoldsUp(item.Output, expected, ffmpegPath);
+    });
+    for (int i : plan.FoundDone)
+        journal->SetState(i, TJournalItemState::Done, {}, record.Items[i].Output);
     return plan;
 }
 

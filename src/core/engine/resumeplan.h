@@ -22,6 +22,10 @@ using TOutputPasses = std::function<bool(const TJournalItem& item)>;
 // rename and the journal line) is done: running it again would only make a second copy.
 TResumePlan PlanResume(const TJournalRecord& record, const TOutputPasses& outputPasses);
 
+// The resume of an interrupted conversion: each item's recorded output checked against the trimmed length
+// of its list entry; the items found done are marked done in journal.
+TResumePlan PlanConversionResume(const TJournalRecord& record, const QString& ffmpegPath, TBatchJournal* journal);
+
 // The output check of a finished file, for a resume: a file with data, lasting at least half of
 // expectedSeconds (when known and readable), whose container is not cut short.
 bool OutputHoldsUp(const QString& path, int expectedSeconds, const QString& ffmpegPath);

@@ -276,14 +276,7 @@ void TConversionController::Resume(std::unique_ptr<TBatchJournal> journal, const
     }
     auto resume = std::make_unique<TResumeStart>();
     resume->Options = SnapshotFromIniText(record.Settings, FFrame->GatherOptions());
-    const QString ffmpeg = FFrame->ToolPaths().FFMpegPath;
-    const TResumePlan plan = PlanResume(record, [&](const TJournalItem& item) {
-        TFileInfoItem entry;
-        const int expected = FileInfoItemFromJson(item.Data, &entry) ? qMax(0, entry.EndPosition - entry.StartPosition) : 0;
-        return OutputHoldsUp(item.Output, expected, ffmpeg);
-    });
-    for (int i : plan.FoundDone)
-        journal->SetState(i, TJournalItemState::Done, {}, record.Items[i].Output);
+    const TResumePlan plan = PlanConversionResume(record, FFrame->ToolPaths().FFMpegPath, journal.get());
     TFileInfoList entries;
     for (int i : plan.Items) {
         TFileInfoItem entry;
