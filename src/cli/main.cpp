@@ -26,8 +26,9 @@ const char kUsage[] =
     "  probe      Show duration, tracks and subtitles of media files\n"
     "  resume     Run on a batch cut short by a crash, a kill or a power cut\n"
     "\n"
-    "'durivo-cli COMMAND --help' tells a command's options. Every command takes --json (one JSON\n"
-    "object per line). Exit status: 0 all succeeded, 1 any failed, 2 usage error, 130 interrupted.\n";
+    "'durivo-cli COMMAND --help' tells a command's options, 'durivo-cli --version' the version. Every\n"
+    "command takes --json (one JSON object per line). Exit status: 0 all succeeded, 1 any failed,\n"
+    "2 usage error, 130 interrupted.\n";
 
 } // namespace
 
@@ -49,6 +50,10 @@ int main(int argc, char* argv[])
     const QString command = arguments.value(1);
     if (command == QLatin1String("--help") || command == QLatin1String("-h") || command == QLatin1String("help")) {
         std::fputs(kUsage, stdout);
+        return kExitOk;
+    }
+    if (command == QLatin1String("--version")) {
+        std::puts("durivo-cli " DURIVO_VERSION);
         return kExitOk;
     }
     const auto found = commands.find(command);
