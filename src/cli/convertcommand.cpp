@@ -1,5 +1,6 @@
 // durivo-cli convert: the window's conversion batch over files, folders and list files.
 #include "command.h"
+#include "hosts.h"
 #include "interrupt.h"
 #include "sources.h"
 
@@ -54,6 +55,10 @@ void AddConvertOptions(QCommandLineParser& p)
                  QStringLiteral("N")});
     p.addOption({QStringLiteral("recursive"), QStringLiteral("Take a folder's whole tree.")});
     p.addOption({QStringLiteral("verbose"), QStringLiteral("The log lines on standard error.")});
+    p.addOption({QStringLiteral("hosts"), QStringLiteral("Run the files on the machines of this SSH login list, one a "
+                                                         "line as GNU parallel's --sshloginfile (\":\" is this "
+                                                         "machine)."),
+                 QStringLiteral("FILE")});
     p.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Media files, folders or list files."));
 }
 
@@ -337,7 +342,8 @@ int RunConvert(const QStringList& arguments)
 {
     TCommandLine cl(
         QStringLiteral("convert"),
-        QStringLiteral("convert [--profile NAME] [--output DIR] [--processes N] [--recursive] [--json] [--verbose] "
+        QStringLiteral("convert [--profile NAME] [--output DIR] [--processes N] [--recursive] [--hosts FILE] [--json] "
+                       "[--verbose] "
                        "FILE|FOLDER|LIST.txt..."),
         QStringLiteral("Converts the files with the choices the window saved last (or a profile), through the same "
                        "probe, command lines, batch and output check. A folder gives its media files, a .txt file "
@@ -353,6 +359,8 @@ int RunConvert(const QStringList& arguments)
     QString error;
     if (!CollectSources(cl.Positional(), cl.IsSet(QStringLiteral("recursive")), &files, &error))
         return cl.UsageError(error);
+    if (cl.IsSet(QStringLiteral("hosts")))
+        return RunConvertOnHosts(cl, cl.Value(QStringLiteral("hosts")));
 
     TCliEnvironment env;
     TOptionsSnapshot options;

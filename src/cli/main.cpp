@@ -26,9 +26,8 @@ const char kUsage[] =
     "  probe      Show duration, tracks and subtitles of media files\n"
     "  resume     Run on a batch cut short by a crash, a kill or a power cut\n"
     "\n"
-    "'durivo-cli COMMAND --help' tells a command's options, 'durivo-cli --version' the version. Every\n"
-    "command takes --json (one JSON object per line). Exit status: 0 all succeeded, 1 any failed,\n"
-    "2 usage error, 130 interrupted.\n";
+    "'durivo-cli COMMAND --help' tells a command's options. Every command takes --json (one JSON\n"
+    "object per line). Exit status: 0 all succeeded, 1 any failed, 2 usage error, 130 interrupted.\n";
 
 } // namespace
 

@@ -305,11 +305,16 @@ void TRemoteBatch::TakeEvent(int item, const QJsonObject& event)
     const QString kind = event.value(QLatin1String("event")).toString();
     if (event.contains(QLatin1String("machine")))
         SetMachine(item, event.value(QLatin1String("machine")).toString());
-    if ((kind == QLatin1String("start") || kind == QLatin1String("begin") || kind == QLatin1String("started"))
-        && !s.Started) {
+    if (kind == QLatin1String("start") || kind == QLatin1String("begin")) {
+        // A job tried again elsewhere: what the earlier try said no longer holds.
+        s.Reason.clear();
+        s.LastWords.clear();
+    }
+    if ((kind == QLatin1String("start") || kind == QLatin1String("begin") || kind == QLatin1String("started"))) {
+        if (!s.Started)
+            emit ItemStarted(item);
         s.Started = true;
         FLastStarted = item;
-        emit ItemStarted(item);
     } else if (kind == QLatin1String("progress")) {
         s.Percent = qBound(s.Percent, event.value(QLatin1String("percent")).toInt(), 100);
         emit ItemProgress(item, s.Percent);
