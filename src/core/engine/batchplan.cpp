@@ -397,12 +397,18 @@ TFileJobs AddToPlan(TBatchPlan* plan, const TFileInfoItem& item, int index, cons
         plan->Errors << f.Error;
         return f;
     }
+    AppendToPlan(plan, f);
+    return f;
+}
+
+void AppendToPlan(TBatchPlan* plan, const TFileJobs& f)
+{
+    plan->LastTwoPass = f.TwoPass;
     plan->FileJobs << f.Jobs;
     plan->FilesToCheck << f.Check;
     plan->TempFilesToDelete << f.TempFiles;
     plan->FileTempFiles << f.TempFiles;
     plan->CommandLogLines << f.CommandLogLines;
-    return f;
 }
 
 namespace {

@@ -91,6 +91,9 @@ TBatchPlan PlanBatch(const TFileInfoList& files, const TBatchInputs& inputs, int
 TFileJobs AddToPlan(TBatchPlan* plan, const TFileInfoItem& item, int index, const TBatchInputs& inputs,
                     QSet<QString>* plannedNames);
 
+// Adds a file planned without errors to plan (its jobs, check and temporary files).
+void AppendToPlan(TBatchPlan* plan, const TFileJobs& f);
+
 // Writes a renaming tool's list file: UTF-8 with a byte-order mark, CRLF after each line. False with
 // the reason when it cannot be written.
 bool WriteRenameList(const QString& path, const QStringList& lines, QString* error);

@@ -188,7 +188,24 @@ void TConversionBatch::Add(const TFileInfoItem& item)
         return;
     const int index = int(FSetup.Files.size());
     FSetup.Files << item;
-    const TFileJobs f = AddToPlan(&FPlan, item, index, FInputs, &FPlanned);
+    Queue(AddToPlan(&FPlan, item, index, FInputs, &FPlanned));
+}
+
+void TConversionBatch::AddPlanned(const TFileInfoItem& item, TFileJobs file)
+{
+    if (!FOpen)
+        return;
+    const int index = int(FSetup.Files.size());
+    FSetup.Files << item;
+    for (TEncodeJob& job : file.Jobs)
+        job.FileListIndex = index;
+    file.Check.FileListIndex = index;
+    AppendToPlan(&FPlan, file);
+    Queue(file);
+}
+
+void TConversionBatch::Queue(const TFileJobs& f)
+{
     if (!f.Error.isEmpty())
         Log(f.Error);
     for (const QString& line : f.CommandLogLines)

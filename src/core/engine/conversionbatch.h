@@ -74,6 +74,8 @@ public:
     static int FilesToKnowFirst(const TOptionsSnapshot& options, int processorCount);
     void Open(const TBatchSetup& setup, int fileCount);
     void Add(const TFileInfoItem& item);
+    // Queues a file whose jobs were planned elsewhere (a manifest item): run, checked and named as Add's.
+    void AddPlanned(const TFileInfoItem& item, TFileJobs file);
     void Close();
     // Between Open and Close (or a stop).
     bool IsOpen() const { return FOpen; }
@@ -126,6 +128,8 @@ signals:
 private:
     // Everything before planning; returns the number of processes.
     int Reset(const TBatchSetup& setup, int fileCount);
+    // A planned file joins the batch: its temporary files and names are noted, then a process takes it.
+    void Queue(const TFileJobs& f);
     void WriteScriptIfAsked();
     // Gives the next waiting file to each free process.
     void DealFiles();
