@@ -2,6 +2,7 @@
 
 #include "core/app/cleanup.h"
 #include "gui/controls.h"
+#include "gui/machinespage.h"
 #include "gui/messages.h"
 
 #include <QCheckBox>
@@ -45,6 +46,8 @@ TSettingsForm::TSettingsForm(TSettingsFormEnvironment environment, QWidget* pare
     FPages->addTab(BuildSubtitlePage(), QStringLiteral("Subtitle"));
     FPages->addTab(BuildEncodingPage(), QStringLiteral("Encoding"));
     FPages->addTab(BuildDownloaderPage(), QStringLiteral("Video Downloader"));
+    FMachinesPage = new TMachinesPage(MachineListFile(FEnv.AppDataFolder));
+    FPages->addTab(FMachinesPage, QStringLiteral("Other machines"));
 
     FResetBtn = Button(QStringLiteral("Reset"), "ResetBtn");
     FCloseBtn = Button(QStringLiteral("Close"), "CloseBtn");
@@ -303,9 +306,14 @@ void TSettingsForm::Apply(const TSettingsOptions& o)
 bool TSettingsForm::SaveSettings()
 {
     TIniFile file(FEnv.InfoFile);
-    const bool ok = SaveSettingsOptions(file, Gather());
+    bool ok = SaveSettingsOptions(file, Gather());
     if (!ok)
         ShowMessage(isVisible() ? this : nullptr, kErrorCaption, file.LastError(), QMessageBox::Critical);
+    QString error;
+    if (!FMachinesPage->Save(&error)) {
+        ShowMessage(isVisible() ? this : nullptr, kErrorCaption, error, QMessageBox::Critical);
+        ok = false;
+    }
     emit DontTrimChanged(FDontTrimBtn->isChecked());
     return ok;
 }

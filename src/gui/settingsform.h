@@ -17,6 +17,10 @@ class QSlider;
 class QTabWidget;
 
 namespace durivo {
+class TMachinesPage;
+}
+
+namespace durivo {
 
 // What the Settings window is created with.
 struct TSettingsFormEnvironment {
@@ -36,7 +40,7 @@ struct TSettingsFormEnvironment {
 class TSettingsForm : public TOptionWindow {
     Q_OBJECT
 public:
-    enum TPage { spGeneral, spSubtitle, spEncoding, spVideoDownloader };
+    enum TPage { spGeneral, spSubtitle, spEncoding, spVideoDownloader, spOtherMachines };
 
     explicit TSettingsForm(TSettingsFormEnvironment environment, QWidget* parent = nullptr);
     ~TSettingsForm() override;
@@ -46,7 +50,8 @@ public:
     // Writes the values into the controls; FontName and FontFilePath are not read (the font is chosen by index).
     void Apply(const TSettingsOptions& options);
 
-    // Writes the 21 keys; a failed write is shown in an "Error" box. Ends with DontTrimChanged.
+    // Writes the 21 keys and the list of other machines; a failed write is shown in an "Error" box. Ends
+    // with DontTrimChanged.
     bool SaveSettings();
 
     // The conversion view's post-encode choice shown in "Post-encode action:" (no signal).
@@ -62,6 +67,7 @@ public:
 
     // Shows one page of the window.
     void SetPage(TPage page);
+    TMachinesPage* MachinesPage() const { return FMachinesPage; }
 
     // Handlers, public for the main window's menu and for tests.
     void ResetProcessBtnClick();
@@ -129,6 +135,9 @@ private:
     QCheckBox* FDontDoubleDownloadBtn = nullptr;
     QCheckBox* FDontPreviewImgBtn = nullptr;
     QCheckBox* FDashVideoBtn = nullptr;
+
+    // Other machines
+    TMachinesPage* FMachinesPage = nullptr;
 
     QPushButton* FResetBtn = nullptr;
     QPushButton* FCloseBtn = nullptr;

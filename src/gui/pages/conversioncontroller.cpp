@@ -3,11 +3,13 @@
 #include "conversionview.h"
 #include "converterpage.h"
 #include "pageframe.h"
+#include "remoteconversion.h"
 #include "sourcelistcontroller.h"
 
 #include "gui/addform.h"
 #include "gui/controls.h"
 #include "gui/logform.h"
+#include "gui/machinespage.h"
 #include "gui/messages.h"
 #include "gui/settingsform.h"
 #include "gui/shellservices.h"
@@ -18,6 +20,7 @@
 #include "core/engine/batchsetup.h"
 #include "core/engine/conversionbatch.h"
 #include "core/engine/journalrecorder.h"
+#include "core/engine/machinecheck.h"
 #include "core/engine/resumeplan.h"
 #include "core/media/fileinfojson.h"
 #include "core/engine/myprocess.h"
@@ -62,6 +65,7 @@ TConversionController::TConversionController(TPageFrame* frame, TConverterPage* 
     , FProgressListModel(new TProgressListModel(this))
     , FBatch(new TConversionBatch(encoders, this))
     , FJournal(new TJournalRecorder(this))
+    , FRemote(new TRemoteConversion(FProgressListModel, this))
 {
     FPositionTimer->setInterval(500);
     FTimer->setInterval(1000);
@@ -89,6 +93,9 @@ void TConversionController::ConnectBatch()
     });
     connect(FBatch, &TConversionBatch::Checking, this, [this] { BatchChecking(); });
     connect(FBatch, &TConversionBatch::Finished, this, [this](int failed) { BatchFinished(failed); });
+    connect(FRemote, &TRemoteConversion::LogLine, this, [this](const QString& line) { FFrame->AddToLog(liMain, line); });
+    connect(FRemote, &TRemoteConversion::DoneChanged, this, [this](int done) { UpdateProgress(done); });
+    connect(FRemote, &TRemoteConversion::Finished, this, [this](int failed) { RemoteFinished(failed); });
 }
 
 void TConversionController::BatchChecking()
@@ -106,13 +113,17 @@ void TConversionController::BatchFinished(int failed)
 {
     if (FBatch->EncoderStatus() == TEncoderStatus::esStopped)
         return;
+    FinishWithReport(failed, [this](const QString& title) { return FBatch->Report(title).Text; });
+}
+
+void TConversionController::FinishWithReport(int failed, const std::function<QString(const QString&)>& report)
+{
     emit ConversionFinished(failed);
-    FFrame->PostEncodeAction(PostEncodeActionIndex(), failed, [this] {
+    FFrame->PostEncodeAction(PostEncodeActionIndex(), failed, [this, failed, report] {
         const QString title = FFrame->Title();
-        const TBatchReport r = FBatch->Report(title);
-        if (!r.IsError())
+        if (failed == 0)
             FFrame->AddToLog(liMain, title + QStringLiteral(" could locate all output files."));
-        FFrame->ShowReport(title, r.Text, r.IsError() ? QSystemTrayIcon::Critical : QSystemTrayIcon::Information);
+        FFrame->ShowReport(title, report(title), failed > 0 ? QSystemTrayIcon::Critical : QSystemTrayIcon::Information);
         FFrame->TrayIcon()->setToolTip(title);
     });
 }
@@ -141,7 +152,7 @@ const QList<TFileToCheck>& TConversionController::OutputsToCheck() const
 
 const QList<int>& TConversionController::FailedFiles() const
 {
-    return FBatch->FailedFiles();
+    return FLastRemote ? FRemote->FailedFiles() : FBatch->FailedFiles();
 }
 
 bool TConversionController::IsCheckingOutputs() const
@@ -316,6 +327,16 @@ void TConversionController::StartBatch(std::unique_ptr<TResumeStart> resume)
         return;
     if (!PrepareOutputFolder(main))
         return;
+    // A resumed batch runs here: its journal follows this machine's processes.
+    const QList<TMachineLogin> logins =
+        resume ? QList<TMachineLogin>{} : ParseMachineLogins(ReadMachineList(MachineListFile(folders.AppDataFolder)));
+    if (!logins.isEmpty() && main.SameAsSource) {
+        ShowMessage(FFrame->FrameWindow(), kErrorCaption,
+                    QStringLiteral("Converting on other machines needs one output folder: untick \"Same as source\" "
+                                   "or empty the list of other machines in Settings."),
+                    QMessageBox::Critical);
+        return;
+    }
     if (TSettingsForm* settings = FFrame->SettingsForm())
         settings->WaitForFonts(); // read at start-up; normally there long before
     const TOptionsSnapshot options = resume ? resume->Options : FFrame->GatherOptions();
@@ -342,11 +363,45 @@ void TConversionController::StartBatch(std::unique_ptr<TResumeStart> resume)
     const TLogForm* logs = FFrame->LogForm();
     if (!logs || !logs->MainLog()->Lines().isEmpty())
         FFrame->AddToLog(liMain, QString());
+    FLastRemote = !logins.isEmpty();
+    if (FLastRemote) {
+        StartRemote(logins);
+        return;
+    }
     StartJournal(options, std::move(resume));
     FBatch->Start();
     FFrame->ShowTrayIcon();
     ShowWait(false);
-    BeginConvertingView();
+    BeginConvertingView(FBatch->TotalJobs());
+}
+
+void TConversionController::StartRemote(const QList<TMachineLogin>& logins)
+{
+    QString error;
+    const bool started = FRemote->Start(FBatch->Setup(), FBatch->BatchPlan(), logins, FFrame->ToolPaths().ProgramFolder,
+                                        FFrame->Folders().TempFolder + QStringLiteral("remote"), &error);
+    // The local plan's own temporary files (list files) are not needed: each machine writes its own.
+    FBatch->CleanTempFiles();
+    ShowWait(false);
+    if (!started) {
+        FFrame->AddToLog(liMain, error);
+        ShowMessage(FFrame->FrameWindow(), kErrorCaption, error, QMessageBox::Critical);
+        return;
+    }
+    FFrame->AddToLog(liMain, QStringLiteral("Converting %1 files on %2 machines.").arg(FRemote->Total()).arg(logins.size()));
+    FFrame->ShowTrayIcon();
+    BeginConvertingView(FRemote->Total());
+}
+
+void TConversionController::RemoteFinished(int failed)
+{
+    if (!IsConverting())
+        return; // stopped: StopConversion has done the rest
+    FPositionTimer->stop();
+    FPage->ReportBusy(false);
+    LeaveConvertingView();
+    BatchChecking();
+    FinishWithReport(failed, [this](const QString& title) { return FRemote->ReportText(title); });
 }
 
 // The batch's journal: a new one, or the interrupted batch's own.
@@ -367,7 +422,7 @@ void TConversionController::StartJournal(const TOptionsSnapshot& options, std::u
                     SnapshotIniText(options), items);
 }
 
-void TConversionController::BeginConvertingView()
+void TConversionController::BeginConvertingView(int total)
 {
     TConversionView* view = ConversionView();
     FPositionTimer->start();
@@ -380,7 +435,7 @@ void TConversionController::BeginConvertingView()
     QWidget* window = FFrame->FrameWindow();
     window->resize(window->width(), window->height() + 1);
     window->resize(window->width(), window->height() - 1);
-    view->Begin(FBatch->TotalJobs());
+    view->Begin(total);
 }
 
 // ---------------------------------------------------------------- monitor
@@ -432,13 +487,14 @@ void TConversionController::LeaveConvertingView()
 
 void TConversionController::Abandon()
 {
-    const bool running = FBatch->IsRunning();
+    const bool running = FBatch->IsRunning() || FRemote->IsRunning();
     if (IsConverting()) {
         FPositionTimer->stop();
         FPage->ReportBusy(false);
     }
     FJournal->Leave(); // what is not done stays for the next start
     FBatch->Abandon();
+    FRemote->Stop();
     if (running)
         emit ConversionStopped();
 }
@@ -463,6 +519,7 @@ void TConversionController::StopConversion()
     FPositionTimer->stop();
     FPage->ReportBusy(false);
     FBatch->Stop();
+    FRemote->Stop();
     LeaveConvertingView();
     FFrame->FrameWindow()->setWindowTitle(FFrame->Title());
     FPage->ReportProgress(-1);

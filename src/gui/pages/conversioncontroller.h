@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class QTimer;
@@ -19,6 +20,8 @@ class TConverterPage;
 class TMyProcess;
 class TPageFrame;
 class TProgressListModel;
+class TRemoteConversion;
+struct TMachineLogin;
 class TSourceListController;
 
 // The converter's batch: Start with its checks, the jobs of every file on up to 16 processes, the
@@ -79,9 +82,14 @@ private:
     void ShowWait(bool shown);
     // showTwoPass: the two-pass box shows what the last file got (a resumed batch leaves the window as it is).
     void PlanBatch(const TOptionsSnapshot& options, bool showTwoPass);
-    void BeginConvertingView();
+    // Runs the planned batch on the machines of the list instead of here.
+    void StartRemote(const QList<TMachineLogin>& logins);
+    void RemoteFinished(int failed);
+    void BeginConvertingView(int total);
     void BatchChecking();
     void BatchFinished(int failed);
+    // Runs the post-encode action, then shows the report.
+    void FinishWithReport(int failed, const std::function<QString(const QString&)>& report);
     void PositionTimerTimer();
     void TimerTimer();
     void UpdateProgress(int done);
@@ -96,6 +104,8 @@ private:
     TProgressListModel* FProgressListModel;
     TConversionBatch* FBatch;
     TJournalRecorder* FJournal;
+    TRemoteConversion* FRemote;
+    bool FLastRemote = false; // the last batch ran on other machines
     TConversionView* FConversionView = nullptr;
     int FPostEncodeAction = 0; // paNothing; the conversion view's choice once it exists
     int FTimePassed = 0;
