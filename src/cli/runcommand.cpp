@@ -72,6 +72,17 @@ QString AbsoluteOr(const TCommandLine& cl, const QString& option, const QString&
     return cl.IsSet(option) ? QDir::cleanPath(QFileInfo(cl.Value(option)).absoluteFilePath()) : fallback;
 }
 
+// The result's reason and the tool's last words.
+QString FailureReason(const QList<TItemResult>& results, const QStringList& console)
+{
+    QString reason = results.isEmpty() || results.last().Reason.isEmpty() ? QStringLiteral("it did not finish")
+                                                                         : results.last().Reason;
+    for (auto it = console.crbegin(); it != console.crend(); ++it)
+        if (!it->trimmed().isEmpty())
+            return reason + QStringLiteral(" (") + it->trimmed() + u')';
+    return reason;
+}
+
 // One manifest item as a batch of one file.
 class TItemRun {
 public:
@@ -130,9 +141,7 @@ int TItemRun::Report()
     if (done)
         FReporter.ItemDone(FSource, true, results.last().Output);
     else
-        FReporter.ItemDone(FSource, false,
-                           results.isEmpty() || results.last().Reason.isEmpty() ? QStringLiteral("it did not finish")
-                                                                                : results.last().Reason);
+        FReporter.ItemDone(FSource, false, FailureReason(results, FProcess->GetConsoleOutput()));
     FReporter.Summary(done ? 1 : 0, done ? 0 : 1);
     return done ? kExitOk : kExitFailed;
 }

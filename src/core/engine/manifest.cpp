@@ -95,7 +95,7 @@ QString LeftoverFolder(const QString& replaced, const TManifestPaths& planned)
     for (const QString& folder : {planned.Output, planned.Temp, QFileInfo(planned.Input).absolutePath()}) {
         if (folder.isEmpty() || folder == QLatin1String("/"))
             continue;
-        const QString f = StrippedOfEscapes(folder);
+        const QString f = StrippedOfEscapes(Braced(folder));
         if (stripped.contains(f + u'/') || stripped.endsWith(f))
             return folder;
     }
