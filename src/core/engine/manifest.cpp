@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QSet>
 
 #include <algorithm>
 #include <utility>
@@ -109,11 +110,28 @@ bool ItemPaths(const TFileJobs& file, const TManifestPaths& planned, TManifestIt
     item->Unfinished = out.relativeFilePath(file.Check.Unfinished);
     if (planned.Output.isEmpty() || item->Output.startsWith(QLatin1String("../"))
         || item->Unfinished.startsWith(QLatin1String("../")) || QDir::isAbsolutePath(item->Output)) {
-        *error = QStringLiteral("%1: its output %2 is not inside the output folder %3.")
-                     .arg(planned.Input, file.Check.Path, planned.Output);
+        *error = QStringLiteral("its output %1 is not inside the output folder %2.").arg(file.Check.Path, planned.Output);
         return false;
     }
     return true;
+}
+
+// A command that reads a file of the temporary folder that no job of the file writes: made while planning
+// (a link to a subtitle file), so another machine would not have it.
+bool ReadsPlanningFile(const TFileJobs& file, const TManifestPaths& planned, QString* error)
+{
+    QSet<QString> written;
+    for (const TEncodeJob& job : file.Jobs)
+        written << job.EncodingOutputFilePath << job.FinalFilePath << job.ListFile;
+    for (const TEncodeJob& job : file.Jobs)
+        for (const QString& a : job.Arguments)
+            if (a.startsWith(planned.Temp + u'/') && !written.contains(a)) {
+                *error = QStringLiteral("a command uses %1, made while planning, which another machine would "
+                                        "not have.")
+                             .arg(a);
+                return true;
+            }
+    return false;
 }
 
 // Every text of a job with its paths put back; false with the message when one stays.
@@ -124,9 +142,8 @@ bool JobTexts(const TEncodeJob& job, const TManifestPaths& planned, TManifestJob
         const QString replaced = WithPlaceholders(text, planned);
         const QString folder = ok ? LeftoverFolder(replaced, planned) : QString();
         if (!folder.isEmpty()) {
-            *error = QStringLiteral("%1: a command names %2 in a form that cannot be moved to another machine "
-                                    "(\"%3\").")
-                         .arg(planned.Input, folder, text);
+            *error = QStringLiteral("a command names %1 in a form that cannot be moved to another machine (\"%2\").")
+                         .arg(folder, text);
             ok = false;
         }
         return replaced;
@@ -309,7 +326,7 @@ bool ManifestItemOf(const TFileJobs& file, int index, const TManifestPaths& plan
     item->Index = index;
     item->Source = planned.Input;
     item->Seconds = file.Check.ExpectedSeconds;
-    if (!ItemPaths(file, planned, item, error))
+    if (!ItemPaths(file, planned, item, error) || ReadsPlanningFile(file, planned, error))
         return false;
     for (const TEncodeJob& job : file.Jobs) {
         TManifestJob m;
