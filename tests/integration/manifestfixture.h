@@ -22,7 +22,7 @@ inline const QString FFmpeg = QStringLiteral(DURIVO_PROGRAM_DIR "/FFmpeg/ffmpeg"
 inline QStringList AwkwardNames()
 {
     return {QStringLiteral("a b"), QStringLiteral("it's \"q\""), QStringLiteral("cost $5, {x}"),
-            QStringLiteral("-lead"), QStringLiteral("two\nlines")};
+        QStringLiteral("-lead"), QStringLiteral("two\nlines")};
 }
 
 struct TRun {
@@ -76,11 +76,11 @@ inline bool MakeClips(const QString& folder, const QStringList& names, QString* 
 
 // Plans sources into manifestPath with outputs in outputFolder and reads it back.
 inline bool Plan(const QStringList& sources, const QString& outputFolder, const QString& manifestPath,
-                 durivo::TManifest* manifest, QString* say)
+    durivo::TManifest* manifest, QString* say)
 {
     const TRun r = RunCli(QStringList{QStringLiteral("plan"), QStringLiteral("--output"), outputFolder,
-                                      QStringLiteral("--manifest"), manifestPath}
-                          + sources);
+                              QStringLiteral("--manifest"), manifestPath}
+        + sources);
     QString error;
     if (r.Exit == 0 && durivo::ReadManifest(manifestPath, manifest, &error))
         return true;

@@ -61,10 +61,10 @@ public:
     static QString Missing()
     {
         QStringList missing;
-        for (const char* p : {"munged", "mungekey", "slurmctld", "slurmd", "sbatch", "squeue", "scontrol", "sinfo",
-                              "scancel"})
-            if (QStandardPaths::findExecutable(QString::fromLatin1(p), {QStringLiteral("/usr/sbin"),
-                                                                       QStringLiteral("/usr/bin")})
+        for (const char* p :
+            {"munged", "mungekey", "slurmctld", "slurmd", "sbatch", "squeue", "scontrol", "sinfo", "scancel"})
+            if (QStandardPaths::findExecutable(
+                    QString::fromLatin1(p), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")})
                     .isEmpty())
                 missing << QString::fromLatin1(p);
         if (!missing.isEmpty())
@@ -81,9 +81,9 @@ public:
             return Fail(QStringLiteral("no scratch folder"), error);
         FDir = QString::fromLatin1(scratch);
         // The munge socket's folder must be searchable by every user.
-        QFile::setPermissions(FDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                        | QFileDevice::ReadOther | QFileDevice::ExeOther | QFileDevice::ReadGroup
-                                        | QFileDevice::ExeGroup);
+        QFile::setPermissions(FDir,
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                | QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
         for (const char* sub : {"state", "spool"})
             QDir(FDir).mkpath(QString::fromLatin1(sub));
         return StartMunge(error) && WriteConfig() && StartSlurm(error);
@@ -95,12 +95,13 @@ public:
             return;
         if (FController && FController->state() == QProcess::Running) {
             // A running job's step daemon is no child of slurmd: the jobs go first.
-            const QStringList jobs = Client(QStringLiteral("squeue"), {QStringLiteral("-h"), QStringLiteral("-o"),
-                                                                       QStringLiteral("%A")})
-                                         .split(u'\n', Qt::SkipEmptyParts);
+            const QStringList jobs =
+                Client(QStringLiteral("squeue"), {QStringLiteral("-h"), QStringLiteral("-o"), QStringLiteral("%A")})
+                    .split(u'\n', Qt::SkipEmptyParts);
             if (!jobs.isEmpty())
                 Client(QStringLiteral("scancel"), jobs);
-            WaitFor([&] { return Client(QStringLiteral("squeue"), {QStringLiteral("-h")}).trimmed().isEmpty(); }, 15000);
+            WaitFor(
+                [&] { return Client(QStringLiteral("squeue"), {QStringLiteral("-h")}).trimmed().isEmpty(); }, 15000);
         }
         for (QProcess* p : {FNode.get(), FController.get(), FMunge.get()})
             End(p);
@@ -133,8 +134,7 @@ public:
     }
 
     // Polls every 0.2 s until done() holds or timeoutMs passed.
-    template <typename F>
-    static bool WaitFor(F done, int timeoutMs)
+    template <typename F> static bool WaitFor(F done, int timeoutMs)
     {
         QElapsedTimer clock;
         clock.start();
@@ -152,7 +152,7 @@ public:
         QString text;
         for (const char* log : {"munge/munged.log", "slurmctld.log", "slurmd.log"})
             text += QStringLiteral("--- %1\n").arg(QString::fromLatin1(log))
-                    + ReadText(FDir + u'/' + QString::fromLatin1(log)).right(1500);
+                + ReadText(FDir + u'/' + QString::fromLatin1(log)).right(1500);
         return text;
     }
 
@@ -197,15 +197,17 @@ private:
         QDir().mkpath(m);
         QFile::setPermissions(m, QFile::permissions(FDir));
         QProcess key;
-        key.start(QStringLiteral("mungekey"), {QStringLiteral("-c"), QStringLiteral("-k"), m + QStringLiteral("/munge.key")});
+        key.start(
+            QStringLiteral("mungekey"), {QStringLiteral("-c"), QStringLiteral("-k"), m + QStringLiteral("/munge.key")});
         if (!key.waitForFinished(20000) || key.exitCode() != 0)
             return Fail(QStringLiteral("mungekey failed: ") + QString::fromUtf8(key.readAllStandardError()), error);
         QFile::setPermissions(m + QStringLiteral("/munge.key"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         FMunge = Daemon(QStringLiteral("/usr/sbin/munged"),
-                        {QStringLiteral("-F"), QStringLiteral("--key-file=") + m + QStringLiteral("/munge.key"),
-                         QStringLiteral("--socket=") + Socket(), QStringLiteral("--pid-file=") + m + QStringLiteral("/munged.pid"),
-                         QStringLiteral("--log-file=") + m + QStringLiteral("/munged.log"),
-                         QStringLiteral("--seed-file=") + m + QStringLiteral("/munged.seed")});
+            {QStringLiteral("-F"), QStringLiteral("--key-file=") + m + QStringLiteral("/munge.key"),
+                QStringLiteral("--socket=") + Socket(),
+                QStringLiteral("--pid-file=") + m + QStringLiteral("/munged.pid"),
+                QStringLiteral("--log-file=") + m + QStringLiteral("/munged.log"),
+                QStringLiteral("--seed-file=") + m + QStringLiteral("/munged.seed")});
         if (!WaitFor([&] { return QFileInfo::exists(Socket()) || FMunge->state() != QProcess::Running; }, 15000)
             || FMunge->state() != QProcess::Running)
             return Fail(QStringLiteral("munged did not start\n") + Logs(), error);
@@ -218,16 +220,11 @@ private:
     {
         const QString d = FDir;
         const QString node = QString::fromLatin1(kNode);
-        const QStringList lines{
-            QStringLiteral("ClusterName=durivotest"),
-            QStringLiteral("SlurmctldHost=localhost(127.0.0.1)"),
-            QStringLiteral("SlurmctldPort=%1").arg(FreePort()),
-            QStringLiteral("SlurmdPort=%1").arg(FreePort()),
-            QStringLiteral("SlurmUser=root"),
-            QStringLiteral("SlurmdUser=root"),
-            QStringLiteral("AuthType=auth/munge"),
-            QStringLiteral("CredType=cred/munge"),
-            QStringLiteral("AuthInfo=socket=") + Socket(),
+        const QStringList lines{QStringLiteral("ClusterName=durivotest"),
+            QStringLiteral("SlurmctldHost=localhost(127.0.0.1)"), QStringLiteral("SlurmctldPort=%1").arg(FreePort()),
+            QStringLiteral("SlurmdPort=%1").arg(FreePort()), QStringLiteral("SlurmUser=root"),
+            QStringLiteral("SlurmdUser=root"), QStringLiteral("AuthType=auth/munge"),
+            QStringLiteral("CredType=cred/munge"), QStringLiteral("AuthInfo=socket=") + Socket(),
             QStringLiteral("CommunicationParameters=NoCtldInAddrAny,NoInAddrAny"),
             QStringLiteral("StateSaveLocation=") + d + QStringLiteral("/state"),
             QStringLiteral("SlurmdSpoolDir=") + d + QStringLiteral("/spool"),
@@ -235,20 +232,14 @@ private:
             QStringLiteral("SlurmdPidFile=") + d + QStringLiteral("/slurmd.pid"),
             QStringLiteral("SlurmctldLogFile=") + d + QStringLiteral("/slurmctld.log"),
             QStringLiteral("SlurmdLogFile=") + d + QStringLiteral("/slurmd.log"),
-            QStringLiteral("ProctrackType=proctrack/linuxproc"),
-            QStringLiteral("TaskPlugin=task/none"),
+            QStringLiteral("ProctrackType=proctrack/linuxproc"), QStringLiteral("TaskPlugin=task/none"),
             QStringLiteral("JobAcctGatherType=jobacct_gather/none"),
-            QStringLiteral("AccountingStorageType=accounting_storage/none"),
-            QStringLiteral("JobCompType=jobcomp/none"),
-            QStringLiteral("SwitchType=switch/none"),
-            QStringLiteral("MpiDefault=none"),
-            QStringLiteral("MailProg=/bin/true"),
-            QStringLiteral("SelectType=select/cons_tres"),
-            QStringLiteral("SelectTypeParameters=CR_CPU"),
-            QStringLiteral("SchedulerType=sched/builtin"),
+            QStringLiteral("AccountingStorageType=accounting_storage/none"), QStringLiteral("JobCompType=jobcomp/none"),
+            QStringLiteral("SwitchType=switch/none"), QStringLiteral("MpiDefault=none"),
+            QStringLiteral("MailProg=/bin/true"), QStringLiteral("SelectType=select/cons_tres"),
+            QStringLiteral("SelectTypeParameters=CR_CPU"), QStringLiteral("SchedulerType=sched/builtin"),
             QStringLiteral("SchedulerParameters=batch_sched_delay=0,sched_interval=1"),
-            QStringLiteral("SlurmdParameters=config_overrides"),
-            QStringLiteral("ReturnToService=2"),
+            QStringLiteral("SlurmdParameters=config_overrides"), QStringLiteral("ReturnToService=2"),
             QStringLiteral("NodeName=%1 NodeHostname=%1 NodeAddr=127.0.0.1 CPUs=2 State=UNKNOWN").arg(node),
             QStringLiteral("PartitionName=test Nodes=%1 Default=YES MaxTime=INFINITE State=UP").arg(node)};
         QFile f(Conf());
@@ -258,14 +249,18 @@ private:
     bool StartSlurm(QString* error)
     {
         FController = Daemon(QStringLiteral("/usr/sbin/slurmctld"),
-                             {QStringLiteral("-D"), QStringLiteral("-c"), QStringLiteral("-f"), Conf()});
-        if (!WaitFor([&] { return Client(QStringLiteral("scontrol"), {QStringLiteral("ping")}).contains(QLatin1String("is UP")); },
-                     20000))
+            {QStringLiteral("-D"), QStringLiteral("-c"), QStringLiteral("-f"), Conf()});
+        if (!WaitFor(
+                [&] {
+                    return Client(QStringLiteral("scontrol"), {QStringLiteral("ping")})
+                        .contains(QLatin1String("is UP"));
+                },
+                20000))
             return Fail(QStringLiteral("slurmctld did not come up\n") + Logs(), error);
         FNode = Daemon(QStringLiteral("/usr/sbin/slurmd"),
-                       {QStringLiteral("-D"), QStringLiteral("-f"), Conf(), QStringLiteral("-N"), QString::fromLatin1(kNode)});
-        const QStringList idle{QStringLiteral("sinfo"), QStringLiteral("-h"), QStringLiteral("-N"), QStringLiteral("-o"),
-                               QStringLiteral("%t")};
+            {QStringLiteral("-D"), QStringLiteral("-f"), Conf(), QStringLiteral("-N"), QString::fromLatin1(kNode)});
+        const QStringList idle{QStringLiteral("sinfo"), QStringLiteral("-h"), QStringLiteral("-N"),
+            QStringLiteral("-o"), QStringLiteral("%t")};
         if (!WaitFor([&] { return Client(idle.first(), idle.mid(1)).trimmed() == QLatin1String("idle"); }, 20000))
             return Fail(QStringLiteral("the node did not become idle\n") + Logs(), error);
         return true;

@@ -33,9 +33,9 @@ void TestManifestRun::initTestCase()
     QString say;
     QVERIFY2(MakeClips(FDir.filePath(QStringLiteral("src")), AwkwardNames(), &say), qPrintable(say));
     FManifest = FDir.filePath(QStringLiteral("batch.jsonl"));
-    QVERIFY2(Plan({FDir.filePath(QStringLiteral("src"))}, FDir.filePath(QStringLiteral("out")), FManifest, &FPlanned,
-                  &say),
-             qPrintable(say));
+    QVERIFY2(
+        Plan({FDir.filePath(QStringLiteral("src"))}, FDir.filePath(QStringLiteral("out")), FManifest, &FPlanned, &say),
+        qPrintable(say));
     QCOMPARE(FPlanned.Items.size(), AwkwardNames().size());
     // Planning converts nothing.
     QVERIFY(QDir(FDir.filePath(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden).isEmpty());
@@ -46,11 +46,11 @@ void TestManifestRun::runsEveryItemOnce()
     for (int i = 0; i < FPlanned.Items.size(); ++i) {
         // The last one as a Slurm array task, with its events.
         const bool last = i == FPlanned.Items.size() - 1;
-        const TRun r = last ? RunCli({QStringLiteral("run"), QStringLiteral("--manifest"), FManifest,
-                                      QStringLiteral("--json")},
-                                     {{QStringLiteral("SLURM_ARRAY_TASK_ID"), QString::number(i)}})
-                            : RunCli({QStringLiteral("run"), QStringLiteral("--manifest"), FManifest,
-                                      QStringLiteral("--index"), QString::number(i)});
+        const TRun r = last
+            ? RunCli({QStringLiteral("run"), QStringLiteral("--manifest"), FManifest, QStringLiteral("--json")},
+                {{QStringLiteral("SLURM_ARRAY_TASK_ID"), QString::number(i)}})
+            : RunCli({QStringLiteral("run"), QStringLiteral("--manifest"), FManifest, QStringLiteral("--index"),
+                QString::number(i)});
         QVERIFY2(r.Exit == 0, qPrintable(r.Say()));
         QVERIFY2(HoldsUp(Output(i), 1), qPrintable(Output(i)));
         if (last) {
@@ -65,17 +65,17 @@ void TestManifestRun::runsEveryItemOnce()
     // Again: every output is there, nothing is converted or touched.
     const QFileInfo before(Output(1));
     const TRun again = RunCli({QStringLiteral("run"), QStringLiteral("--manifest"), FManifest,
-                               QStringLiteral("--index"), QStringLiteral("1"), QStringLiteral("--json")});
+        QStringLiteral("--index"), QStringLiteral("1"), QStringLiteral("--json")});
     QVERIFY2(again.Exit == 0, qPrintable(again.Say()));
     QCOMPARE(again.Events().at(1).value(QLatin1String("already")).toBool(), true);
     QCOMPARE(QFileInfo(Output(1)).lastModified(), before.lastModified());
     QVERIFY(!again.Out.contains(QLatin1String("\"started\"")));
     const TRun plain = RunCli({QStringLiteral("run"), QStringLiteral("--manifest"), FManifest,
-                               QStringLiteral("--index"), QStringLiteral("0")});
+        QStringLiteral("--index"), QStringLiteral("0")});
     QVERIFY2(plain.Exit == 0 && plain.Out.contains(QLatin1String("already converted")), qPrintable(plain.Say()));
     int files = 0;
-    for (QDirIterator it(FPlanned.OutputFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-         it.hasNext(); it.next())
+    for (QDirIterator it(FPlanned.OutputFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();
+         it.next())
         ++files;
     QCOMPARE(files, FPlanned.Items.size());
 }
@@ -92,8 +92,8 @@ void TestManifestRun::choosesTheItem_data()
                                   << QString() << 2 << QStringLiteral("no item of the manifest (0 to 4)");
     QTest::newRow("negative") << QStringList{QStringLiteral("--index=-1")} << QString() << QString() << 2
                               << QStringLiteral("no item");
-    QTest::newRow("slurm past the end") << QStringList() << QStringLiteral("SLURM_ARRAY_TASK_ID")
-                                        << QStringLiteral("9") << 2 << QStringLiteral("SLURM_ARRAY_TASK_ID \"9\"");
+    QTest::newRow("slurm past the end") << QStringList() << QStringLiteral("SLURM_ARRAY_TASK_ID") << QStringLiteral("9")
+                                        << 2 << QStringLiteral("SLURM_ARRAY_TASK_ID \"9\"");
     QTest::newRow("kubernetes index") << QStringList() << QStringLiteral("JOB_COMPLETION_INDEX") << QStringLiteral("2")
                                       << 0 << QStringLiteral("already converted");
     QTest::newRow("--index wins") << QStringList{QStringLiteral("--index"), QStringLiteral("0")}
@@ -111,8 +111,8 @@ void TestManifestRun::choosesTheItem()
     QList<std::pair<QString, QString>> variables;
     if (!variable.isEmpty())
         variables << std::pair{variable, value};
-    const TRun r = RunCli(QStringList{QStringLiteral("run"), QStringLiteral("--manifest"), FManifest} + arguments,
-                          variables);
+    const TRun r =
+        RunCli(QStringList{QStringLiteral("run"), QStringLiteral("--manifest"), FManifest} + arguments, variables);
     QVERIFY2(r.Exit == exit && (r.Out + r.Err).contains(message), qPrintable(r.Say()));
 }
 
@@ -124,7 +124,7 @@ void TestManifestRun::movedCopy()
     QVERIFY(QFile::copy(FPlanned.Items.at(2).Source, copy));
     const QString there = FDir.filePath(QStringLiteral("there/out {1}"));
     const TRun r = RunCli({QStringLiteral("run"), QStringLiteral("--manifest"), FManifest, QStringLiteral("--index"),
-                           QStringLiteral("2"), QStringLiteral("--input"), copy, QStringLiteral("--output-dir"), there});
+        QStringLiteral("2"), QStringLiteral("--input"), copy, QStringLiteral("--output-dir"), there});
     QVERIFY2(r.Exit == 0, qPrintable(r.Say()));
     QVERIFY(HoldsUp(there + u'/' + FPlanned.Items.at(2).Output, 1));
     QCOMPARE(UnfinishedFiles(there), QStringList());
@@ -137,17 +137,17 @@ void TestManifestRun::damagedSource()
     const QString damaged = FDir.filePath(QStringLiteral("damaged.mp4"));
     QVERIFY(mediagen::WriteFile(damaged, source.read(2000)));
     const QString there = FDir.filePath(QStringLiteral("failed"));
-    const TRun r = RunCli({QStringLiteral("run"), QStringLiteral("--manifest"), FManifest, QStringLiteral("--index"),
-                           QStringLiteral("3"), QStringLiteral("--input"), damaged, QStringLiteral("--output-dir"),
-                           there, QStringLiteral("--json")});
+    const TRun r = RunCli(
+        {QStringLiteral("run"), QStringLiteral("--manifest"), FManifest, QStringLiteral("--index"), QStringLiteral("3"),
+            QStringLiteral("--input"), damaged, QStringLiteral("--output-dir"), there, QStringLiteral("--json")});
     QVERIFY2(r.Exit == 1, qPrintable(r.Say()));
     QCOMPARE(r.Events().at(r.Events().size() - 2).value(QLatin1String("event")).toString(), QStringLiteral("failed"));
     QVERIFY(!QFileInfo::exists(there + u'/' + FPlanned.Items.at(3).Output));
     QCOMPARE(UnfinishedFiles(there), QStringList());
     // A source that is not there at all.
     const TRun missing = RunCli({QStringLiteral("run"), QStringLiteral("--manifest"), FManifest,
-                                 QStringLiteral("--index"), QStringLiteral("3"), QStringLiteral("--input"),
-                                 FDir.filePath(QStringLiteral("gone.mp4")), QStringLiteral("--output-dir"), there});
+        QStringLiteral("--index"), QStringLiteral("3"), QStringLiteral("--input"),
+        FDir.filePath(QStringLiteral("gone.mp4")), QStringLiteral("--output-dir"), there});
     QVERIFY2(missing.Exit == 1 && missing.Out.contains(QLatin1String("no such file")), qPrintable(missing.Say()));
 }
 

@@ -46,9 +46,9 @@ void TestSlurm::initTestCase()
     const QStringList names{QStringLiteral("a b"), QStringLiteral("it's $x"), QStringLiteral("-lead, \"q\"")};
     QVERIFY2(MakeClips(FDir.filePath(QStringLiteral("src")), names, &say), qPrintable(say));
     FManifest = FDir.filePath(QStringLiteral("batch.jsonl"));
-    QVERIFY2(Plan({FDir.filePath(QStringLiteral("src"))}, FDir.filePath(QStringLiteral("out")), FManifest, &FPlanned,
-                  &say),
-             qPrintable(say));
+    QVERIFY2(
+        Plan({FDir.filePath(QStringLiteral("src"))}, FDir.filePath(QStringLiteral("out")), FManifest, &FPlanned, &say),
+        qPrintable(say));
     QCOMPARE(FPlanned.Items.size(), names.size());
     QVERIFY2(FCluster.Start(&say), qPrintable(say));
 }
@@ -59,23 +59,25 @@ QString TestSlurm::RunArray(QString* say)
     int exit = -1;
     const QString id = FCluster
                            .Client(QStringLiteral("sbatch"),
-                                   {QStringLiteral("--parsable"),
-                                    QStringLiteral("--array=0-%1").arg(FPlanned.Items.size() - 1) + QStringLiteral("%2"),
-                                    QStringLiteral("--chdir=") + FCluster.Folder(),
-                                    QStringLiteral("--output=") + FCluster.Folder() + QStringLiteral("/slurm-%A_%a.out"),
-                                    QStringLiteral("--wrap=") + command},
-                                   &exit)
+                               {QStringLiteral("--parsable"),
+                                   QStringLiteral("--array=0-%1").arg(FPlanned.Items.size() - 1) + QStringLiteral("%2"),
+                                   QStringLiteral("--chdir=") + FCluster.Folder(),
+                                   QStringLiteral("--output=") + FCluster.Folder() + QStringLiteral("/slurm-%A_%a.out"),
+                                   QStringLiteral("--wrap=") + command},
+                               &exit)
                            .trimmed();
     if (exit != 0 || id.isEmpty() || !id.front().isDigit()) {
         *say = QStringLiteral("sbatch: ") + id;
         return {};
     }
     // Polled: sbatch --wait would look only after 2 s and then 10 s.
-    if (!TSlurmCluster::WaitFor([&] { return FCluster.Client(QStringLiteral("squeue"), {QStringLiteral("-h"),
-                                                                                       QStringLiteral("-j"), id})
-                                                 .trimmed()
-                                                 .isEmpty(); },
-                                120000)) {
+    if (!TSlurmCluster::WaitFor(
+            [&] {
+                return FCluster.Client(QStringLiteral("squeue"), {QStringLiteral("-h"), QStringLiteral("-j"), id})
+                    .trimmed()
+                    .isEmpty();
+            },
+            120000)) {
         *say = QStringLiteral("the array did not end\n") + FCluster.Logs();
         return {};
     }
@@ -96,7 +98,8 @@ void TestSlurm::arrayConvertsEveryItem()
     const QString id = RunArray(&say);
     QVERIFY2(!id.isEmpty(), qPrintable(say));
     // Every task ended with exit code 0 (the controller still knows the finished tasks).
-    const QString jobs = FCluster.Client(QStringLiteral("scontrol"), {QStringLiteral("show"), QStringLiteral("job"), id});
+    const QString jobs =
+        FCluster.Client(QStringLiteral("scontrol"), {QStringLiteral("show"), QStringLiteral("job"), id});
     QCOMPARE(jobs.count(QLatin1String("JobState=")), FPlanned.Items.size());
     QCOMPARE(jobs.count(QLatin1String("JobState=COMPLETED")), FPlanned.Items.size());
     QCOMPARE(jobs.count(QLatin1String(" ExitCode=0:0")), FPlanned.Items.size());
@@ -135,8 +138,8 @@ void TestSlurm::cleanupTestCase()
         return;
     for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs))
         if (pid.front().isDigit())
-            QVERIFY2(!slurmfixture::ReadText(QStringLiteral("/proc/%1/cmdline").arg(pid)).contains(folder),
-                     qPrintable(pid));
+            QVERIFY2(
+                !slurmfixture::ReadText(QStringLiteral("/proc/%1/cmdline").arg(pid)).contains(folder), qPrintable(pid));
 }
 
 QTEST_GUILESS_MAIN(TestSlurm)

@@ -15,7 +15,7 @@ namespace {
 TManifestPaths AwkwardPaths(const QString& name)
 {
     return {QStringLiteral("/media/in %1/%1.mp4").arg(name), QStringLiteral("/srv/out {%1}").arg(name),
-            QStringLiteral("/tmp/cli-1"), QStringLiteral("/opt/durivo")};
+        QStringLiteral("/tmp/cli-1"), QStringLiteral("/opt/durivo")};
 }
 
 // An item of one file as the batch plans it: a MEncoder job and a renaming tool's list.
@@ -28,7 +28,7 @@ TFileJobs PlannedFile(const TManifestPaths& p)
     enc.Tool = TToolKind::MEncoder;
     enc.ProcessType = TProcessType::mencoder;
     enc.Arguments = {QStringLiteral("-vf"), QStringLiteral("scale={w}:-2"), QStringLiteral("-o"),
-                     p.Temp + QStringLiteral("/raw.avi"), p.Input};
+        p.Temp + QStringLiteral("/raw.avi"), p.Input};
     enc.EncodingOutputFilePath = p.Temp + QStringLiteral("/raw.avi");
     enc.IdlePriority = true;
     TEncodeJob ren;
@@ -67,9 +67,9 @@ void TestManifest::placeholdersRoundTrip_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    for (const QString& name : {QStringLiteral("a b"), QStringLiteral("say \"hi\""), QStringLiteral("it's"),
-                                QStringLiteral("cost $5"), QStringLiteral("x,y"), QStringLiteral("-lead"),
-                                QStringLiteral("two\nlines"), QStringLiteral("{x}")}) {
+    for (const QString& name :
+        {QStringLiteral("a b"), QStringLiteral("say \"hi\""), QStringLiteral("it's"), QStringLiteral("cost $5"),
+            QStringLiteral("x,y"), QStringLiteral("-lead"), QStringLiteral("two\nlines"), QStringLiteral("{x}")}) {
         const TManifestPaths p = AwkwardPaths(name);
         QTest::addRow("input %s", qPrintable(name)) << name << p.Input << QStringLiteral("{input}");
         QTest::addRow("output inside %s", qPrintable(name))
@@ -79,8 +79,8 @@ void TestManifest::placeholdersRoundTrip_data()
             << QStringLiteral("movie={temp}/logo.png,scale={{w}}");
     }
     const TManifestPaths p = AwkwardPaths(QStringLiteral("a"));
-    QTest::newRow("a sibling of the output folder stays") << QStringLiteral("a") << p.Output + QStringLiteral("x/y")
-                                                          << QStringLiteral("/srv/out {{a}}x/y");
+    QTest::newRow("a sibling of the output folder stays")
+        << QStringLiteral("a") << p.Output + QStringLiteral("x/y") << QStringLiteral("/srv/out {{a}}x/y");
     QTest::newRow("the tools folder") << QStringLiteral("a") << p.Tools + QStringLiteral("/fonts/f.ttf")
                                       << QStringLiteral("{tools}/fonts/f.ttf");
 }
@@ -128,25 +128,24 @@ void TestManifest::itemRunsElsewhere()
     QCOMPARE(item.Unfinished, QStringLiteral(".clip.unfinished.mp4"));
     QCOMPARE(item.Jobs.at(0).Program, QStringLiteral("mencoder"));
     QCOMPARE(item.Jobs.at(0).Arguments.last(), QStringLiteral("{input}"));
-    QCOMPARE(item.Jobs.at(1).ListLines,
-             QStringList{QStringLiteral("{temp}/raw.avi|{output}/.clip.unfinished.mp4")});
+    QCOMPARE(item.Jobs.at(1).ListLines, QStringList{QStringLiteral("{temp}/raw.avi|{output}/.clip.unfinished.mp4")});
 
     // Another machine: its own folders and tools, found by kind or by file name.
     QTemporaryDir tools;
     const TBatchTools here{tools.filePath(QStringLiteral("ffmpeg")), tools.filePath(QStringLiteral("mencoder")),
-                           tools.filePath(QStringLiteral("MP4Box")), tools.filePath(QStringLiteral("renametool"))};
+        tools.filePath(QStringLiteral("MP4Box")), tools.filePath(QStringLiteral("renametool"))};
     for (const QString& path : {here.FFmpeg, here.MEncoder, here.MP4Box, here.DVDRename}) {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
     }
-    const TManifestPaths there{QStringLiteral("/w/-x y.mp4"), QStringLiteral("/w/o"), QStringLiteral("/w/t"),
-                               tools.path()};
+    const TManifestPaths there{
+        QStringLiteral("/w/-x y.mp4"), QStringLiteral("/w/o"), QStringLiteral("/w/t"), tools.path()};
     TFileJobs file;
     QVERIFY2(RunnableFile(item, here, there, &file, &error), qPrintable(error));
     QCOMPARE(file.Jobs.at(0).ProcessPath, here.MEncoder);
     QCOMPARE(file.Jobs.at(0).Arguments,
-             (QStringList{QStringLiteral("-vf"), QStringLiteral("scale={w}:-2"), QStringLiteral("-o"),
-                          QStringLiteral("/w/t/raw.avi"), there.Input}));
+        (QStringList{QStringLiteral("-vf"), QStringLiteral("scale={w}:-2"), QStringLiteral("-o"),
+            QStringLiteral("/w/t/raw.avi"), there.Input}));
     QVERIFY(file.Jobs.at(0).IdlePriority);
     QCOMPARE(file.Jobs.at(1).ProcessPath, here.DVDRename);
     QCOMPARE(file.Jobs.at(1).ListLines, QStringList{QStringLiteral("/w/t/raw.avi|/w/o/.clip.unfinished.mp4")});
@@ -169,12 +168,12 @@ void TestManifest::refusals_data()
     const QString out = p.Output + QStringLiteral("/clip.mp4");
     QTest::newRow("source escaped in a filter")
         << QStringLiteral("subtitles='/media/in it\\'s/it\\'s.srt'") << out << QStringLiteral("cannot be moved");
-    QTest::newRow("a file beside the source") << QStringLiteral("/media/in it's/it's.srt") << out
-                                              << QStringLiteral("cannot be moved");
-    QTest::newRow("output folder escaped") << QStringLiteral("movie=/srv/out {it\\'s}/x.png") << out
-                                           << QStringLiteral("cannot be moved");
-    QTest::newRow("a link made while planning") << p.Temp + QStringLiteral("/subtitle0.srt") << out
-                                                << QStringLiteral("made while planning");
+    QTest::newRow("a file beside the source")
+        << QStringLiteral("/media/in it's/it's.srt") << out << QStringLiteral("cannot be moved");
+    QTest::newRow("output folder escaped")
+        << QStringLiteral("movie=/srv/out {it\\'s}/x.png") << out << QStringLiteral("cannot be moved");
+    QTest::newRow("a link made while planning")
+        << p.Temp + QStringLiteral("/subtitle0.srt") << out << QStringLiteral("made while planning");
     QTest::newRow("output outside the folder") << QStringLiteral("-y") << QStringLiteral("/elsewhere/clip.mp4")
                                                << QStringLiteral("not inside the output folder");
 }

@@ -18,25 +18,31 @@ namespace {
 
 const char kFormat[] = "durivo-manifest";
 
-template <typename E>
-struct TNamed {
+template <typename E> struct TNamed {
     E Value;
     const char* Name;
 };
 
 const TNamed<TToolKind> kToolNames[] = {
-    {TToolKind::Generic, "generic"},   {TToolKind::FFmpeg, "ffmpeg"},       {TToolKind::MEncoder, "mencoder"},
-    {TToolKind::MPlayer, "mplayer"},   {TToolKind::MP4Box, "mp4box"},       {TToolKind::YoutubeDl, "youtube-dl"},
-    {TToolKind::Convert, "convert"},   {TToolKind::RenameTool, "renametool"},
+    {TToolKind::Generic, "generic"},
+    {TToolKind::FFmpeg, "ffmpeg"},
+    {TToolKind::MEncoder, "mencoder"},
+    {TToolKind::MPlayer, "mplayer"},
+    {TToolKind::MP4Box, "mp4box"},
+    {TToolKind::YoutubeDl, "youtube-dl"},
+    {TToolKind::Convert, "convert"},
+    {TToolKind::RenameTool, "renametool"},
 };
 
 const TNamed<TProcessType> kTypeNames[] = {
-    {TProcessType::mencoder, "mencoder"}, {TProcessType::ffmpeg, "ffmpeg"},           {TProcessType::mp4box, "mp4box"},
-    {TProcessType::renametool, "renametool"}, {TProcessType::imagemagick, "imagemagick"},
+    {TProcessType::mencoder, "mencoder"},
+    {TProcessType::ffmpeg, "ffmpeg"},
+    {TProcessType::mp4box, "mp4box"},
+    {TProcessType::renametool, "renametool"},
+    {TProcessType::imagemagick, "imagemagick"},
 };
 
-template <typename E, std::size_t N>
-QString NameOf(const TNamed<E> (&table)[N], E value)
+template <typename E, std::size_t N> QString NameOf(const TNamed<E> (&table)[N], E value)
 {
     for (const TNamed<E>& n : table)
         if (n.Value == value)
@@ -44,8 +50,7 @@ QString NameOf(const TNamed<E> (&table)[N], E value)
     return {};
 }
 
-template <typename E, std::size_t N>
-bool ValueOf(const TNamed<E> (&table)[N], const QString& name, E* value)
+template <typename E, std::size_t N> bool ValueOf(const TNamed<E> (&table)[N], const QString& name, E* value)
 {
     for (const TNamed<E>& n : table)
         if (name == QLatin1String(n.Name)) {
@@ -66,11 +71,10 @@ QString Braced(const QString& text)
 QList<std::pair<QString, QString>> FolderPlaceholders(const TManifestPaths& paths)
 {
     QList<std::pair<QString, QString>> folders{{paths.Output, QStringLiteral("{output}")},
-                                               {paths.Temp, QStringLiteral("{temp}")},
-                                               {paths.Tools, QStringLiteral("{tools}")}};
+        {paths.Temp, QStringLiteral("{temp}")}, {paths.Tools, QStringLiteral("{tools}")}};
     folders.removeIf([](const auto& f) { return f.first.isEmpty() || f.first == QLatin1String("/"); });
-    std::stable_sort(folders.begin(), folders.end(),
-                     [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+    std::stable_sort(
+        folders.begin(), folders.end(), [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
     return folders;
 }
 
@@ -110,7 +114,8 @@ bool ItemPaths(const TFileJobs& file, const TManifestPaths& planned, TManifestIt
     item->Unfinished = out.relativeFilePath(file.Check.Unfinished);
     if (planned.Output.isEmpty() || item->Output.startsWith(QLatin1String("../"))
         || item->Unfinished.startsWith(QLatin1String("../")) || QDir::isAbsolutePath(item->Output)) {
-        *error = QStringLiteral("its output %1 is not inside the output folder %2.").arg(file.Check.Path, planned.Output);
+        *error =
+            QStringLiteral("its output %1 is not inside the output folder %2.").arg(file.Check.Path, planned.Output);
         return false;
     }
     return true;
@@ -173,14 +178,9 @@ QStringList FromArray(const QJsonValue& value)
 
 QJsonObject JobToJson(const TManifestJob& j)
 {
-    QJsonObject o{{"program", j.Program},
-                  {"tool", NameOf(kToolNames, j.Tool)},
-                  {"type", NameOf(kTypeNames, j.ProcessType)},
-                  {"arguments", ToArray(j.Arguments)},
-                  {"information", j.Information},
-                  {"duration", j.Duration},
-                  {"writes", j.Writes},
-                  {"final", j.FinalFile}};
+    QJsonObject o{{"program", j.Program}, {"tool", NameOf(kToolNames, j.Tool)},
+        {"type", NameOf(kTypeNames, j.ProcessType)}, {"arguments", ToArray(j.Arguments)},
+        {"information", j.Information}, {"duration", j.Duration}, {"writes", j.Writes}, {"final", j.FinalFile}};
     if (j.IdlePriority)
         o.insert(QStringLiteral("idle"), true);
     if (!j.ListFile.isEmpty()) {
@@ -202,8 +202,8 @@ bool JobFromJson(const QJsonObject& o, TManifestJob* j)
     j->ListFile = o.value(QLatin1String("listFile")).toString();
     j->ListLines = FromArray(o.value(QLatin1String("listLines")));
     return !j->Program.isEmpty() && o.value(QLatin1String("arguments")).isArray()
-           && ValueOf(kToolNames, o.value(QLatin1String("tool")).toString(), &j->Tool)
-           && ValueOf(kTypeNames, o.value(QLatin1String("type")).toString(), &j->ProcessType);
+        && ValueOf(kToolNames, o.value(QLatin1String("tool")).toString(), &j->Tool)
+        && ValueOf(kTypeNames, o.value(QLatin1String("type")).toString(), &j->ProcessType);
 }
 
 QJsonObject ItemToJson(const TManifestItem& item)
@@ -211,9 +211,8 @@ QJsonObject ItemToJson(const TManifestItem& item)
     QJsonArray jobs;
     for (const TManifestJob& j : item.Jobs)
         jobs << JobToJson(j);
-    return {{"index", item.Index},     {"source", item.Source},  {"output", item.Output},
-            {"unfinished", item.Unfinished}, {"seconds", item.Seconds}, {"jobs", jobs},
-            {"temp", ToArray(item.TempFiles)}};
+    return {{"index", item.Index}, {"source", item.Source}, {"output", item.Output}, {"unfinished", item.Unfinished},
+        {"seconds", item.Seconds}, {"jobs", jobs}, {"temp", ToArray(item.TempFiles)}};
 }
 
 bool ItemFromJson(const QJsonObject& o, TManifestItem* item)
@@ -238,9 +237,8 @@ bool ItemFromJson(const QJsonObject& o, TManifestItem* item)
 QString ToolFor(const TManifestJob& job, const TBatchTools& tools)
 {
     const QList<std::pair<TToolKind, QString>> known{{TToolKind::FFmpeg, tools.FFmpeg},
-                                                     {TToolKind::MEncoder, tools.MEncoder},
-                                                     {TToolKind::MP4Box, tools.MP4Box},
-                                                     {TToolKind::RenameTool, tools.DVDRename}};
+        {TToolKind::MEncoder, tools.MEncoder}, {TToolKind::MP4Box, tools.MP4Box},
+        {TToolKind::RenameTool, tools.DVDRename}};
     for (const auto& [kind, path] : known)
         if (!path.isEmpty() && QFileInfo(path).fileName() == job.Program)
             return path;
@@ -289,9 +287,8 @@ QString WithPlaceholders(const QString& text, const TManifestPaths& paths)
 bool ExpandPlaceholders(const QString& text, const TManifestPaths& paths, QString* out, QString* error)
 {
     const QList<std::pair<QString, QString>> names{{QStringLiteral("{input}"), paths.Input},
-                                                   {QStringLiteral("{output}"), paths.Output},
-                                                   {QStringLiteral("{temp}"), paths.Temp},
-                                                   {QStringLiteral("{tools}"), paths.Tools}};
+        {QStringLiteral("{output}"), paths.Output}, {QStringLiteral("{temp}"), paths.Temp},
+        {QStringLiteral("{tools}"), paths.Tools}};
     out->clear();
     for (int i = 0; i < text.size();) {
         const QChar c = text.at(i);
@@ -301,8 +298,8 @@ bool ExpandPlaceholders(const QString& text, const TManifestPaths& paths, QStrin
             continue;
         }
         if (c == u'{') {
-            const auto found = std::find_if(names.begin(), names.end(),
-                                            [&](const auto& n) { return text.mid(i, n.first.size()) == n.first; });
+            const auto found = std::find_if(
+                names.begin(), names.end(), [&](const auto& n) { return text.mid(i, n.first.size()) == n.first; });
             if (found != names.end()) {
                 *out += found->second;
                 i += int(found->first.size());
@@ -319,8 +316,8 @@ bool ExpandPlaceholders(const QString& text, const TManifestPaths& paths, QStrin
     return true;
 }
 
-bool ManifestItemOf(const TFileJobs& file, int index, const TManifestPaths& planned, TManifestItem* item,
-                    QString* error)
+bool ManifestItemOf(
+    const TFileJobs& file, int index, const TManifestPaths& planned, TManifestItem* item, QString* error)
 {
     *item = TManifestItem();
     item->Index = index;
@@ -345,8 +342,8 @@ bool ManifestItemOf(const TFileJobs& file, int index, const TManifestPaths& plan
     return true;
 }
 
-bool RunnableFile(const TManifestItem& item, const TBatchTools& tools, const TManifestPaths& here, TFileJobs* file,
-                  QString* error)
+bool RunnableFile(
+    const TManifestItem& item, const TBatchTools& tools, const TManifestPaths& here, TFileJobs* file, QString* error)
 {
     *file = TFileJobs();
     bool ok = true;
@@ -386,11 +383,8 @@ bool RunnableFile(const TManifestItem& item, const TBatchTools& tools, const TMa
 
 QByteArray ManifestText(const TManifest& manifest)
 {
-    const QJsonObject header{{"format", kFormat},
-                             {"version", kManifestVersion},
-                             {"items", int(manifest.Items.size())},
-                             {"outputFolder", manifest.OutputFolder},
-                             {"settings", manifest.Settings}};
+    const QJsonObject header{{"format", kFormat}, {"version", kManifestVersion}, {"items", int(manifest.Items.size())},
+        {"outputFolder", manifest.OutputFolder}, {"settings", manifest.Settings}};
     QByteArray text = QJsonDocument(header).toJson(QJsonDocument::Compact) + '\n';
     for (const TManifestItem& item : manifest.Items)
         text += QJsonDocument(ItemToJson(item)).toJson(QJsonDocument::Compact) + '\n';
@@ -415,10 +409,11 @@ bool ParseManifest(const QByteArray& text, TManifest* manifest, QString* error)
         const QJsonDocument doc = QJsonDocument::fromJson(lines[n], &parse);
         TManifestItem item;
         if (!doc.isObject() || !ItemFromJson(doc.object(), &item) || item.Index != n - 1) {
-            *error = QStringLiteral("damaged line %1: %2.")
-                         .arg(n + 1)
-                         .arg(parse.error != QJsonParseError::NoError ? parse.errorString()
-                                                                      : QStringLiteral("not a whole item %1").arg(n - 1));
+            *error =
+                QStringLiteral("damaged line %1: %2.")
+                    .arg(n + 1)
+                    .arg(parse.error != QJsonParseError::NoError ? parse.errorString()
+                                                                 : QStringLiteral("not a whole item %1").arg(n - 1));
             return false;
         }
         manifest->Items << item;
