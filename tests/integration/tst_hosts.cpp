@@ -187,9 +187,11 @@ private slots:
         const TRun r = Convert(QStringLiteral("1/worker1\n"), {FCut, FClips.last()}, out);
         QVERIFY2(r.Exit == 1, qPrintable(r.Say()));
         const QString reason = r.Of(QStringLiteral("failed")).value(FCut).value("reason").toString();
-        QVERIFY2(reason.startsWith(QStringLiteral("on durivoworker@")) && reason.size() > 30, qPrintable(r.Say()));
+        QVERIFY2(reason.startsWith(QStringLiteral("on durivoworker@")) && !reason.section(QStringLiteral(": "), 1).isEmpty(),
+                 qPrintable(r.Say()));
         QVERIFY2(r.Of(QStringLiteral("done")).contains(FClips.last()), qPrintable(r.Say()));
-        QCOMPARE(Entries(out, QDir::Files), QStringList{QStringLiteral("plain.avi")});
+        // Nothing but the good file's output (below its source folder's name).
+        QCOMPARE(Entries(out, QDir::Files), QStringList{QStringLiteral("sources/plain.avi")});
         VerifyNothingLeft(out);
     }
 };

@@ -216,12 +216,12 @@ bool TRemoteBatch::Stage(QString* error)
     for (const TMachineLogin& l : std::as_const(FUsable))
         logins += l.Line.toUtf8() + '\n';
     const auto write = [&](const QString& name, const QByteArray& data) {
-        QFile f(FSetup.WorkFolder + u'/' + name);
+        QFile f(QDir(FSetup.WorkFolder).filePath(name));
         return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
     };
     ok = ok && write(QStringLiteral("inputs"), inputs) && write(QStringLiteral("indexes"), indexes)
          && write(QStringLiteral("logins"), logins);
-    FJobLog = FSetup.WorkFolder + QStringLiteral("/joblog");
+    FJobLog = QDir(FSetup.WorkFolder).filePath(QStringLiteral("joblog"));
     QFile::remove(FJobLog);
     FJobLogRead = 0;
     if (!ok)
@@ -232,10 +232,10 @@ bool TRemoteBatch::Stage(QString* error)
 void TRemoteBatch::StartParallel()
 {
     const QStringList ssh = SshCommand() + ReuseOptions(FControl->path());
-    const TParallelCall call =
-        ComposeParallelCall(ssh, FSetup.WorkFolder + QStringLiteral("/logins"), FStage->path(), FRunFolder,
-                            FSetup.WorkFolder + QStringLiteral("/inputs"), FSetup.WorkFolder + QStringLiteral("/indexes"),
-                            FJobLog, RemoteCliProgram());
+    const QDir work(FSetup.WorkFolder);
+    const TParallelCall call = ComposeParallelCall(
+        ssh, work.filePath(QStringLiteral("logins")), FStage->path(), FRunFolder, work.filePath(QStringLiteral("inputs")),
+        work.filePath(QStringLiteral("indexes")), FJobLog, RemoteCliProgram());
     FParallel = new QProcess(this);
     FParallel->setWorkingDirectory(FStage->path());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
