@@ -154,13 +154,18 @@ void TRemoteBatch::Start(const TRemoteSetup& setup)
         FItemOfIndex.insert(setup.Items[i].Index, i);
     FMachines.clear();
     FLeftOut.clear();
+    FRunFolder.clear();
+    FJobLog.clear();
     FConsole.clear();
     FRunning = true;
     FStopping = false;
     FParallelDone = false;
     FStatus = TEncoderStatus::esEncoding;
     Log(QStringLiteral("Asking %1 machine(s) whether they can take files").arg(setup.Logins.size()));
-    FCheck.Start(setup.Logins);
+    // A unix socket path is short: the connections' folder lives directly in /tmp. The check opens the
+    // connections the jobs then reuse.
+    FControl = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/dvc.XXXXXX"));
+    FCheck.Start(setup.Logins, FControl->isValid() ? ReuseOptions(FControl->path()) : QStringList());
 }
 
 void TRemoteBatch::MachinesChecked()
@@ -197,8 +202,6 @@ void TRemoteBatch::MachinesChecked()
 bool TRemoteBatch::Stage(QString* error)
 {
     FStage = std::make_unique<QTemporaryDir>(FSetup.OutputFolder + QStringLiteral("/.durivo-remote-XXXXXX"));
-    // A unix socket path is short: the connections' folder lives directly in /tmp.
-    FControl = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/dvc.XXXXXX"));
     if (!FStage->isValid() || !FControl->isValid()) {
         *error = FStage->isValid() ? FControl->errorString() : FStage->errorString();
         return false;
@@ -482,11 +485,13 @@ void TRemoteBatch::CleanUp()
         const QStringList reuse = ReuseOptions(FControl->path());
         // What parallel's cleaning leaves there (returned folders, a stopped job's files) goes too.
         for (const TMachineLogin& l : std::as_const(FUsable))
-            if (!l.IsLocal() && !FRunFolder.isEmpty()) {
+            if (!l.IsLocal() && !FRunFolder.isEmpty())
                 RunSsh(l, reuse, {l.Host, QStringLiteral("--"), ShellQuote({QStringLiteral("rm"), QStringLiteral("-rf"),
                                                                             QStringLiteral("--"), FRunFolder})});
+        // The connections the check opened, also to machines that were left out.
+        for (const TMachineLogin& l : std::as_const(FSetup.Logins))
+            if (!l.IsLocal() && QFileInfo::exists(FControl->path()))
                 RunSsh(l, reuse, {QStringLiteral("-O"), QStringLiteral("exit"), l.Host});
-            }
     }
     if (FStage)
         QDir(FStage->path()).removeRecursively();
