@@ -106,6 +106,9 @@ int RunConvertOnHosts(const TCommandLine& cl, const QString& hostsFile)
     if (!LoadEnvironment(&env, false))
         return kExitFailed;
     TCliReporter reporter(cl.Json());
+    TRemoteBatch batch;
+    // The machines are asked while the batch is planned.
+    batch.CheckMachines(logins);
     QList<QPair<QString, QString>> failed;
     const QString manifestPath = env.RunTempFolder + QStringLiteral("/batch.manifest");
     if (const auto exit = PlanManifest(cl, manifestPath, reporter, &failed))
@@ -120,7 +123,6 @@ int RunConvertOnHosts(const TCommandLine& cl, const QString& hostsFile)
     reporter.Begin(QStringLiteral("convert"), int(setup.Items.size() + failed.size()));
     for (const auto& [file, reason] : std::as_const(failed))
         reporter.ItemDone(file, false, reason);
-    TRemoteBatch batch;
     return RunRemote(batch, setup, reporter, cl.IsSet(QStringLiteral("verbose")), int(failed.size()));
 }
 

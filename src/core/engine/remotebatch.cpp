@@ -123,7 +123,10 @@ QList<TJobLogEntry> ParseJobLog(const QString& lines)
 
 TRemoteBatch::TRemoteBatch(QObject* parent) : TTaskRunner(parent)
 {
-    connect(&FCheck, &TMachineCheck::Finished, this, &TRemoteBatch::MachinesChecked);
+    connect(&FCheck, &TMachineCheck::Finished, this, [this] {
+        FCheckDone = true;
+        MachinesChecked();
+    });
     FPoll.setInterval(kPollMs);
     connect(&FPoll, &QTimer::timeout, this, &TRemoteBatch::ReadJobLog);
     FKill.setSingleShot(true);
@@ -140,8 +143,9 @@ TRemoteBatch::~TRemoteBatch()
         ::kill(-pid_t(FParallel->processId()), SIGKILL);
         FParallel->waitForFinished(3000);
     }
-    if (FRunning)
-        CleanUp();
+    FCheck.Stop();
+    // Also when the batch never started: the connections the check opened go.
+    CleanUp();
 }
 
 void TRemoteBatch::Start(const TRemoteSetup& setup)
@@ -161,23 +165,36 @@ void TRemoteBatch::Start(const TRemoteSetup& setup)
     FStopping = false;
     FParallelDone = false;
     FStatus = TEncoderStatus::esEncoding;
-    Log(QStringLiteral("Asking %1 machine(s) whether they can take files").arg(setup.Logins.size()));
+    FMachinesTaken = false;
+    if (!FCheckStarted)
+        CheckMachines(setup.Logins);
+    else if (FCheckDone)
+        QTimer::singleShot(0, this, &TRemoteBatch::MachinesChecked);
+}
+
+void TRemoteBatch::CheckMachines(const QList<TMachineLogin>& logins)
+{
+    FCheckLogins = logins;
+    FCheckStarted = true;
+    FCheckDone = false;
+    Log(QStringLiteral("Asking %1 machine(s) whether they can take files").arg(logins.size()));
     // A unix socket path is short: the connections' folder lives directly in /tmp. The check opens the
     // connections the jobs then reuse.
     FControl = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/dvc.XXXXXX"));
-    FCheck.Start(setup.Logins, FControl->isValid() ? ReuseOptions(FControl->path()) : QStringList());
+    FCheck.Start(logins, FControl->isValid() ? ReuseOptions(FControl->path()) : QStringList());
 }
 
 void TRemoteBatch::MachinesChecked()
 {
-    if (FStopping)
+    if (!FRunning || FStopping || FMachinesTaken)
         return;
+    FMachinesTaken = true;
     FUsable.clear();
     const QList<TMachineState>& states = FCheck.States();
     for (int i = 0; i < states.size(); ++i) {
         const TMachineState& s = states[i];
         if (s.Usable()) {
-            FUsable << FSetup.Logins[i];
+            FUsable << FCheckLogins[i];
             Log(QStringLiteral("%1 takes files (durivo-cli %2)").arg(s.Machine, s.Version));
         } else {
             FLeftOut << QStringLiteral("%1: %2").arg(s.Machine, s.Reason);
@@ -489,7 +506,7 @@ void TRemoteBatch::CleanUp()
                 RunSsh(l, reuse, {l.Host, QStringLiteral("--"), ShellQuote({QStringLiteral("rm"), QStringLiteral("-rf"),
                                                                             QStringLiteral("--"), FRunFolder})});
         // The connections the check opened, also to machines that were left out.
-        for (const TMachineLogin& l : std::as_const(FSetup.Logins))
+        for (const TMachineLogin& l : std::as_const(FCheckLogins))
             if (!l.IsLocal() && QFileInfo::exists(FControl->path()))
                 RunSsh(l, reuse, {QStringLiteral("-O"), QStringLiteral("exit"), l.Host});
     }
