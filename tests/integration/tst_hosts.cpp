@@ -137,11 +137,12 @@ private slots:
         const qint64 sshd = FSsh.SshdPid();
         FSsh.Stop();
         QVERIFY(sshd <= 0 || ::kill(pid_t(sshd), 0) != 0);
-        // No job of the worker is left behind.
+        // No job of the worker is left behind (its account may serve another fixture meanwhile: only tools count).
         QProcess pgrep;
-        pgrep.start(QStringLiteral("pgrep"), {"-u", "durivoworker"});
+        pgrep.start(QStringLiteral("pgrep"), {"-a", "-u", "durivoworker", "-f", "durivo-cli|ffmpeg|perl|rsync"});
         pgrep.waitForFinished();
-        QVERIFY2(pgrep.readAllStandardOutput().trimmed().isEmpty(), "a process of the worker is left");
+        const QByteArray left = pgrep.readAllStandardOutput().trimmed();
+        QVERIFY2(left.isEmpty(), left.constData());
     }
 
     // Every awkward name goes both ways; the worker converts some of them, this machine the rest.
