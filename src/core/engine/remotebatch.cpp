@@ -1,5 +1,6 @@
 #include "remotebatch.h"
 
+#include "manifest.h"
 #include "outputcheck.h"
 #include "outputnames.h"
 
@@ -100,6 +101,14 @@ TParallelCall ComposeParallelCall(const QStringList& ssh, const QString& sshLogi
                       QStringLiteral("::::"),
                       indexList};
     return call;
+}
+
+QList<TRemoteItem> RemoteItemsOf(const TManifest& manifest)
+{
+    QList<TRemoteItem> items;
+    for (const TManifestItem& m : manifest.Items)
+        items << TRemoteItem{m.Index, m.Source, m.Output, m.Seconds};
+    return items;
 }
 
 QList<TJobLogEntry> ParseJobLog(const QString& lines)

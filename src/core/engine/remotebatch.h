@@ -19,6 +19,8 @@ class QTemporaryDir;
 
 namespace durivo {
 
+struct TManifest;
+
 // One file of a manifest.
 struct TRemoteItem {
     int Index = 0;       // its index in the manifest
@@ -26,6 +28,9 @@ struct TRemoteItem {
     QString Output;      // its output's name relative to the output folder
     int ExpectedSeconds = 0;
 };
+
+// The items of a manifest, in its order.
+QList<TRemoteItem> RemoteItemsOf(const TManifest& manifest);
 
 struct TRemoteSetup {
     QString Manifest;              // the manifest file
