@@ -12,10 +12,12 @@ mplayer mencoder imagemagick yt-dlp dvdauthor
 fontconfig fonts-dejavu-core appstream desktop-file-utils
 xvfb xauth x11-utils dbus-daemon openssl"
 
-# Optional groups named as arguments: "fuzz" adds clang's libFuzzer for scripts/fuzz.sh.
+# Optional groups named as arguments: "fuzz" adds clang's libFuzzer for scripts/fuzz.sh; "test" adds the batch
+# engines the tests start on this machine (GNU parallel over SSH, a one-node Slurm with munge).
 for group in "$@"; do
     case "$group" in
         fuzz) PKGS="$PKGS clang-14 libclang-rt-14-dev python3" ;;
+        test) PKGS="$PKGS parallel rsync openssh-server openssh-client slurmctld slurmd slurm-client munge" ;;
         *) echo "install-deps.sh: unknown package group $group" >&2; exit 2 ;;
     esac
 done

@@ -18,8 +18,9 @@ namespace {
 void AddPlanOptions(QCommandLineParser& p)
 {
     p.addOption({QStringLiteral("profile"), QStringLiteral("A built-in or \"[User] ...\" profile by its name."),
-                 QStringLiteral("NAME")});
-    p.addOption({QStringLiteral("output"), QStringLiteral("Output folder (else the saved one)."), QStringLiteral("DIR")});
+        QStringLiteral("NAME")});
+    p.addOption(
+        {QStringLiteral("output"), QStringLiteral("Output folder (else the saved one)."), QStringLiteral("DIR")});
     p.addOption({QStringLiteral("recursive"), QStringLiteral("Take a folder's whole tree.")});
     p.addOption({QStringLiteral("manifest"), QStringLiteral("The manifest file to write."), QStringLiteral("FILE")});
     p.addPositionalArgument(QStringLiteral("SOURCE"), QStringLiteral("Media files, folders or list files."));
@@ -72,8 +73,8 @@ TManifest ManifestOf(const TCliEnvironment& env, const TBatchSetup& setup, TCliR
     for (int at = 0; at < plan.FilesToCheck.size(); ++at) {
         const TFileJobs file{plan.FileJobs[at], plan.FilesToCheck[at], plan.FileTempFiles.value(at), {}, false, {}};
         const QString source = setup.Files.at(file.Check.FileListIndex).FilePath;
-        const TManifestPaths planned{source, manifest.OutputFolder, QDir::cleanPath(setup.TempFolder),
-                                     QDir::cleanPath(env.ProgramFolder)};
+        const TManifestPaths planned{
+            source, manifest.OutputFolder, QDir::cleanPath(setup.TempFolder), QDir::cleanPath(env.ProgramFolder)};
         TManifestItem item;
         QString error;
         if (ManifestItemOf(file, int(manifest.Items.size()), planned, &item, &error)) {
@@ -91,12 +92,12 @@ TManifest ManifestOf(const TCliEnvironment& env, const TBatchSetup& setup, TCliR
 int RunPlan(const QStringList& arguments)
 {
     TCommandLine cl(QStringLiteral("plan"),
-                    QStringLiteral("plan [--profile NAME] [--output DIR] [--recursive] [--json] --manifest FILE "
-                                   "SOURCE..."),
-                    QStringLiteral("Probes and plans a conversion batch as convert would and writes it as a manifest "
-                                   "that 'durivo-cli run' runs item by item on any machine. Nothing is converted.\n"
-                                   "Exit status: 0 every file planned, 1 any could not be, 2 usage error, 130 "
-                                   "interrupted."));
+        QStringLiteral("plan [--profile NAME] [--output DIR] [--recursive] [--json] --manifest FILE "
+                       "SOURCE..."),
+        QStringLiteral("Probes and plans a conversion batch as convert would and writes it as a manifest "
+                       "that 'durivo-cli run' runs item by item on any machine. Nothing is converted.\n"
+                       "Exit status: 0 every file planned, 1 any could not be, 2 usage error, 130 "
+                       "interrupted."));
     AddPlanOptions(cl.Parser());
     if (const auto exit = cl.Parse(arguments))
         return *exit;
@@ -135,7 +136,7 @@ int RunPlan(const QStringList& arguments)
     }
     if (cl.Json())
         reporter.Event({{"event", "planned"}, {"manifest", QFileInfo(manifestPath).absoluteFilePath()},
-                        {"items", int(manifest.Items.size())}, {"failed", failed}});
+            {"items", int(manifest.Items.size())}, {"failed", failed}});
     else
         reporter.Result(QStringLiteral("%1 items planned into %2.").arg(manifest.Items.size()).arg(manifestPath));
     return failed > 0 ? kExitFailed : kExitOk;

@@ -25,14 +25,15 @@ namespace {
 void AddRunOptions(QCommandLineParser& p)
 {
     p.addOption({QStringLiteral("manifest"), QStringLiteral("The manifest written by 'durivo-cli plan'."),
-                 QStringLiteral("FILE")});
-    p.addOption({QStringLiteral("index"), QStringLiteral("The item to run, from 0 (else SLURM_ARRAY_TASK_ID, then "
-                                                         "JOB_COMPLETION_INDEX)."),
-                 QStringLiteral("N")});
+        QStringLiteral("FILE")});
+    p.addOption({QStringLiteral("index"),
+        QStringLiteral("The item to run, from 0 (else SLURM_ARRAY_TASK_ID, then "
+                       "JOB_COMPLETION_INDEX)."),
+        QStringLiteral("N")});
     p.addOption({QStringLiteral("input"), QStringLiteral("The source file here (else the manifest's)."),
-                 QStringLiteral("PATH")});
+        QStringLiteral("PATH")});
     p.addOption({QStringLiteral("output-dir"), QStringLiteral("The output folder here (else the manifest's)."),
-                 QStringLiteral("DIR")});
+        QStringLiteral("DIR")});
     p.addOption({QStringLiteral("verbose"), QStringLiteral("The log lines on standard error.")});
 }
 
@@ -72,6 +73,17 @@ QString AbsoluteOr(const TCommandLine& cl, const QString& option, const QString&
     return cl.IsSet(option) ? QDir::cleanPath(QFileInfo(cl.Value(option)).absoluteFilePath()) : fallback;
 }
 
+// The result's reason and the tool's last words.
+QString FailureReason(const QList<TItemResult>& results, const QStringList& console)
+{
+    QString reason = results.isEmpty() || results.last().Reason.isEmpty() ? QStringLiteral("it did not finish")
+                                                                          : results.last().Reason;
+    for (auto it = console.crbegin(); it != console.crend(); ++it)
+        if (!it->trimmed().isEmpty())
+            return reason + QStringLiteral(" (") + it->trimmed() + u')';
+    return reason;
+}
+
 // One manifest item as a batch of one file.
 class TItemRun {
 public:
@@ -92,8 +104,10 @@ private:
 };
 
 TItemRun::TItemRun(const TCliEnvironment& env, const TOptionsSnapshot& options, TCliReporter& reporter, bool verbose)
-    : FReporter(reporter), FProcess(new TMyProcess(&FOwner)), FBatch({FProcess}, &FOwner),
-      FSetup(MakeBatchSetup(env, options))
+    : FReporter(reporter)
+    , FProcess(new TMyProcess(&FOwner))
+    , FBatch({FProcess}, &FOwner)
+    , FSetup(MakeBatchSetup(env, options))
 {
     QObject::connect(&FBatch, &TTaskRunner::LogLine, &FOwner, [this, verbose](const QString& line) {
         if (verbose)
@@ -113,9 +127,8 @@ int TItemRun::Run(const QString& source, const TFileJobs& file)
     FBatch.Open(FSetup, 1);
     FBatch.AddPlanned(item, file);
     FBatch.Close();
-    const bool interrupted = RunToEnd(&FBatch, [] {}, [this] {
-        FReporter.Progress(FBatch.IsChecking() ? 100 : FBatch.Progress(), FSource);
-    });
+    const bool interrupted = RunToEnd(
+        &FBatch, [] {}, [this] { FReporter.Progress(FBatch.IsChecking() ? 100 : FBatch.Progress(), FSource); });
     if (!interrupted)
         return Report();
     FBatch.Abandon();
@@ -130,9 +143,7 @@ int TItemRun::Report()
     if (done)
         FReporter.ItemDone(FSource, true, results.last().Output);
     else
-        FReporter.ItemDone(FSource, false,
-                           results.isEmpty() || results.last().Reason.isEmpty() ? QStringLiteral("it did not finish")
-                                                                                : results.last().Reason);
+        FReporter.ItemDone(FSource, false, FailureReason(results, FProcess->GetConsoleOutput()));
     FReporter.Summary(done ? 1 : 0, done ? 0 : 1);
     return done ? kExitOk : kExitFailed;
 }
@@ -140,8 +151,8 @@ int TItemRun::Report()
 void ReportBegin(TCliReporter& reporter, int index)
 {
     if (reporter.Mode() == TOutputMode::omJson)
-        reporter.Event({{"event", "start"}, {"command", "run"}, {"items", 1}, {"index", index},
-                        {"machine", MachineName()}});
+        reporter.Event(
+            {{"event", "start"}, {"command", "run"}, {"items", 1}, {"index", index}, {"machine", MachineName()}});
     else
         reporter.Begin(QStringLiteral("run"), 1);
 }
@@ -162,7 +173,7 @@ bool AlreadyDone(const TManifestItem& item, const TManifestPaths& here, const QS
 
 // The item's jobs for this machine, its folders made; false after reporting why it cannot run.
 bool Prepare(const TManifestItem& item, const TCliEnvironment& env, const TManifestPaths& here, TFileJobs* file,
-             TCliReporter& reporter)
+    TCliReporter& reporter)
 {
     QString error;
     if (!QFileInfo(here.Input).isFile())
@@ -184,12 +195,12 @@ bool Prepare(const TManifestItem& item, const TCliEnvironment& env, const TManif
 int RunItem(const QStringList& arguments)
 {
     TCommandLine cl(QStringLiteral("run"),
-                    QStringLiteral("run --manifest FILE [--index N] [--input PATH] [--output-dir DIR] [--json] "
-                                   "[--verbose]"),
-                    QStringLiteral("Runs one item of a manifest on this machine: its tools, a temporary folder of "
-                                   "its own, the output checked before it gets its final name. An item whose output "
-                                   "is already there is not converted again.\nExit status: 0 converted or already "
-                                   "there, 1 failed, 2 usage error, 130 interrupted."));
+        QStringLiteral("run --manifest FILE [--index N] [--input PATH] [--output-dir DIR] [--json] "
+                       "[--verbose]"),
+        QStringLiteral("Runs one item of a manifest on this machine: its tools, a temporary folder of "
+                       "its own, the output checked before it gets its final name. An item whose output "
+                       "is already there is not converted again.\nExit status: 0 converted or already "
+                       "there, 1 failed, 2 usage error, 130 interrupted."));
     AddRunOptions(cl.Parser());
     if (const auto exit = cl.Parse(arguments))
         return *exit;
@@ -214,8 +225,8 @@ int RunItem(const QStringList& arguments)
     }
     options = SnapshotFromIniText(manifest.Settings, options);
     const TManifestPaths here{AbsoluteOr(cl, QStringLiteral("input"), item.Source),
-                              AbsoluteOr(cl, QStringLiteral("output-dir"), manifest.OutputFolder),
-                              QDir::cleanPath(env.RunTempFolder), QDir::cleanPath(env.ProgramFolder)};
+        AbsoluteOr(cl, QStringLiteral("output-dir"), manifest.OutputFolder), QDir::cleanPath(env.RunTempFolder),
+        QDir::cleanPath(env.ProgramFolder)};
     options.Main.OutputFolder = here.Output;
     options.Main.SameAsSource = false;
 

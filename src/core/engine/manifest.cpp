@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QSet>
 
 #include <algorithm>
 #include <utility>
@@ -17,25 +18,31 @@ namespace {
 
 const char kFormat[] = "durivo-manifest";
 
-template <typename E>
-struct TNamed {
+template <typename E> struct TNamed {
     E Value;
     const char* Name;
 };
 
 const TNamed<TToolKind> kToolNames[] = {
-    {TToolKind::Generic, "generic"},   {TToolKind::FFmpeg, "ffmpeg"},       {TToolKind::MEncoder, "mencoder"},
-    {TToolKind::MPlayer, "mplayer"},   {TToolKind::MP4Box, "mp4box"},       {TToolKind::YoutubeDl, "youtube-dl"},
-    {TToolKind::Convert, "convert"},   {TToolKind::RenameTool, "renametool"},
+    {TToolKind::Generic, "generic"},
+    {TToolKind::FFmpeg, "ffmpeg"},
+    {TToolKind::MEncoder, "mencoder"},
+    {TToolKind::MPlayer, "mplayer"},
+    {TToolKind::MP4Box, "mp4box"},
+    {TToolKind::YoutubeDl, "youtube-dl"},
+    {TToolKind::Convert, "convert"},
+    {TToolKind::RenameTool, "renametool"},
 };
 
 const TNamed<TProcessType> kTypeNames[] = {
-    {TProcessType::mencoder, "mencoder"}, {TProcessType::ffmpeg, "ffmpeg"},           {TProcessType::mp4box, "mp4box"},
-    {TProcessType::renametool, "renametool"}, {TProcessType::imagemagick, "imagemagick"},
+    {TProcessType::mencoder, "mencoder"},
+    {TProcessType::ffmpeg, "ffmpeg"},
+    {TProcessType::mp4box, "mp4box"},
+    {TProcessType::renametool, "renametool"},
+    {TProcessType::imagemagick, "imagemagick"},
 };
 
-template <typename E, std::size_t N>
-QString NameOf(const TNamed<E> (&table)[N], E value)
+template <typename E, std::size_t N> QString NameOf(const TNamed<E> (&table)[N], E value)
 {
     for (const TNamed<E>& n : table)
         if (n.Value == value)
@@ -43,8 +50,7 @@ QString NameOf(const TNamed<E> (&table)[N], E value)
     return {};
 }
 
-template <typename E, std::size_t N>
-bool ValueOf(const TNamed<E> (&table)[N], const QString& name, E* value)
+template <typename E, std::size_t N> bool ValueOf(const TNamed<E> (&table)[N], const QString& name, E* value)
 {
     for (const TNamed<E>& n : table)
         if (name == QLatin1String(n.Name)) {
@@ -65,11 +71,10 @@ QString Braced(const QString& text)
 QList<std::pair<QString, QString>> FolderPlaceholders(const TManifestPaths& paths)
 {
     QList<std::pair<QString, QString>> folders{{paths.Output, QStringLiteral("{output}")},
-                                               {paths.Temp, QStringLiteral("{temp}")},
-                                               {paths.Tools, QStringLiteral("{tools}")}};
+        {paths.Temp, QStringLiteral("{temp}")}, {paths.Tools, QStringLiteral("{tools}")}};
     folders.removeIf([](const auto& f) { return f.first.isEmpty() || f.first == QLatin1String("/"); });
-    std::stable_sort(folders.begin(), folders.end(),
-                     [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+    std::stable_sort(
+        folders.begin(), folders.end(), [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
     return folders;
 }
 
@@ -95,7 +100,7 @@ QString LeftoverFolder(const QString& replaced, const TManifestPaths& planned)
     for (const QString& folder : {planned.Output, planned.Temp, QFileInfo(planned.Input).absolutePath()}) {
         if (folder.isEmpty() || folder == QLatin1String("/"))
             continue;
-        const QString f = StrippedOfEscapes(folder);
+        const QString f = StrippedOfEscapes(Braced(folder));
         if (stripped.contains(f + u'/') || stripped.endsWith(f))
             return folder;
     }
@@ -109,11 +114,29 @@ bool ItemPaths(const TFileJobs& file, const TManifestPaths& planned, TManifestIt
     item->Unfinished = out.relativeFilePath(file.Check.Unfinished);
     if (planned.Output.isEmpty() || item->Output.startsWith(QLatin1String("../"))
         || item->Unfinished.startsWith(QLatin1String("../")) || QDir::isAbsolutePath(item->Output)) {
-        *error = QStringLiteral("%1: its output %2 is not inside the output folder %3.")
-                     .arg(planned.Input, file.Check.Path, planned.Output);
+        *error =
+            QStringLiteral("its output %1 is not inside the output folder %2.").arg(file.Check.Path, planned.Output);
         return false;
     }
     return true;
+}
+
+// A command that reads a file of the temporary folder that no job of the file writes: made while planning
+// (a link to a subtitle file), so another machine would not have it.
+bool ReadsPlanningFile(const TFileJobs& file, const TManifestPaths& planned, QString* error)
+{
+    QSet<QString> written;
+    for (const TEncodeJob& job : file.Jobs)
+        written << job.EncodingOutputFilePath << job.FinalFilePath << job.ListFile;
+    for (const TEncodeJob& job : file.Jobs)
+        for (const QString& a : job.Arguments)
+            if (a.startsWith(planned.Temp + u'/') && !written.contains(a)) {
+                *error = QStringLiteral("a command uses %1, made while planning, which another machine would "
+                                        "not have.")
+                             .arg(a);
+                return true;
+            }
+    return false;
 }
 
 // Every text of a job with its paths put back; false with the message when one stays.
@@ -124,9 +147,8 @@ bool JobTexts(const TEncodeJob& job, const TManifestPaths& planned, TManifestJob
         const QString replaced = WithPlaceholders(text, planned);
         const QString folder = ok ? LeftoverFolder(replaced, planned) : QString();
         if (!folder.isEmpty()) {
-            *error = QStringLiteral("%1: a command names %2 in a form that cannot be moved to another machine "
-                                    "(\"%3\").")
-                         .arg(planned.Input, folder, text);
+            *error = QStringLiteral("a command names %1 in a form that cannot be moved to another machine (\"%2\").")
+                         .arg(folder, text);
             ok = false;
         }
         return replaced;
@@ -156,14 +178,9 @@ QStringList FromArray(const QJsonValue& value)
 
 QJsonObject JobToJson(const TManifestJob& j)
 {
-    QJsonObject o{{"program", j.Program},
-                  {"tool", NameOf(kToolNames, j.Tool)},
-                  {"type", NameOf(kTypeNames, j.ProcessType)},
-                  {"arguments", ToArray(j.Arguments)},
-                  {"information", j.Information},
-                  {"duration", j.Duration},
-                  {"writes", j.Writes},
-                  {"final", j.FinalFile}};
+    QJsonObject o{{"program", j.Program}, {"tool", NameOf(kToolNames, j.Tool)},
+        {"type", NameOf(kTypeNames, j.ProcessType)}, {"arguments", ToArray(j.Arguments)},
+        {"information", j.Information}, {"duration", j.Duration}, {"writes", j.Writes}, {"final", j.FinalFile}};
     if (j.IdlePriority)
         o.insert(QStringLiteral("idle"), true);
     if (!j.ListFile.isEmpty()) {
@@ -185,8 +202,8 @@ bool JobFromJson(const QJsonObject& o, TManifestJob* j)
     j->ListFile = o.value(QLatin1String("listFile")).toString();
     j->ListLines = FromArray(o.value(QLatin1String("listLines")));
     return !j->Program.isEmpty() && o.value(QLatin1String("arguments")).isArray()
-           && ValueOf(kToolNames, o.value(QLatin1String("tool")).toString(), &j->Tool)
-           && ValueOf(kTypeNames, o.value(QLatin1String("type")).toString(), &j->ProcessType);
+        && ValueOf(kToolNames, o.value(QLatin1String("tool")).toString(), &j->Tool)
+        && ValueOf(kTypeNames, o.value(QLatin1String("type")).toString(), &j->ProcessType);
 }
 
 QJsonObject ItemToJson(const TManifestItem& item)
@@ -194,9 +211,8 @@ QJsonObject ItemToJson(const TManifestItem& item)
     QJsonArray jobs;
     for (const TManifestJob& j : item.Jobs)
         jobs << JobToJson(j);
-    return {{"index", item.Index},     {"source", item.Source},  {"output", item.Output},
-            {"unfinished", item.Unfinished}, {"seconds", item.Seconds}, {"jobs", jobs},
-            {"temp", ToArray(item.TempFiles)}};
+    return {{"index", item.Index}, {"source", item.Source}, {"output", item.Output}, {"unfinished", item.Unfinished},
+        {"seconds", item.Seconds}, {"jobs", jobs}, {"temp", ToArray(item.TempFiles)}};
 }
 
 bool ItemFromJson(const QJsonObject& o, TManifestItem* item)
@@ -221,9 +237,8 @@ bool ItemFromJson(const QJsonObject& o, TManifestItem* item)
 QString ToolFor(const TManifestJob& job, const TBatchTools& tools)
 {
     const QList<std::pair<TToolKind, QString>> known{{TToolKind::FFmpeg, tools.FFmpeg},
-                                                     {TToolKind::MEncoder, tools.MEncoder},
-                                                     {TToolKind::MP4Box, tools.MP4Box},
-                                                     {TToolKind::RenameTool, tools.DVDRename}};
+        {TToolKind::MEncoder, tools.MEncoder}, {TToolKind::MP4Box, tools.MP4Box},
+        {TToolKind::RenameTool, tools.DVDRename}};
     for (const auto& [kind, path] : known)
         if (!path.isEmpty() && QFileInfo(path).fileName() == job.Program)
             return path;
@@ -272,9 +287,8 @@ QString WithPlaceholders(const QString& text, const TManifestPaths& paths)
 bool ExpandPlaceholders(const QString& text, const TManifestPaths& paths, QString* out, QString* error)
 {
     const QList<std::pair<QString, QString>> names{{QStringLiteral("{input}"), paths.Input},
-                                                   {QStringLiteral("{output}"), paths.Output},
-                                                   {QStringLiteral("{temp}"), paths.Temp},
-                                                   {QStringLiteral("{tools}"), paths.Tools}};
+        {QStringLiteral("{output}"), paths.Output}, {QStringLiteral("{temp}"), paths.Temp},
+        {QStringLiteral("{tools}"), paths.Tools}};
     out->clear();
     for (int i = 0; i < text.size();) {
         const QChar c = text.at(i);
@@ -284,8 +298,8 @@ bool ExpandPlaceholders(const QString& text, const TManifestPaths& paths, QStrin
             continue;
         }
         if (c == u'{') {
-            const auto found = std::find_if(names.begin(), names.end(),
-                                            [&](const auto& n) { return text.mid(i, n.first.size()) == n.first; });
+            const auto found = std::find_if(
+                names.begin(), names.end(), [&](const auto& n) { return text.mid(i, n.first.size()) == n.first; });
             if (found != names.end()) {
                 *out += found->second;
                 i += int(found->first.size());
@@ -302,14 +316,14 @@ bool ExpandPlaceholders(const QString& text, const TManifestPaths& paths, QStrin
     return true;
 }
 
-bool ManifestItemOf(const TFileJobs& file, int index, const TManifestPaths& planned, TManifestItem* item,
-                    QString* error)
+bool ManifestItemOf(
+    const TFileJobs& file, int index, const TManifestPaths& planned, TManifestItem* item, QString* error)
 {
     *item = TManifestItem();
     item->Index = index;
     item->Source = planned.Input;
     item->Seconds = file.Check.ExpectedSeconds;
-    if (!ItemPaths(file, planned, item, error))
+    if (!ItemPaths(file, planned, item, error) || ReadsPlanningFile(file, planned, error))
         return false;
     for (const TEncodeJob& job : file.Jobs) {
         TManifestJob m;
@@ -328,8 +342,8 @@ bool ManifestItemOf(const TFileJobs& file, int index, const TManifestPaths& plan
     return true;
 }
 
-bool RunnableFile(const TManifestItem& item, const TBatchTools& tools, const TManifestPaths& here, TFileJobs* file,
-                  QString* error)
+bool RunnableFile(
+    const TManifestItem& item, const TBatchTools& tools, const TManifestPaths& here, TFileJobs* file, QString* error)
 {
     *file = TFileJobs();
     bool ok = true;
@@ -369,11 +383,8 @@ bool RunnableFile(const TManifestItem& item, const TBatchTools& tools, const TMa
 
 QByteArray ManifestText(const TManifest& manifest)
 {
-    const QJsonObject header{{"format", kFormat},
-                             {"version", kManifestVersion},
-                             {"items", int(manifest.Items.size())},
-                             {"outputFolder", manifest.OutputFolder},
-                             {"settings", manifest.Settings}};
+    const QJsonObject header{{"format", kFormat}, {"version", kManifestVersion}, {"items", int(manifest.Items.size())},
+        {"outputFolder", manifest.OutputFolder}, {"settings", manifest.Settings}};
     QByteArray text = QJsonDocument(header).toJson(QJsonDocument::Compact) + '\n';
     for (const TManifestItem& item : manifest.Items)
         text += QJsonDocument(ItemToJson(item)).toJson(QJsonDocument::Compact) + '\n';
@@ -398,10 +409,11 @@ bool ParseManifest(const QByteArray& text, TManifest* manifest, QString* error)
         const QJsonDocument doc = QJsonDocument::fromJson(lines[n], &parse);
         TManifestItem item;
         if (!doc.isObject() || !ItemFromJson(doc.object(), &item) || item.Index != n - 1) {
-            *error = QStringLiteral("damaged line %1: %2.")
-                         .arg(n + 1)
-                         .arg(parse.error != QJsonParseError::NoError ? parse.errorString()
-                                                                      : QStringLiteral("not a whole item %1").arg(n - 1));
+            *error =
+                QStringLiteral("damaged line %1: %2.")
+                    .arg(n + 1)
+                    .arg(parse.error != QJsonParseError::NoError ? parse.errorString()
+                                                                 : QStringLiteral("not a whole item %1").arg(n - 1));
             return false;
         }
         manifest->Items << item;

@@ -23,9 +23,9 @@ struct TManifestJob {
     bool IdlePriority = false;
     QString Information;
     int Duration = 0;
-    QString Writes;    // the file the job writes, "" when none
+    QString Writes; // the file the job writes, "" when none
     QString FinalFile; // the file its item ends in
-    QString ListFile;  // a renaming tool's list file and lines
+    QString ListFile; // a renaming tool's list file and lines
     QStringList ListLines;
 
     friend bool operator==(const TManifestJob&, const TManifestJob&) = default;
@@ -33,10 +33,10 @@ struct TManifestJob {
 
 struct TManifestItem {
     int Index = 0;
-    QString Source;     // absolute, as planned
-    QString Output;     // the final name, relative to the output folder
+    QString Source; // absolute, as planned
+    QString Output; // the final name, relative to the output folder
     QString Unfinished; // where the tools write it until its check passes, relative too
-    int Seconds = 0;    // the length its output must have; 0 when unknown
+    int Seconds = 0; // the length its output must have; 0 when unknown
     QList<TManifestJob> Jobs;
     QStringList TempFiles; // with placeholders; folders end in "/"
 
@@ -44,7 +44,7 @@ struct TManifestItem {
 };
 
 struct TManifest {
-    QString Settings;     // SnapshotIniText of the batch's options
+    QString Settings; // SnapshotIniText of the batch's options
     QString OutputFolder; // absolute, the planning machine's
     QList<TManifestItem> Items;
 
@@ -67,13 +67,13 @@ bool ExpandPlaceholders(const QString& text, const TManifestPaths& paths, QStrin
 // The manifest item of a planned file. False with the message when the file cannot be run elsewhere:
 // its output is not under the output folder, or a command names one of the paths in a form that
 // cannot be put back (escaped inside a filter, a file beside the source).
-bool ManifestItemOf(const TFileJobs& file, int index, const TManifestPaths& planned, TManifestItem* item,
-                    QString* error);
+bool ManifestItemOf(
+    const TFileJobs& file, int index, const TManifestPaths& planned, TManifestItem* item, QString* error);
 
 // Item jobs ready for this machine: tools from `tools`, paths from `here`. The check's paths are in
 // file.Check (list index 0). False with the message when a tool is missing or a placeholder is bad.
-bool RunnableFile(const TManifestItem& item, const TBatchTools& tools, const TManifestPaths& here, TFileJobs* file,
-                  QString* error);
+bool RunnableFile(
+    const TManifestItem& item, const TBatchTools& tools, const TManifestPaths& here, TFileJobs* file, QString* error);
 
 QByteArray ManifestText(const TManifest& manifest);
 // False with "not a manifest", "unknown version N" or "damaged line N: ..." in error.
