@@ -68,10 +68,12 @@ TParallelCall ComposeParallelCall(const QStringList& ssh, const QString& sshLogi
                                   const QString& jobLog, const QString& remoteCli)
 {
     TParallelCall call;
-    // Relative names only: the job runs in the run folder, here and there alike.
+    // Relative names only: the job runs in the run folder, here and there alike. A file that fails (exit
+    // code 1) says why in its events and is not tried again elsewhere; a machine that fails (ssh's 255, no
+    // durivo-cli, a crash) is: --retries.
     call.JobCommand = ShellQuote({remoteCli, QStringLiteral("run"), QStringLiteral("--manifest"), kManifestName,
                                   QStringLiteral("--index")})
-                      + QStringLiteral(" {2} --input {1/} --output-dir o{2} --json");
+                      + QStringLiteral(" {2} --input {1/} --output-dir o{2} --json || test $? -eq 1");
     // "/./" marks where the path on the other machine begins (inside the run folder).
     call.Arguments = {QStringLiteral("-0"),
                       QStringLiteral("--link"),
