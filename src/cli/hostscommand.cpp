@@ -7,6 +7,7 @@
 #include "core/engine/remotebatch.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -47,17 +48,11 @@ std::optional<int> PlanManifest(const TCommandLine& cl, const QString& manifest,
         return kExitInterrupted;
     if (plan.exitCode() == kExitUsage || plan.exitCode() == kExitInterrupted)
         return plan.exitCode();
-    if (!QFileInfo::exists(manifest))
+    if (!QFileInfo::exists(manifest) && failed->isEmpty()) {
+        PrintError(QStringLiteral("the batch could not be planned."));
         return kExitFailed;
+    }
     return std::nullopt;
-}
-
-QList<TRemoteItem> RemoteItems(const TManifest& manifest)
-{
-    QList<TRemoteItem> items;
-    for (const TManifestItem& m : manifest.Items)
-        items << TRemoteItem{m.Index, m.Source, m.Output, m.Seconds};
-    return items;
 }
 
 // Reports the batch's files as a local batch does, with each file's machine in --verbose and --json.
@@ -106,21 +101,28 @@ int RunConvertOnHosts(const TCommandLine& cl, const QString& hostsFile)
     if (!LoadEnvironment(&env, false))
         return kExitFailed;
     TCliReporter reporter(cl.Json());
+    TRemoteBatch batch;
+    // The machines are asked while the batch is planned.
+    batch.CheckMachines(logins);
     QList<QPair<QString, QString>> failed;
-    const QString manifestPath = env.RunTempFolder + QStringLiteral("/batch.manifest");
+    const QString manifestPath = QDir(env.RunTempFolder).filePath(QStringLiteral("batch.manifest"));
     if (const auto exit = PlanManifest(cl, manifestPath, reporter, &failed))
         return *exit;
+    // No manifest: no file could be planned, and each was told why.
     TManifest manifest;
-    if (!ReadManifest(manifestPath, &manifest, &error)) {
+    if (QFileInfo::exists(manifestPath) && !ReadManifest(manifestPath, &manifest, &error)) {
         PrintError(error);
         return kExitFailed;
     }
-    const TRemoteSetup setup{manifestPath,       RemoteItems(manifest), manifest.OutputFolder, logins,
+    const TRemoteSetup setup{manifestPath,       RemoteItemsOf(manifest), manifest.OutputFolder, logins,
                              env.RunTempFolder, env.BatchTools().FFmpeg};
     reporter.Begin(QStringLiteral("convert"), int(setup.Items.size() + failed.size()));
     for (const auto& [file, reason] : std::as_const(failed))
         reporter.ItemDone(file, false, reason);
-    TRemoteBatch batch;
+    if (setup.Items.isEmpty()) {
+        reporter.Summary(0, int(failed.size()));
+        return kExitFailed;
+    }
     return RunRemote(batch, setup, reporter, cl.IsSet(QStringLiteral("verbose")), int(failed.size()));
 }
 

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -136,11 +137,12 @@ private slots:
         const qint64 sshd = FSsh.SshdPid();
         FSsh.Stop();
         QVERIFY(sshd <= 0 || ::kill(pid_t(sshd), 0) != 0);
-        // No job of the worker is left behind.
+        // No job of the worker is left behind (its account may serve another fixture meanwhile: only tools count).
         QProcess pgrep;
-        pgrep.start(QStringLiteral("pgrep"), {"-u", "durivoworker"});
+        pgrep.start(QStringLiteral("pgrep"), {"-a", "-u", "durivoworker", "-f", "durivo-cli|ffmpeg|perl|rsync"});
         pgrep.waitForFinished();
-        QVERIFY2(pgrep.readAllStandardOutput().trimmed().isEmpty(), "a process of the worker is left");
+        const QByteArray left = pgrep.readAllStandardOutput().trimmed();
+        QVERIFY2(left.isEmpty(), left.constData());
     }
 
     // Every awkward name goes both ways; the worker converts some of them, this machine the rest.
@@ -187,9 +189,49 @@ private slots:
         const TRun r = Convert(QStringLiteral("1/worker1\n"), {FCut, FClips.last()}, out);
         QVERIFY2(r.Exit == 1, qPrintable(r.Say()));
         const QString reason = r.Of(QStringLiteral("failed")).value(FCut).value("reason").toString();
-        QVERIFY2(reason.startsWith(QStringLiteral("on durivoworker@")) && reason.size() > 30, qPrintable(r.Say()));
+        QVERIFY2(reason.startsWith(QStringLiteral("on durivoworker@")) && !reason.section(QStringLiteral(": "), 1).isEmpty(),
+                 qPrintable(r.Say()));
         QVERIFY2(r.Of(QStringLiteral("done")).contains(FClips.last()), qPrintable(r.Say()));
-        QCOMPARE(Entries(out, QDir::Files), QStringList{QStringLiteral("plain.avi")});
+        // Nothing but the good file's output (below its source folder's name).
+        QCOMPARE(Entries(out, QDir::Files), QStringList{QStringLiteral("sources/plain.avi")});
+        VerifyNothingLeft(out);
+    }
+
+    // Ctrl-C ends parallel and its jobs here and there: no tool, no job file and no output is left.
+    void interruptLeavesNothing()
+    {
+        QStringList longClips;
+        for (const QString& name : {QStringLiteral("long 1.mkv"), QStringLiteral("long 2.mkv")}) {
+            longClips << FSources + u'/' + name;
+            mediagen::TMediaRecipe recipe;
+            recipe.Seconds = 40;
+            recipe.Width = 640;
+            recipe.Height = 480;
+            QVERIFY(mediagen::Make(longClips.last(), recipe));
+        }
+        const QString out = FDir.filePath(QStringLiteral("out stop"));
+        const QString list = FDir.filePath(QStringLiteral("hosts-stop"));
+        QVERIFY(mediagen::WriteFile(list, "1/:\n1/worker1\n"));
+        QProcess p;
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.start(Cli, QStringList{"convert", "--json", "--profile", Profile, "--output", out, "--hosts", list, "--"}
+                         + longClips);
+        QByteArray said;
+        // Both files run once both have started.
+        while (said.count("\"started\"") < 2 && p.waitForReadyRead(60000))
+            said += p.readAllStandardOutput();
+        QVERIFY2(said.count("\"started\"") == 2, said.constData());
+        QVERIFY(::kill(pid_t(p.processId()), SIGINT) == 0);
+        QVERIFY(p.waitForFinished(60000));
+        said += p.readAllStandardOutput();
+        QCOMPARE(p.exitCode(), 130);
+        QVERIFY2(said.contains("\"interrupted\":true"), said.constData());
+        QProcess pgrep;
+        pgrep.start(QStringLiteral("pgrep"), {"-a", "-f", "durivo-run-|-remote-|FFmpeg/ffmpeg"});
+        pgrep.waitForFinished();
+        const QByteArray left = pgrep.readAllStandardOutput();
+        QVERIFY2(!left.contains(out.toUtf8()) && !left.contains(".durivo-run-"), left.constData());
+        QCOMPARE(Entries(out, QDir::Files), QStringList());
         VerifyNothingLeft(out);
     }
 };

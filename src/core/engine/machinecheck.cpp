@@ -114,7 +114,7 @@ TMachineCheck::~TMachineCheck()
     Stop();
 }
 
-void TMachineCheck::Start(const QList<TMachineLogin>& logins)
+void TMachineCheck::Start(const QList<TMachineLogin>& logins, const QStringList& sshOptions)
 {
     Stop();
     FStates.clear();
@@ -122,12 +122,12 @@ void TMachineCheck::Start(const QList<TMachineLogin>& logins)
         FStates << TMachineState{l.Host, false, false, {}, QStringLiteral("not checked")};
     FPending = int(logins.size());
     for (int i = 0; i < logins.size(); ++i)
-        StartOne(i, logins[i]);
+        StartOne(i, logins[i], sshOptions);
     if (FPending == 0)
         emit Finished();
 }
 
-void TMachineCheck::StartOne(int index, const TMachineLogin& login)
+void TMachineCheck::StartOne(int index, const TMachineLogin& login, const QStringList& sshOptions)
 {
     auto* p = new QProcess(this);
     FProcesses << p;
@@ -137,7 +137,7 @@ void TMachineCheck::StartOne(int index, const TMachineLogin& login)
         p->setArguments({QStringLiteral("--version")});
     } else {
         p->setProgram(login.Ssh.value(0));
-        p->setArguments(login.Ssh.mid(1) + QStringList{login.Host, QStringLiteral("--"),
+        p->setArguments(login.Ssh.mid(1) + sshOptions + QStringList{login.Host, QStringLiteral("--"),
                                                        ShellQuoteArgument(cli) + QStringLiteral(" --version")});
     }
     connect(p, &QProcess::finished, this, [this, index, p] { Done(index, p); });

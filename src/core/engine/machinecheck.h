@@ -48,7 +48,8 @@ class TMachineCheck : public QObject {
 public:
     using QObject::QObject;
     ~TMachineCheck() override;
-    void Start(const QList<TMachineLogin>& logins);
+    // sshOptions: put after each login's ssh command (a batch's shared connections).
+    void Start(const QList<TMachineLogin>& logins, const QStringList& sshOptions = {});
     // Ends the checks still running (their machines count as not answering).
     void Stop();
     bool IsRunning() const { return FPending > 0; }
@@ -60,7 +61,7 @@ signals:
     void Finished();
 
 private:
-    void StartOne(int index, const TMachineLogin& login);
+    void StartOne(int index, const TMachineLogin& login, const QStringList& sshOptions);
     void Done(int index, QProcess* process);
 
     QList<TMachineState> FStates;

@@ -1,5 +1,6 @@
 #include "remotebatch.h"
 
+#include "manifest.h"
 #include "outputcheck.h"
 #include "outputnames.h"
 
@@ -67,10 +68,12 @@ TParallelCall ComposeParallelCall(const QStringList& ssh, const QString& sshLogi
                                   const QString& jobLog, const QString& remoteCli)
 {
     TParallelCall call;
-    // Relative names only: the job runs in the run folder, here and there alike.
+    // Relative names only: the job runs in the run folder, here and there alike. A file that fails (exit
+    // code 1) says why in its events and is not tried again elsewhere; a machine that fails (ssh's 255, no
+    // durivo-cli, a crash) is: --retries.
     call.JobCommand = ShellQuote({remoteCli, QStringLiteral("run"), QStringLiteral("--manifest"), kManifestName,
                                   QStringLiteral("--index")})
-                      + QStringLiteral(" {2} --input {1/} --output-dir o{2} --json");
+                      + QStringLiteral(" {2} --input {1/} --output-dir o{2} --json || test $? -eq 1");
     // "/./" marks where the path on the other machine begins (inside the run folder).
     call.Arguments = {QStringLiteral("-0"),
                       QStringLiteral("--link"),
@@ -102,6 +105,14 @@ TParallelCall ComposeParallelCall(const QStringList& ssh, const QString& sshLogi
     return call;
 }
 
+QList<TRemoteItem> RemoteItemsOf(const TManifest& manifest)
+{
+    QList<TRemoteItem> items;
+    for (const TManifestItem& m : manifest.Items)
+        items << TRemoteItem{m.Index, m.Source, m.Output, m.Seconds};
+    return items;
+}
+
 QList<TJobLogEntry> ParseJobLog(const QString& lines)
 {
     QList<TJobLogEntry> entries;
@@ -123,7 +134,10 @@ QList<TJobLogEntry> ParseJobLog(const QString& lines)
 
 TRemoteBatch::TRemoteBatch(QObject* parent) : TTaskRunner(parent)
 {
-    connect(&FCheck, &TMachineCheck::Finished, this, &TRemoteBatch::MachinesChecked);
+    connect(&FCheck, &TMachineCheck::Finished, this, [this] {
+        FCheckDone = true;
+        MachinesChecked();
+    });
     FPoll.setInterval(kPollMs);
     connect(&FPoll, &QTimer::timeout, this, &TRemoteBatch::ReadJobLog);
     FKill.setSingleShot(true);
@@ -140,8 +154,9 @@ TRemoteBatch::~TRemoteBatch()
         ::kill(-pid_t(FParallel->processId()), SIGKILL);
         FParallel->waitForFinished(3000);
     }
-    if (FRunning)
-        CleanUp();
+    FCheck.Stop();
+    // Also when the batch never started: the connections the check opened go.
+    CleanUp();
 }
 
 void TRemoteBatch::Start(const TRemoteSetup& setup)
@@ -154,25 +169,43 @@ void TRemoteBatch::Start(const TRemoteSetup& setup)
         FItemOfIndex.insert(setup.Items[i].Index, i);
     FMachines.clear();
     FLeftOut.clear();
+    FRunFolder.clear();
+    FJobLog.clear();
     FConsole.clear();
     FRunning = true;
     FStopping = false;
     FParallelDone = false;
     FStatus = TEncoderStatus::esEncoding;
-    Log(QStringLiteral("Asking %1 machine(s) whether they can take files").arg(setup.Logins.size()));
-    FCheck.Start(setup.Logins);
+    FMachinesTaken = false;
+    if (!FCheckStarted)
+        CheckMachines(setup.Logins);
+    else if (FCheckDone)
+        QTimer::singleShot(0, this, &TRemoteBatch::MachinesChecked);
+}
+
+void TRemoteBatch::CheckMachines(const QList<TMachineLogin>& logins)
+{
+    FCheckLogins = logins;
+    FCheckStarted = true;
+    FCheckDone = false;
+    Log(QStringLiteral("Asking %1 machine(s) whether they can take files").arg(logins.size()));
+    // A unix socket path is short: the connections' folder lives directly in /tmp. The check opens the
+    // connections the jobs then reuse.
+    FControl = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/dvc.XXXXXX"));
+    FCheck.Start(logins, FControl->isValid() ? ReuseOptions(FControl->path()) : QStringList());
 }
 
 void TRemoteBatch::MachinesChecked()
 {
-    if (FStopping)
+    if (!FRunning || FStopping || FMachinesTaken)
         return;
+    FMachinesTaken = true;
     FUsable.clear();
     const QList<TMachineState>& states = FCheck.States();
     for (int i = 0; i < states.size(); ++i) {
         const TMachineState& s = states[i];
         if (s.Usable()) {
-            FUsable << FSetup.Logins[i];
+            FUsable << FCheckLogins[i];
             Log(QStringLiteral("%1 takes files (durivo-cli %2)").arg(s.Machine, s.Version));
         } else {
             FLeftOut << QStringLiteral("%1: %2").arg(s.Machine, s.Reason);
@@ -197,8 +230,6 @@ void TRemoteBatch::MachinesChecked()
 bool TRemoteBatch::Stage(QString* error)
 {
     FStage = std::make_unique<QTemporaryDir>(FSetup.OutputFolder + QStringLiteral("/.durivo-remote-XXXXXX"));
-    // A unix socket path is short: the connections' folder lives directly in /tmp.
-    FControl = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/dvc.XXXXXX"));
     if (!FStage->isValid() || !FControl->isValid()) {
         *error = FStage->isValid() ? FControl->errorString() : FStage->errorString();
         return false;
@@ -216,12 +247,12 @@ bool TRemoteBatch::Stage(QString* error)
     for (const TMachineLogin& l : std::as_const(FUsable))
         logins += l.Line.toUtf8() + '\n';
     const auto write = [&](const QString& name, const QByteArray& data) {
-        QFile f(FSetup.WorkFolder + u'/' + name);
+        QFile f(QDir(FSetup.WorkFolder).filePath(name));
         return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
     };
     ok = ok && write(QStringLiteral("inputs"), inputs) && write(QStringLiteral("indexes"), indexes)
          && write(QStringLiteral("logins"), logins);
-    FJobLog = FSetup.WorkFolder + QStringLiteral("/joblog");
+    FJobLog = QDir(FSetup.WorkFolder).filePath(QStringLiteral("joblog"));
     QFile::remove(FJobLog);
     FJobLogRead = 0;
     if (!ok)
@@ -232,10 +263,10 @@ bool TRemoteBatch::Stage(QString* error)
 void TRemoteBatch::StartParallel()
 {
     const QStringList ssh = SshCommand() + ReuseOptions(FControl->path());
-    const TParallelCall call =
-        ComposeParallelCall(ssh, FSetup.WorkFolder + QStringLiteral("/logins"), FStage->path(), FRunFolder,
-                            FSetup.WorkFolder + QStringLiteral("/inputs"), FSetup.WorkFolder + QStringLiteral("/indexes"),
-                            FJobLog, RemoteCliProgram());
+    const QDir work(FSetup.WorkFolder);
+    const TParallelCall call = ComposeParallelCall(
+        ssh, work.filePath(QStringLiteral("logins")), FStage->path(), FRunFolder, work.filePath(QStringLiteral("inputs")),
+        work.filePath(QStringLiteral("indexes")), FJobLog, RemoteCliProgram());
     FParallel = new QProcess(this);
     FParallel->setWorkingDirectory(FStage->path());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -482,11 +513,13 @@ void TRemoteBatch::CleanUp()
         const QStringList reuse = ReuseOptions(FControl->path());
         // What parallel's cleaning leaves there (returned folders, a stopped job's files) goes too.
         for (const TMachineLogin& l : std::as_const(FUsable))
-            if (!l.IsLocal() && !FRunFolder.isEmpty()) {
+            if (!l.IsLocal() && !FRunFolder.isEmpty())
                 RunSsh(l, reuse, {l.Host, QStringLiteral("--"), ShellQuote({QStringLiteral("rm"), QStringLiteral("-rf"),
                                                                             QStringLiteral("--"), FRunFolder})});
+        // The connections the check opened, also to machines that were left out.
+        for (const TMachineLogin& l : std::as_const(FCheckLogins))
+            if (!l.IsLocal() && QFileInfo::exists(FControl->path()))
                 RunSsh(l, reuse, {QStringLiteral("-O"), QStringLiteral("exit"), l.Host});
-            }
     }
     if (FStage)
         QDir(FStage->path()).removeRecursively();

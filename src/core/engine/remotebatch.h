@@ -19,6 +19,8 @@ class QTemporaryDir;
 
 namespace durivo {
 
+struct TManifest;
+
 // One file of a manifest.
 struct TRemoteItem {
     int Index = 0;       // its index in the manifest
@@ -26,6 +28,9 @@ struct TRemoteItem {
     QString Output;      // its output's name relative to the output folder
     int ExpectedSeconds = 0;
 };
+
+// The items of a manifest, in its order.
+QList<TRemoteItem> RemoteItemsOf(const TManifest& manifest);
 
 struct TRemoteSetup {
     QString Manifest;              // the manifest file
@@ -65,7 +70,10 @@ public:
     explicit TRemoteBatch(QObject* parent = nullptr);
     ~TRemoteBatch() override;
 
-    // Checks the machines, then runs the items on those that can take them. Finished follows in every case.
+    // Asks the machines whether they can take files; Start calls it unless it was called before (so that
+    // the machines are asked while the batch is still planned).
+    void CheckMachines(const QList<TMachineLogin>& logins);
+    // Runs the items on the machines that can take them, once they answered. Finished follows in every case.
     void Start(const TRemoteSetup& setup);
     bool IsRunning() const { return FRunning; }
     // The machines that cannot take files, each with why ("worker2: does not answer ...").
@@ -118,6 +126,7 @@ private:
 
     TRemoteSetup FSetup;
     TMachineCheck FCheck;
+    QList<TMachineLogin> FCheckLogins;
     QList<TMachineLogin> FUsable;
     QStringList FLeftOut;
     std::unique_ptr<QTemporaryDir> FStage;
@@ -138,6 +147,9 @@ private:
     bool FRunning = false;
     bool FStopping = false;
     bool FParallelDone = false;
+    bool FCheckStarted = false;
+    bool FCheckDone = false;
+    bool FMachinesTaken = false;
     TEncoderStatus FStatus = TEncoderStatus::esDone;
 };
 
