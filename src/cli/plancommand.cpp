@@ -6,6 +6,7 @@
 #include "core/engine/batchsetup.h"
 #include "core/engine/conversionbatch.h"
 #include "core/engine/manifest.h"
+#include "core/engine/remoteplan.h"
 #include "core/options/optionrules.h"
 
 #include <QDir>
@@ -67,24 +68,12 @@ TManifest ManifestOf(const TCliEnvironment& env, const TBatchSetup& setup, TCliR
     batch.Plan(setup);
     const TBatchPlan& plan = batch.BatchPlan();
     *failed += int(setup.Files.size() - plan.FilesToCheck.size());
-    TManifest manifest;
-    manifest.Settings = SnapshotIniText(setup.Options);
-    manifest.OutputFolder = setup.Options.Main.OutputFolder;
-    for (int at = 0; at < plan.FilesToCheck.size(); ++at) {
-        const TFileJobs file{plan.FileJobs[at], plan.FilesToCheck[at], plan.FileTempFiles.value(at), {}, false, {}};
-        const QString source = setup.Files.at(file.Check.FileListIndex).FilePath;
-        const TManifestPaths planned{
-            source, manifest.OutputFolder, QDir::cleanPath(setup.TempFolder), QDir::cleanPath(env.ProgramFolder)};
-        TManifestItem item;
-        QString error;
-        if (ManifestItemOf(file, int(manifest.Items.size()), planned, &item, &error)) {
-            manifest.Items << item;
-        } else {
-            ++*failed;
-            reporter.ItemDone(source, false, error);
-        }
+    TRemotePlan remote = RemotePlanOf(setup, plan, env.ProgramFolder);
+    for (const TUnplacedFile& file : std::as_const(remote.Unplaced)) {
+        ++*failed;
+        reporter.ItemDone(file.Source, false, file.Reason);
     }
-    return manifest;
+    return remote.Manifest;
 }
 
 } // namespace

@@ -24,9 +24,9 @@ TRemotePlan RemotePlanOf(const TBatchSetup& setup, const TBatchPlan& plan, const
             continue;
         }
         remote.Manifest.Items << item;
-        remote.Items << TRemoteItem{item.Index, item.Source, item.Output, item.Seconds};
         remote.FileListIndexes << listIndex;
     }
+    remote.Items = RemoteItemsOf(remote.Manifest);
     return remote;
 }
 
