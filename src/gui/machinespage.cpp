@@ -5,6 +5,7 @@
 #include "core/engine/machinecheck.h"
 
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -56,6 +57,7 @@ TMachinesPage::TMachinesPage(QString listFile, QWidget* parent)
                       QStringLiteral("Ask each machine whether it answers and runs durivo-cli"));
     FResults = ReportList("MachineResults", {QStringLiteral("Machine"), QStringLiteral("Result")}, {160, 300});
     FResults->setAccessibleName(QStringLiteral("Test results"));
+    FResults->header()->setStretchLastSection(true);
     connect(FTestBtn, &QPushButton::clicked, this, &TMachinesPage::TestBtnClick);
 
     auto* layout = new QVBoxLayout(this);
@@ -123,7 +125,7 @@ void TMachinesPage::ShowState(int index, const TMachineState& state)
     QTreeWidgetItem* row = FResults->topLevelItem(index);
     if (!row)
         return;
-    row->setText(1, state.Usable() ? QStringLiteral("works: ") + state.Version : state.Reason);
+    row->setText(1, state.Usable() ? QStringLiteral("works, durivo-cli ") + state.Version : state.Reason);
     row->setToolTip(1, row->text(1));
 }
 

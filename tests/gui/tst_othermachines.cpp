@@ -56,7 +56,7 @@ private slots:
         QTreeWidget* results = page->Results();
         QCOMPARE(results->topLevelItemCount(), 2);
         QCOMPARE(results->topLevelItem(0)->text(0), QStringLiteral("this computer"));
-        QVERIFY2(results->topLevelItem(0)->text(1).startsWith(QLatin1String("works: ")),
+        QVERIFY2(results->topLevelItem(0)->text(1).startsWith(QLatin1String("works, durivo-cli ")),
                  qPrintable(results->topLevelItem(0)->text(1)));
         QCOMPARE(results->topLevelItem(1)->text(0), QStringLiteral("127.0.0.1"));
         QVERIFY2(results->topLevelItem(1)->text(1).startsWith(QLatin1String("does not answer")),
