@@ -86,6 +86,7 @@ int RunWatermark(const QStringList& arguments);
 int RunDub(const QStringList& arguments);
 int RunStill(const QStringList& arguments);
 int RunResume(const QStringList& arguments);
+int RunEncoders(const QStringList& arguments);
 
 // The interrupted batch of journal (claimed by resume) runs on: its items that are not done, with the
 // options it ran with, recorded in the same journal. cl carries --json and --verbose. The exit status

@@ -25,6 +25,7 @@ const char kUsage[] =
     "  still      Make a video of a picture and an audio file\n"
     "  probe      Show duration, tracks and subtitles of media files\n"
     "  resume     Run on a batch cut short by a crash, a kill or a power cut\n"
+    "  encoders   List the video encoders and whether each works here\n"
     "\n"
     "'durivo-cli COMMAND --help' tells a command's options. Every command takes --json (one JSON\n"
     "object per line). Exit status: 0 all succeeded, 1 any failed, 2 usage error, 130 interrupted.\n";
@@ -45,6 +46,7 @@ int main(int argc, char* argv[])
         {QStringLiteral("gif"), RunGif},         {QStringLiteral("watermark"), RunWatermark},
         {QStringLiteral("dub"), RunDub},         {QStringLiteral("still"), RunStill},
         {QStringLiteral("resume"), RunResume},
+        {QStringLiteral("encoders"), RunEncoders},
     };
     const QString command = arguments.value(1);
     if (command == QLatin1String("--help") || command == QLatin1String("-h") || command == QLatin1String("help")) {

@@ -218,6 +218,9 @@ QString QualityForm(const TOptionsSnapshot& options)
 const char* SoftwareEncoder(int videoCodec)
 {
     switch (videoCodec) {
+    case vcWMV: return "wmv2";
+    case vcHuffyuv: return "huffyuv";
+    case vcProRes: return "prores";
     case vcMpeg1: return "mpeg1video";
     case vcMpeg2: return "mpeg2video";
     case vcXvid: return "libxvid";
@@ -244,6 +247,12 @@ QString HardwareVideoPart(const TOptionsSnapshot& options, const QString& pictur
 
 } // namespace
 
+QString FFmpegVideoEncoderName(int videoCodec)
+{
+    const char* name = SoftwareEncoder(videoCodec);
+    return name ? QLatin1String(name) : QString();
+}
+
 QString FFmpegEncodedVideoPart(const TOptionsSnapshot& options, const QString& filterPart, const TSourcePicture& source)
 {
     const TCodecOptions& codec = options.Codec;
@@ -264,15 +273,16 @@ QString FFmpegEncodedVideoPart(const TOptionsSnapshot& options, const QString& f
     if (hardware)
         return HardwareVideoPart(options, aspect + rate, filters, handling) + tags + custom;
     const QString common = aspect + rate + filters + CreateAdvancedOptions(options) + tags + custom;
-    const char* encoder = SoftwareEncoder(videoCodec);
     if (options.UsesCrf() || options.UsesQuality())
         return QualityForm(options) + common;
     switch (videoCodec) {
     case vcWMV: return rate + QStringLiteral(" -c:v wmv2 ") + QStringLiteral(" -b:v ") + vb + common;
     case vcHuffyuv: return QStringLiteral(" -c:v huffyuv ") + common;
     case vcProRes: return QStringLiteral(" -c:v prores ") + common;
-    default:
-        return encoder ? QStringLiteral(" -c:v ") + QLatin1String(encoder) + QStringLiteral("  -b:v ") + vb + common : QString();
+    default: {
+        const QString encoder = FFmpegVideoEncoderName(videoCodec);
+        return encoder.isEmpty() ? QString() : QStringLiteral(" -c:v ") + encoder + QStringLiteral("  -b:v ") + vb + common;
+    }
     }
 }
 

@@ -28,6 +28,9 @@ QString FFmpegFilterPart(const TOptionsSnapshot& options);
 // the x265 preset. Empty for other codecs.
 QString CreateAdvancedOptions(const TOptionsSnapshot& options);
 
+// FFmpeg's software encoder of a VideoEncoderList codec ("libx264", "libsvtav1"); empty for Direct Copy and None.
+QString FFmpegVideoEncoderName(int videoCodec);
+
 // Facts of the source picture that decide how the output treats it.
 struct TSourcePicture {
     QString Transfer; // ffmpeg's name: "smpte2084" (PQ), "arib-std-b67" (HLG), "bt709"; empty when untold

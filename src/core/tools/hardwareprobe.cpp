@@ -94,7 +94,7 @@ QString THardwareProbe::Identity(int method, const QString& device) const
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex());
 }
 
-bool THardwareProbe::FFmpegHasEncoder(const QString& name)
+bool THardwareProbe::HasEncoder(const QString& name)
 {
     if (!FEncodersRead) {
         FEncodersRead = true;
@@ -122,7 +122,7 @@ THardwareEncoderStatus THardwareProbe::Try(int method, int videoCodec, const QSt
                 + QStringLiteral(" has no renderD node)");
         return s;
     }
-    if (!FFmpegHasEncoder(s.Encoder)) {
+    if (!HasEncoder(s.Encoder)) {
         s.Reason = QStringLiteral("FFmpeg has no ") + s.Encoder + QStringLiteral(" encoder");
         return s;
     }

@@ -43,6 +43,8 @@ public:
 
     THardwareEncoderStatus Status(int method, int videoCodec);
     QList<THardwareEncoderStatus> All();
+    // FFmpeg lists the encoder (its list is read once).
+    bool HasEncoder(const QString& name);
 
 private:
     // The device the method opens ("/dev/dri/renderD128", or the NVIDIA driver version) and what
@@ -50,7 +52,6 @@ private:
     QString Device(int method) const;
     QString Identity(int method, const QString& device) const;
     THardwareEncoderStatus Try(int method, int videoCodec, const QString& device);
-    bool FFmpegHasEncoder(const QString& name);
 
     THardwareProbeSetup FSetup;
     QStringList FEncoders; // FFmpeg's encoder names, read once
