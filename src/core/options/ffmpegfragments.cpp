@@ -27,10 +27,10 @@ QString Pick(const char* option, const char* const (&names)[N], int index)
     return QStringLiteral(" ") + QLatin1String(option) + QStringLiteral(" ") + QLatin1String(names[index - 1]);
 }
 
-// PQ or HLG to linear light, BT.2020 to BT.709, highlights rolled off (values an SDR picture holds
-// pass nearly unchanged), back to BT.709 video levels.
+// PQ or HLG to linear light (SDR white at 100 cd/m2), BT.2020 to BT.709, linear up to 80 % of SDR white
+// and highlights rolled off above it, back to BT.709 video levels.
 const char ToneMapChain[] =
-    "zscale=t=linear:npl=100,format=gbrpf32le,zscale=p=bt709,tonemap=tonemap=mobius:desat=0,"
+    "zscale=t=linear:npl=100,format=gbrpf32le,zscale=p=bt709,tonemap=tonemap=mobius:param=0.8:desat=0,"
     "zscale=t=bt709:m=bt709:r=tv";
 
 // The -vf chain of the picture handling, and its tags (with the 10-bit format for a software encoder).
