@@ -335,6 +335,16 @@ void TestFFmpegCommandLine::refusals_data()
                                  << "FLV container does not support video with x265 codec! FLV supports H264 and FLV video.";
     QTest::newRow("video checked before audio") << int(vcHuffyuv) << int(acMp3) << int(ctWEBM)
                                                 << "WEBM container does not support video with Huffyuv codec! WEBM supports VP8, AV1 and VP9 video.";
+    QTest::newRow("AV1 in MOV") << int(vcAV1) << int(acAAC) << int(ctMOV)
+                                << "MOV container does not support video with AV1 codec! MOV supports Mpeg 1, Mpeg 2, "
+                                   "Xvid, Mpeg 4, H264, FLV, WMV, Huffyuv, ProRes and x265 video.";
+    QTest::newRow("VP9 in MPEG") << int(vcVP9) << int(acMp2) << int(ctMPEG)
+                                 << "MPEG container does not support video with VP9 codec! MPEG supports Mpeg 1, Mpeg 2, "
+                                    "Xvid, Mpeg 4, H264 and x265 video.";
+    QTest::newRow("AV1 in WEBM with AAC") << int(vcAV1) << int(acAAC) << int(ctWEBM)
+                                          << "WEBM container does not support audio with AAC codec! WEBM supports Ogg "
+                                             "Vorbis and Opus audio.";
+    QTest::newRow("VP9 and Opus in MP4") << int(vcVP9) << int(acOpus) << int(ctMP4) << "";
     QTest::newRow("MKV takes all") << int(vcProRes) << int(acSpeex) << int(ctMKV) << "";
     QTest::newRow("video None makes an audio file") << int(vcNone) << int(acFlac) << int(ct3GP) << "";
     QTest::newRow("copies are not judged") << int(vcDirectCopy) << int(acDirectCopy) << int(ctWEBM) << "";
