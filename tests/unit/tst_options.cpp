@@ -72,6 +72,7 @@ private slots:
     void processDefaultFollowsProcessorCount();
     void keyReads_data();
     void keyReads();
+    void olderInfoFileKeepsItsChoices();
     void sectionsIgnoreCase();
     void saveAndLoadRoundTrip();
     void saveKeepsOtherKeysAndWritesBooleansAsDigits();
@@ -215,6 +216,29 @@ void TestOptions::keyReads()
     QFETCH(QString, field);
     QFETCH(int, expected);
     QCOMPARE(Field(LoadAll(TIniDocument(ini)), field), expected);
+}
+
+// An info.dat written before AV1, VP9 and the hardware page: the same choices, the new ones at their
+// defaults; saved again, it keeps its old keys as they were.
+void TestOptions::olderInfoFileKeepsItsChoices()
+{
+    const QString old = QStringLiteral("[Options]\r\nVEncoder=12\r\nContainer=4\r\nAEncoder=9\r\nEncoder=1\r\n"
+                                       "[x265]\r\nEnabled=1\r\nPreset=3\r\n");
+    TIniDocument ini(old);
+    const TOptionsSnapshot s = LoadAll(ini);
+    QCOMPARE(ItemText(VideoEncoderItems, s.Main.VideoCodec), QStringLiteral("x265"));
+    QCOMPARE(ItemText(ContainerItems, s.Main.Container), QStringLiteral("MKV"));
+    QCOMPARE(ItemText(AudioEncoderItems, s.Main.AudioCodec), QStringLiteral("Opus"));
+    QCOMPARE(s.Codec.X265Preset, 3);
+    const TCodecOptions defaults;
+    QCOMPARE(s.Codec.Av1Preset, defaults.Av1Preset);
+    QCOMPARE(s.Codec.Vp9RateControl, int(rcBitrate));
+    QCOMPARE(s.Codec.HardwareMethod, int(hwSoftware));
+    SaveMainOptions(ini, s.Main);
+    SaveCodecOptions(ini, s.Codec);
+    QCOMPARE(ini.ReadString("Options", "VEncoder"), QStringLiteral("12"));
+    QCOMPARE(ini.ReadString("x265", "Preset"), QStringLiteral("3"));
+    QCOMPARE(LoadAll(ini), s);
 }
 
 void TestOptions::sectionsIgnoreCase()

@@ -25,7 +25,7 @@ QString FFmpegAudioPart(const TOptionsSnapshot& options);
 QString FFmpegFilterPart(const TOptionsSnapshot& options);
 
 // The codec-specific extras: x264 profile, preset, tune and level; the ProRes profile and quality;
-// the x265 preset. Empty for other codecs.
+// the x265 and SVT-AV1 presets; the VP9 speed. Empty for other codecs.
 QString CreateAdvancedOptions(const TOptionsSnapshot& options);
 
 // FFmpeg's software encoder of a VideoEncoderList codec ("libx264", "libsvtav1"); empty for Direct Copy and None.
