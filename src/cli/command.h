@@ -88,6 +88,7 @@ int RunStill(const QStringList& arguments);
 int RunResume(const QStringList& arguments);
 int RunPlan(const QStringList& arguments);
 int RunItem(const QStringList& arguments);
+int RunEncoders(const QStringList& arguments);
 
 // The interrupted batch of journal (claimed by resume) runs on: its items that are not done, with the
 // options it ran with, recorded in the same journal. cl carries --json and --verbose. The exit status

@@ -27,6 +27,7 @@ const char kUsage[] =
     "  resume     Run on a batch cut short by a crash, a kill or a power cut\n"
     "  plan       Plan a conversion batch into a manifest for other machines\n"
     "  run        Run one item of a manifest on this machine\n"
+    "  encoders   List the video encoders and whether each works here\n"
     "\n"
     "'durivo-cli COMMAND --help' tells a command's options. Every command takes --json (one JSON\n"
     "object per line). Exit status: 0 all succeeded, 1 any failed, 2 usage error, 130 interrupted.\n";
@@ -48,6 +49,7 @@ int main(int argc, char* argv[])
         {QStringLiteral("dub"), RunDub},         {QStringLiteral("still"), RunStill},
         {QStringLiteral("resume"), RunResume},   {QStringLiteral("plan"), RunPlan},
         {QStringLiteral("run"), RunItem},
+        {QStringLiteral("encoders"), RunEncoders},
     };
     const QString command = arguments.value(1);
     if (command == QLatin1String("--help") || command == QLatin1String("-h") || command == QLatin1String("help")) {

@@ -4,6 +4,7 @@
 #include "gui/messages.h"
 #include "gui/profileform.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -14,12 +15,15 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QShortcut>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QTabWidget>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -58,6 +62,13 @@ TAdvancedOptionsForm::TAdvancedOptionsForm(const QString& infoFile, TProfileForm
     FOptionPages->addTab(BuildFlacPage(), QStringLiteral("FLAC"));
     FOptionPages->addTab(BuildX265Page(), QStringLiteral("x265"));
     FOptionPages->addTab(BuildCustomPage(), QStringLiteral("Custom Options"));
+    FOptionPages->addTab(BuildQualityPage("av1", &FAv1RateControlList, &FAv1QualityEdit, &FAv1PresetList, Av1PresetItems,
+                                          Av1PresetDesignIndex, Av1QualityDesignValue, QStringLiteral("Preset:")),
+                         QStringLiteral("AV1"));
+    FOptionPages->addTab(BuildQualityPage("vp9", &FVp9RateControlList, &FVp9QualityEdit, &FVp9SpeedList, Vp9SpeedItems,
+                                          Vp9SpeedDesignIndex, Vp9QualityDesignValue, QStringLiteral("Speed:")),
+                         QStringLiteral("VP9"));
+    FOptionPages->addTab(BuildHardwarePage(), QStringLiteral("Hardware"));
 
     FCloseBtn = Button(QStringLiteral("Close"), "CloseBtn");
     auto* bottom = new QHBoxLayout;
@@ -75,6 +86,8 @@ TAdvancedOptionsForm::TAdvancedOptionsForm(const QString& infoFile, TProfileForm
     connect(FX264Btn, &QCheckBox::toggled, this, &TAdvancedOptionsForm::X264BtnClick);
     connect(FX264CRFBtn, &QCheckBox::toggled, this, &TAdvancedOptionsForm::X264CRFBtnClick);
     connect(FX265Btn, &QCheckBox::toggled, this, &TAdvancedOptionsForm::X265BtnClick);
+    for (QComboBox* list : {FAv1RateControlList, FVp9RateControlList})
+        connect(list, &QComboBox::currentIndexChanged, this, &TAdvancedOptionsForm::RateControlChange);
     connect(FProresQualityBar, &QSlider::valueChanged, this,
             [this](int value) { FProresQualityEdit->setText(QString::number(value)); });
     connect(FFlacCompBar, &QSlider::valueChanged, this,
@@ -243,6 +256,94 @@ QWidget* TAdvancedOptionsForm::BuildX265Page()
     return page;
 }
 
+QWidget* TAdvancedOptionsForm::BuildQualityPage(const char* prefix, QComboBox** rateControl, QSpinBox** quality,
+                                                QComboBox** speed, const QStringList& speedItems, int speedIndex,
+                                                int qualityValue, const QString& speedCaption)
+{
+    const QByteArray p(prefix);
+    *rateControl = OptionCombo((p + "RateControlList").constData(), RateControlItems, rcBitrate);
+    *quality = new QSpinBox;
+    (*quality)->setObjectName(QString::fromLatin1(p + "QualityEdit"));
+    (*quality)->setRange(QualityMin, QualityMax);
+    (*quality)->setValue(qualityValue);
+    (*quality)->setEnabled(false);
+    *speed = OptionCombo((p + "SpeedList").constData(), speedItems, speedIndex);
+
+    auto* page = new QWidget;
+    auto* form = new QFormLayout(page);
+    AddRow(form, QStringLiteral("Rate control:"), {*rateControl});
+    AddRow(form, QStringLiteral("Quality (0 best, 63 smallest):"), {*quality});
+    AddRow(form, speedCaption, {*speed});
+    return page;
+}
+
+QWidget* TAdvancedOptionsForm::BuildHardwarePage()
+{
+    FHardwareMethodList = OptionCombo("HardwareMethodList", HardwareMethodItems, HardwareMethodDesignIndex);
+    FHardwareStatusLabel = new QLabel(QStringLiteral("The hardware encoders are checked when this window is first shown."));
+    FHardwareStatusLabel->setObjectName(QStringLiteral("HardwareStatusLabel"));
+    FHardwareStatusLabel->setWordWrap(true);
+    FHardwareStatusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* form = new QFormLayout;
+    AddRow(form, QStringLiteral("Encoder for H264, x265, AV1 and VP9:"), {FHardwareMethodList});
+    layout->addLayout(form);
+    layout->addWidget(FHardwareStatusLabel);
+    layout->addStretch(1);
+    return page;
+}
+
+void TAdvancedOptionsForm::StartHardwareCheck()
+{
+    if (FHardwareChecked)
+        return;
+    FHardwareChecked = true;
+    FHardwareStatusLabel->setText(QStringLiteral("Checking the hardware encoders..."));
+    QPointer<TAdvancedOptionsForm> form(this);
+    const THardwareProbeSetup setup = RegisteredHardwareProbe();
+    QThread* thread = QThread::create([form, setup] {
+        const QList<THardwareEncoderStatus> statuses = THardwareProbe(setup).All();
+        QMetaObject::invokeMethod(qApp, [form, statuses] {
+            if (form)
+                form->ShowHardwareStatus(statuses);
+        });
+    });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}
+
+void TAdvancedOptionsForm::ShowHardwareStatus(const QList<THardwareEncoderStatus>& statuses)
+{
+    auto* model = qobject_cast<QStandardItemModel*>(FHardwareMethodList->model());
+    QStringList lines;
+    for (int method = hwVaapi; method < HardwareMethodItems.size(); ++method) {
+        QStringList reasons;
+        bool works = false;
+        for (const THardwareEncoderStatus& s : statuses) {
+            if (s.Method != method)
+                continue;
+            works = works || s.Works;
+            reasons << s.Encoder + QStringLiteral(": ") + s.Text();
+        }
+        lines << reasons;
+        if (QStandardItem* item = model ? model->item(method) : nullptr) {
+            item->setEnabled(works);
+            item->setToolTip(reasons.join(u'\n'));
+            item->setText(works ? HardwareMethodItems[method]
+                                : HardwareMethodItems[method] + QStringLiteral(" (not offered)"));
+        }
+    }
+    FHardwareStatusLabel->setText(lines.join(u'\n'));
+}
+
+void TAdvancedOptionsForm::RateControlChange()
+{
+    FAv1QualityEdit->setEnabled(FAv1RateControlList->currentIndex() == rcQuality);
+    FVp9QualityEdit->setEnabled(FVp9RateControlList->currentIndex() == rcQuality);
+}
+
 QWidget* TAdvancedOptionsForm::BuildCustomPage()
 {
     FCustomFFmpegVideoBtn = OptionCheck(QStringLiteral("FFmpeg custom video options:"), "CustomFFmpegVideoBtn");
@@ -311,6 +412,11 @@ TCodecOptions TAdvancedOptionsForm::AsApplied(const TCodecOptions& options)
                                 {&c.X264Level, &X264LevelItems},
                                 {&c.X264Tune, &X264TuneItems},
                                 {&c.X265Preset, &X265PresetItems},
+                                {&c.Av1RateControl, &RateControlItems},
+                                {&c.Av1Preset, &Av1PresetItems},
+                                {&c.Vp9RateControl, &RateControlItems},
+                                {&c.Vp9Speed, &Vp9SpeedItems},
+                                {&c.HardwareMethod, &HardwareMethodItems},
                                 {&c.ProresProfile, &ProresProfileItems}})
         *index = IndexOrNone(*index, items->size());
     bool number = false;
@@ -318,6 +424,8 @@ TCodecOptions TAdvancedOptionsForm::AsApplied(const TCodecOptions& options)
     c.X264CrfValue = QString::number(std::clamp(number ? crf : X264CrfDesignValue, X264CrfMin, X264CrfMax));
     c.ProresQuality = std::clamp(c.ProresQuality, ProresQualityMin, ProresQualityMax);
     c.FlacCompression = std::clamp(c.FlacCompression, FlacCompressionMin, FlacCompressionMax);
+    c.Av1Quality = std::clamp(c.Av1Quality, QualityMin, QualityMax);
+    c.Vp9Quality = std::clamp(c.Vp9Quality, QualityMin, QualityMax);
     return c;
 }
 
@@ -363,6 +471,13 @@ TCodecOptions TAdvancedOptionsForm::Gather() const
     c.MEncoderGlobal = FCustomMencoderEdit->text();
     c.FFmpegGlobal = FCustomFFmpegEdit->text();
     c.FlacCompression = FFlacCompBar->value();
+    c.Av1RateControl = FAv1RateControlList->currentIndex();
+    c.Av1Quality = FAv1QualityEdit->value();
+    c.Av1Preset = FAv1PresetList->currentIndex();
+    c.Vp9RateControl = FVp9RateControlList->currentIndex();
+    c.Vp9Quality = FVp9QualityEdit->value();
+    c.Vp9Speed = FVp9SpeedList->currentIndex();
+    c.HardwareMethod = FHardwareMethodList->currentIndex();
     return c;
 }
 
@@ -406,8 +521,16 @@ void TAdvancedOptionsForm::Apply(const TCodecOptions& c)
     FCustomMencoderEdit->setText(c.MEncoderGlobal);
     FCustomFFmpegEdit->setText(c.FFmpegGlobal);
     FFlacCompBar->setValue(c.FlacCompression);
+    SetComboIndex(FAv1RateControlList, c.Av1RateControl);
+    FAv1QualityEdit->setValue(c.Av1Quality);
+    SetComboIndex(FAv1PresetList, c.Av1Preset);
+    SetComboIndex(FVp9RateControlList, c.Vp9RateControl);
+    FVp9QualityEdit->setValue(c.Vp9Quality);
+    SetComboIndex(FVp9SpeedList, c.Vp9Speed);
+    SetComboIndex(FHardwareMethodList, c.HardwareMethod);
 
     X264BtnClick();
+    RateControlChange();
     X265BtnClick();
     FProresQualityEdit->setText(QString::number(FProresQualityBar->value()));
     FFlacCompEdit->setText(QString::number(FFlacCompBar->value()));
@@ -432,6 +555,8 @@ void TAdvancedOptionsForm::ApplyEnabling(const TCodecOptionsEnabling& e)
         w->setEnabled(e.X264Lists);
     FX264CRFEdit->setEnabled(e.X264CrfEdit);
     FX265PresetsList->setEnabled(e.X265Preset);
+    FAv1QualityEdit->setEnabled(e.Av1Quality);
+    FVp9QualityEdit->setEnabled(e.Vp9Quality);
     FCustomFFMpegVideoEdit->setEnabled(e.FFmpegCustomVideo);
     FCustomFFMpegAudioEdit->setEnabled(e.FFmpegCustomAudio);
     FCustomMEncoderVideoEdit->setEnabled(e.MEncoderCustomVideo);
@@ -506,6 +631,7 @@ void TAdvancedOptionsForm::X265BtnClick()
 void TAdvancedOptionsForm::BeforeShow()
 {
     VideoSizeListChange();
+    StartHardwareCheck();
 }
 
 void TAdvancedOptionsForm::OnClose()

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/options/optionrules.h"
 #include "core/options/optionsnapshot.h"
+#include "core/tools/hardwareprobe.h"
 
 #include <QString>
 #include "optionwindow.h"
@@ -8,6 +9,7 @@
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSlider;
@@ -24,7 +26,7 @@ class TProfileForm;
 class TAdvancedOptionsForm : public TOptionWindow {
     Q_OBJECT
 public:
-    enum TOptionPage { opGeneral, opX264, opProRes, opFlac, opX265, opCustom };
+    enum TOptionPage { opGeneral, opX264, opProRes, opFlac, opX265, opCustom, opAv1, opVp9, opHardware };
 
     // `profileForm` (may be null) receives the item lists (CopyItemsTo).
     TAdvancedOptionsForm(const QString& infoFile, TProfileForm* profileForm, const TMainOptions& mainChoices,
@@ -60,6 +62,12 @@ public:
     void X264BtnClick();
     void X264CRFBtnClick();
     void X265BtnClick();
+    void RateControlChange();
+    // What the hardware check found: methods without a working encoder are not offered, each encoder's
+    // answer is shown on the Hardware page.
+    void ShowHardwareStatus(const QList<THardwareEncoderStatus>& statuses);
+    QComboBox* HardwareMethodList() const { return FHardwareMethodList; }
+    QLabel* HardwareStatusLabel() const { return FHardwareStatusLabel; }
 
 protected:
     void BeforeShow() override;
@@ -74,6 +82,11 @@ private:
     QWidget* BuildFlacPage();
     QWidget* BuildX265Page();
     QWidget* BuildCustomPage();
+    QWidget* BuildQualityPage(const char* prefix, QComboBox** rateControl, QSpinBox** quality, QComboBox** speed,
+                              const QStringList& speedItems, int speedIndex, int qualityValue, const QString& speedCaption);
+    QWidget* BuildHardwarePage();
+    // The hardware check runs once, in the background, the first time the window is shown.
+    void StartHardwareCheck();
     void LoadSettings();
     void SetSize(const QString& width, const QString& height);
 
@@ -109,6 +122,15 @@ private:
     QLineEdit* FFlacCompEdit = nullptr;
     QCheckBox* FX265Btn = nullptr;
     QComboBox* FX265PresetsList = nullptr;
+    QComboBox* FAv1RateControlList = nullptr;
+    QSpinBox* FAv1QualityEdit = nullptr;
+    QComboBox* FAv1PresetList = nullptr;
+    QComboBox* FVp9RateControlList = nullptr;
+    QSpinBox* FVp9QualityEdit = nullptr;
+    QComboBox* FVp9SpeedList = nullptr;
+    QComboBox* FHardwareMethodList = nullptr;
+    QLabel* FHardwareStatusLabel = nullptr;
+    bool FHardwareChecked = false;
 
     QCheckBox* FCustomFFmpegVideoBtn = nullptr;
     QLineEdit* FCustomFFMpegVideoEdit = nullptr;

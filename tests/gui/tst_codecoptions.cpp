@@ -1,6 +1,11 @@
 // The Codec Options window: size matching, the enabling rules and the custom options page.
 #include "optionwindows.h"
 
+#include "core/tools/hardwareprobe.h"
+
+#include <QLabel>
+#include <QStandardItemModel>
+
 Q_DECLARE_METATYPE(durivo::TCodecOptions)
 
 class TestCodecOptions : public QObject, public TOptionWindowsFixture {
@@ -15,6 +20,8 @@ private slots:
     void enablingRules_data();
     void enablingRules();
     void customOptionsPage();
+    void qualityPages();
+    void hardwarePageTellsWhy();
     void asAppliedMatchesControls_data();
     void asAppliedMatchesControls();
 };
@@ -146,6 +153,51 @@ void TestCodecOptions::customOptionsPage()
     QVERIFY(!edit->isEnabled());
 }
 
+// AV1 and VP9: the quality box follows its rate control list; the values reach the options.
+void TestCodecOptions::qualityPages()
+{
+    auto codec = MakeCodec();
+    codec->ShowPage(TAdvancedOptionsForm::opAv1);
+    QCOMPARE(codec->OptionPages()->tabText(codec->OptionPages()->currentIndex()), QStringLiteral("AV1"));
+    auto* quality = codec->findChild<QSpinBox*>("av1QualityEdit");
+    QVERIFY(!quality->isEnabled());
+    Pick(codec->findChild<QComboBox*>("av1RateControlList"), rcQuality);
+    QVERIFY(quality->isEnabled());
+    quality->setValue(41);
+    Pick(codec->findChild<QComboBox*>("av1SpeedList"), 12);
+    Pick(codec->findChild<QComboBox*>("vp9SpeedList"), 7);
+    const TCodecOptions c = codec->Gather();
+    QCOMPARE(c.Av1RateControl, int(rcQuality));
+    QCOMPARE(c.Av1Quality, 41);
+    QCOMPARE(c.Av1Preset, 12);
+    QCOMPARE(c.Vp9Speed, 7);
+    QCOMPARE(c.Vp9RateControl, int(rcBitrate));
+}
+
+// Showing the window checks the hardware encoders in the background: here no render device, so no
+// method is offered and each encoder says why.
+void TestCodecOptions::hardwarePageTellsWhy()
+{
+    THardwareProbeSetup setup;
+    setup.FFmpegPath = QStringLiteral(DURIVO_PROGRAM_DIR "/FFmpeg/ffmpeg");
+    setup.CacheFile = QDir::temp().filePath("hwencoders-test.ini");
+    setup.DeviceFolder = QDir::temp().filePath("no-dri");
+    setup.NvidiaVersionFile = QDir::temp().filePath("no-nvidia");
+    RegisterHardwareProbe(setup);
+    auto codec = MakeCodec();
+    codec->ShowPage(TAdvancedOptionsForm::opHardware);
+    QTRY_VERIFY(codec->HardwareStatusLabel()->text().contains(QStringLiteral("h264_vaapi: no render device")));
+    QVERIFY(codec->HardwareStatusLabel()->text().contains(QStringLiteral("hevc_nvenc: no render device")));
+    auto* model = qobject_cast<QStandardItemModel*>(codec->HardwareMethodList()->model());
+    QVERIFY(model->item(hwSoftware)->isEnabled());
+    for (int method : {int(hwVaapi), int(hwQsv), int(hwNvenc)}) {
+        QVERIFY(!model->item(method)->isEnabled());
+        QVERIFY(model->item(method)->text().endsWith(QStringLiteral(" (not offered)")));
+        QVERIFY(model->item(method)->toolTip().contains(QStringLiteral("no render device")));
+    }
+    QFile::remove(setup.CacheFile);
+}
+
 // The main window holds AsApplied values until the window is built: they must be what the controls
 // give back after Apply, also for values the controls cannot show.
 void TestCodecOptions::asAppliedMatchesControls_data()
@@ -164,11 +216,17 @@ void TestCodecOptions::asAppliedMatchesControls_data()
     c.X264Tune = int(X264TuneItems.size());
     c.X265Preset = 40;
     c.ProresProfile = 9;
+    c.Av1RateControl = 2;
+    c.Av1Preset = 14;
+    c.Vp9Speed = -1;
+    c.HardwareMethod = 4;
     QTest::newRow("indices outside their lists") << c;
     c = {};
     c.ProresQuality = 40;
     c.FlacCompression = -4;
     c.X264CrfValue = QStringLiteral("99");
+    c.Av1Quality = 64;
+    c.Vp9Quality = -1;
     QTest::newRow("above and below the ranges") << c;
     c = {};
     c.ProresQuality = -1;

@@ -241,6 +241,7 @@ private slots:
                               QStringLiteral("Video/Size: 352x288"), QStringLiteral("Video/Aspect ratio: 4/3"),
                               QStringLiteral("Video/Force aspect ratio: False"),
                               QStringLiteral("Video/FPS: Same as source"), QStringLiteral("Video/Container: AVI"),
+                              QStringLiteral("Video/HDR sources: tone-mapped to 8-bit SDR"),
                               QStringLiteral("Audio/Codec: Mp3"), QStringLiteral("Audio/Bitrate: 128 kbps"),
                               QStringLiteral("Audio/Sample rate: 44100"), QStringLiteral("Audio/Channels: 2"),
                               QStringLiteral("Subtitle/Disabled")}));
@@ -348,6 +349,8 @@ private slots:
                               << QStringLiteral("Video/Codec: x265");
         QTest::newRow("VP8") << int(vcVP8) << int(ctWEBM) << int(enFFmpeg) << true << true
                              << QStringLiteral("Video/Container: WEBM");
+        QTest::newRow("AV1") << int(vcAV1) << int(ctMKV) << int(enFFmpeg) << true << true
+                             << QStringLiteral("Video/HDR sources: kept as 10-bit HDR");
         QTest::newRow("Huffyuv") << int(vcHuffyuv) << int(ctAVI) << int(enFFmpeg) << false << true
                                  << QStringLiteral("Video/Container: AVI");
         QTest::newRow("Direct Copy") << int(vcDirectCopy) << int(ctWMV) << int(enMEncoder) << false << false

@@ -324,6 +324,24 @@ private slots:
         QVERIFY(qAbs(Seconds(output) - 3) < 0.5);
     }
 
+    // A built-in AV1 profile on a folder: AV1 video and Opus audio in WEBM, each at its source's length.
+    void convertAv1Profile()
+    {
+        const QString out = Out(QStringLiteral("av1"));
+        const TRun r = RunCli({"convert", "--profile", "AV1 + Opus WEBM", "--output", out, "--processes", "2", FIn});
+        QVERIFY2(r.Exit == 0, qPrintable(r.Say()));
+        QCOMPARE(FilesIn(out), (QStringList{"-one 'a'.webm", "two.webm"}));
+        for (const auto& [name, seconds] : {std::pair{"-one 'a'.webm", 2.0}, std::pair{"two.webm", 3.0}}) {
+            const QString file = Find(out, name);
+            QVERIFY(qAbs(Seconds(file) - seconds) < 0.5);
+            QProcess probe;
+            probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", file});
+            probe.waitForFinished(60000);
+            QCOMPARE(QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
+                     (QStringList{"av1", "opus"}));
+        }
+    }
+
     // Without --profile the window's saved choices (and the profile it had selected); a user profile by name.
     void convertChoices_data()
     {

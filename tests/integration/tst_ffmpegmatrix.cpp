@@ -3,6 +3,7 @@
 
 #include "mediagen.h"
 
+#include "core/media/probeparsers.h"
 #include "core/options/ffmpegcommandline.h"
 #include "core/options/ffmpegroutes.h"
 #include "core/tools/consolerunner.h"
@@ -48,7 +49,8 @@ QByteArray Run(const QString& program, const QStringList& arguments)
 QMap<QString, QString> StreamFacts(const QString& file, const QString& kind)
 {
     const QByteArray text = Run(FFprobe(), { "-v", "error", "-select_streams", kind + ":0", "-show_entries",
-                                             "stream=codec_name,width,height,sample_rate,display_aspect_ratio,start_time",
+                                             "stream=codec_name,width,height,sample_rate,display_aspect_ratio,start_time,pix_fmt,"
+                                             "color_transfer",
                                              "-of", "default=nw=1", file });
     QMap<QString, QString> facts;
     for (const QByteArray& line : text.split('\n')) {
@@ -82,6 +84,42 @@ double AudioSeconds(const QString& file)
     const QByteArray pcm = Run(FFmpeg(), { "-nostdin", "-v", "error", "-i", file, "-map", "0:a:0", "-ac", "1", "-ar",
                                            "8000", "-f", "s16le", "-" });
     return pcm.size() / 2 / 8000.0;
+}
+
+// Mean and 10th-percentile luma of the first video stream decoded as 8-bit BT.709 video levels, over
+// every frame: how bright the picture looks and where its blacks sit.
+std::pair<double, double> Brightness(const QString& file)
+{
+    const QByteArray text = Run(FFmpeg(), { "-nostdin", "-v", "error", "-i", file, "-map", "0:v:0", "-vf",
+                                            "format=yuv420p,signalstats,metadata=print:file=-", "-f", "null", "-" });
+    double average = 0, low = 0;
+    int frames = 0;
+    for (const QByteArray& line : text.split('\n')) {
+        if (line.contains("signalstats.YAVG=")) {
+            average += line.split('=').last().toDouble();
+            ++frames;
+        } else if (line.contains("signalstats.YLOW=")) {
+            low += line.split('=').last().toDouble();
+        }
+    }
+    return frames ? std::pair{ average / frames, low / frames } : std::pair{ -1.0, -1.0 };
+}
+
+// The source turned into 10-bit video with an HDR transfer (PQ or HLG, an SDR white at 100 cd/m2), tagged
+// so; FFV1 keeps the picture exact. An empty transfer gives plain 10-bit video without colour tags.
+bool MakeTenBit(const QString& from, const QString& to, const QString& transfer, QString* log)
+{
+    QString filter = QStringLiteral("format=yuv420p10le");
+    QStringList tags;
+    if (!transfer.isEmpty()) {
+        filter = "zscale=tin=bt709:min=bt709:pin=bt709:rin=tv:t=" + transfer
+            + ":m=bt2020nc:p=bt2020:r=tv:npl=100,format=yuv420p10le,setparams=color_primaries=bt2020:color_trc="
+            + transfer + ":colorspace=bt2020nc";
+        tags = QStringList{ "-color_primaries", "bt2020", "-color_trc", transfer, "-colorspace", "bt2020nc" };
+    }
+    return mediagen::RunFFmpeg(QStringList{ "-i", from, "-map", "0", "-vf", filter } + tags
+                                   + QStringList{ "-c:v", "ffv1", "-c:a", "copy", to },
+                               log);
 }
 
 } // namespace
@@ -134,6 +172,26 @@ void TestFFmpegMatrix::initTestCase()
     item.FFMmpegVideoID = 1;
     item.AudioIDs = { 0 };
     FSources.insert("video second", item);
+
+    // HDR and 10-bit sources, read by the probe's parser from ffmpeg's own report.
+    for (const auto& [name, transfer] : { std::pair{ QStringLiteral("pq"), QStringLiteral("smpte2084") },
+                                          std::pair{ QStringLiteral("hlg"), QStringLiteral("arib-std-b67") },
+                                          std::pair{ QStringLiteral("10-bit"), QString() } }) {
+        const QString path = FDir.filePath("src/" + name + ".mkv");
+        QVERIFY2(MakeTenBit(av, path, transfer, &log), qPrintable(log));
+        TProbeResult probed;
+        QProcess probe;
+        probe.start(FFmpeg(), { "-hide_banner", "-i", path });
+        probe.waitForFinished(Wait);
+        QVERIFY(ParseFFmpegOutput(QString::fromUtf8(probe.readAllStandardError()).split('\n'), probed));
+        QCOMPARE(probed.VideoTransfer, transfer);
+        QCOMPARE(probed.VideoBitDepth, 10);
+        TFileInfoItem tenBit = FSources["av"];
+        tenBit.FilePath = path;
+        tenBit.VideoTransfer = probed.VideoTransfer;
+        tenBit.VideoBitDepth = probed.VideoBitDepth;
+        FSources.insert(name, tenBit);
+    }
 
     const QString mp3 = FDir.filePath("src/song.mp3");
     QVERIFY2(mediagen::MakeMp3(mp3, Seconds, &log), qPrintable(log));
@@ -221,10 +279,44 @@ void TestFFmpegMatrix::conversions_data()
     QTest::newRow("Mpeg 4 / None / AVI") << "av" << codecs(vcMpeg4, acNone, ctAVI) << "mpeg4" << "" << s << "";
     QTest::newRow("audio-only source / Mp3") << "audio only" << codecs(vcH264, acMp3, ctMP4) << "" << "mp3" << s << "";
 
+    // AV1 and VP9: SVT-AV1 at its fastest preset, libvpx-vp9 at its fastest speed.
+    const TSetup fastest = [](TOptionsSnapshot& o, TFileInfoItem&) {
+        o.Codec.Av1Preset = 13;
+        o.Codec.Vp9Speed = 8;
+    };
+    const TSetup quality = [](TOptionsSnapshot& o, TFileInfoItem&) {
+        o.Codec.Av1RateControl = o.Codec.Vp9RateControl = rcQuality;
+        o.Codec.Av1Quality = o.Codec.Vp9Quality = 40;
+    };
+    QTest::newRow("AV1 / Opus / WEBM") << "av" << with(codecs(vcAV1, acOpus, ctWEBM), fastest) << "av1" << "opus" << s << "";
+    QTest::newRow("AV1 quality / AAC / MP4")
+        << "av" << with(with(codecs(vcAV1, acAAC, ctMP4), fastest), quality) << "av1" << "aac" << s << "";
+    QTest::newRow("AV1 / Flac / MKV") << "av" << with(codecs(vcAV1, acFlac, ctMKV), fastest) << "av1" << "flac" << s << "";
+    QTest::newRow("VP9 / Ogg Vorbis / WEBM") << "av" << with(codecs(vcVP9, acOggVorbis, ctWEBM), fastest) << "vp9" << "vorbis" << s << "";
+    QTest::newRow("VP9 quality / Opus / MP4")
+        << "av" << with(with(codecs(vcVP9, acOpus, ctMP4), fastest), quality) << "vp9" << "opus" << s << "";
+    QTest::newRow("VP9 / AAC / MKV") << "av" << with(codecs(vcVP9, acAAC, ctMKV), fastest) << "vp9" << "aac" << s << "";
+
+    // HDR and 10-bit sources: tone-mapped to 8-bit SDR (as bright as the SDR source, blacks black), or
+    // kept as 10-bit HDR where codec and container carry it; H264 always 8-bit 4:2:0.
+    QTest::newRow("PQ source / H264 / MP4 tone-mapped")
+        << "pq" << codecs(vcH264, acAAC, ctMP4) << "h264" << "aac" << s << "pix_fmt=yuv420p;color_transfer=bt709;sdr=av";
+    QTest::newRow("HLG source / Mpeg 4 / AVI tone-mapped")
+        << "hlg" << codecs(vcMpeg4, acMp3, ctAVI) << "mpeg4" << "mp3" << s << "pix_fmt=yuv420p;sdr=av";
+    QTest::newRow("PQ source / VP9 / MKV: HDR kept")
+        << "pq" << with(codecs(vcVP9, acOpus, ctMKV), fastest) << "vp9" << "opus" << s
+        << "pix_fmt=yuv420p10le;color_transfer=smpte2084";
+    QTest::newRow("HLG source / AV1 / WEBM: HDR kept")
+        << "hlg" << with(codecs(vcAV1, acOpus, ctWEBM), fastest) << "av1" << "opus" << s
+        << "pix_fmt=yuv420p10le;color_transfer=arib-std-b67";
+    QTest::newRow("10-bit source / H264 is 8-bit") << "10-bit" << codecs(vcH264, acAAC, ctMKV) << "h264" << "aac" << s
+                                                   << "pix_fmt=yuv420p";
+
     // Two passes.
     const TSetup twoPass = [](TOptionsSnapshot& o, TFileInfoItem&) { o.Main.TwoPass = true; };
     QTest::newRow("two-pass H264") << "av" << with(codecs(vcH264, acAAC, ctMP4), twoPass) << "h264" << "aac" << s << "";
     QTest::newRow("two-pass Mpeg 4") << "av" << with(codecs(vcMpeg4, acMp3, ctAVI), twoPass) << "mpeg4" << "mp3" << s << "";
+    QTest::newRow("two-pass VP9") << "av" << with(with(codecs(vcVP9, acOpus, ctWEBM), fastest), twoPass) << "vp9" << "opus" << s << "";
     QTest::newRow("two-pass Xvid") << "av" << with(codecs(vcXvid, acMp3, ctAVI), twoPass) << "mpeg4" << "mp3" << s << "";
 
     // Trimming, filters, audio filters.
@@ -330,6 +422,14 @@ void TestFFmpegMatrix::conversions()
     for (const QString& fact : facts.split(';', Qt::SkipEmptyParts)) {
         const QString key = fact.section('=', 0, 0);
         const QString value = fact.section('=', 1);
+        if (key == QLatin1String("sdr")) {
+            const auto [average, low] = Brightness(output);
+            const auto [sdrAverage, sdrLow] = Brightness(FSources.value(value).FilePath);
+            QVERIFY2(qAbs(average - sdrAverage) <= 8 && qAbs(low - sdrLow) <= 6,
+                     qPrintable(QStringLiteral("mean luma %1 (SDR %2), 10th percentile %3 (SDR %4)")
+                                    .arg(average).arg(sdrAverage).arg(low).arg(sdrLow)));
+            continue;
+        }
         if (key == QLatin1String("delay")) {
             const double shift = a.value("start_time").toDouble() - v.value("start_time").toDouble();
             QVERIFY2(qAbs(shift - value.toDouble()) < 0.1, qPrintable(QStringLiteral("audio starts %1 s after video").arg(shift)));

@@ -74,7 +74,7 @@ void TestFFmpegAdapter::rewrites_data()
         << Words("-y -i IN -c:v mpeg4 -f avi -map 0:0 -map 0:1 -c:a libspeex -ab 32k OUT.avi");
     QTest::newRow("Speex's ogg alone gives way to the output name")
         << Words("-y -i IN -c:v libx264 -map 0:0 -map 0:1 -f ogg -c:a libspeex OUT.mkv")
-        << Words("-y -i IN -c:v libx264 -map 0:0 -map 0:1 -c:a libspeex OUT.mkv");
+        << Words("-y -i IN -c:v libx264 -map 0:0 -map 0:1 -c:a libspeex -pix_fmt yuv420p OUT.mkv");
     QTest::newRow("wmv format is asf")
         << Words("-y -i IN -c:v wmv2 -f wmv -c:a wmav2 OUT.wmv")
         << Words("-y -i IN -c:v wmv2 -f asf -c:a wmav2 OUT.wmv");

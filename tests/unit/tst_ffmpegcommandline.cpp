@@ -92,7 +92,8 @@ void TestFFmpegCommandLine::workedSinglePass()
     const TFFMpegCommandLine lines = Build(Options(), Item(), &output);
     const QStringList expected { "-y", "-itsoffset", "0", "-i", FSource, "-ss", "00:00:00", "-t", "00:01:35",
                                  "-c:v", "libx264", "-b:v", "1024000", "-map", "0:0", "-map", "0:1",
-                                 "-strict", "experimental", "-c:a", "aac", "-ab", "128k", FOut + "/Video/clip.mp4" };
+                                 "-strict", "experimental", "-c:a", "aac", "-ab", "128k", "-pix_fmt", "yuv420p",
+                                 FOut + "/Video/clip.mp4" };
     QCOMPARE(argmatch::Planned("ffmpeg", lines.SinglePassCMD), expected);
     QVERIFY(lines.FirstPassCMD.isEmpty());
     QVERIFY(lines.SeconPassCMD.isEmpty());
@@ -110,10 +111,10 @@ void TestFFmpegCommandLine::twoPass()
     const QString out = FOut + "/Video/clip.mp4";
     QVERIFY(lines.SinglePassCMD.isEmpty());
     const QStringList first = QStringList({ "-y", "-i", FSource, "-pass", "1", "-passlogfile", log }) + trim
-        + QStringList { "-an", out };
+        + QStringList { "-an", "-pix_fmt", "yuv420p", out };
     QCOMPARE(argmatch::Planned("ffmpeg", lines.FirstPassCMD), first);
     const QStringList second = QStringList({ "-y", "-itsoffset", "0", "-i", FSource, "-pass", "2", "-passlogfile", log })
-        + trim + QStringList { "-map", "0:0", "-map", "0:1", "-strict", "experimental", "-c:a", "aac", "-ab", "128k", out };
+        + trim + QStringList { "-map", "0:0", "-map", "0:1", "-strict", "experimental", "-c:a", "aac", "-ab", "128k", "-pix_fmt", "yuv420p", out };
     QCOMPARE(argmatch::Planned("ffmpeg", lines.SeconPassCMD), second);
 }
 
@@ -333,7 +334,17 @@ void TestFFmpegCommandLine::refusals_data()
     QTest::newRow("x265 in FLV") << int(vcX265) << int(acMp3) << int(ctFLV)
                                  << "FLV container does not support video with x265 codec! FLV supports H264 and FLV video.";
     QTest::newRow("video checked before audio") << int(vcHuffyuv) << int(acMp3) << int(ctWEBM)
-                                                << "WEBM container does not support video with Huffyuv codec! WEBM supports VP8 video.";
+                                                << "WEBM container does not support video with Huffyuv codec! WEBM supports VP8, AV1 and VP9 video.";
+    QTest::newRow("AV1 in MOV") << int(vcAV1) << int(acAAC) << int(ctMOV)
+                                << "MOV container does not support video with AV1 codec! MOV supports Mpeg 1, Mpeg 2, "
+                                   "Xvid, Mpeg 4, H264, FLV, WMV, Huffyuv, ProRes and x265 video.";
+    QTest::newRow("VP9 in MPEG") << int(vcVP9) << int(acMp2) << int(ctMPEG)
+                                 << "MPEG container does not support video with VP9 codec! MPEG supports Mpeg 1, Mpeg 2, "
+                                    "Xvid, Mpeg 4, H264 and x265 video.";
+    QTest::newRow("AV1 in WEBM with AAC") << int(vcAV1) << int(acAAC) << int(ctWEBM)
+                                          << "WEBM container does not support audio with AAC codec! WEBM supports Ogg "
+                                             "Vorbis and Opus audio.";
+    QTest::newRow("VP9 and Opus in MP4") << int(vcVP9) << int(acOpus) << int(ctMP4) << "";
     QTest::newRow("MKV takes all") << int(vcProRes) << int(acSpeex) << int(ctMKV) << "";
     QTest::newRow("video None makes an audio file") << int(vcNone) << int(acFlac) << int(ct3GP) << "";
     QTest::newRow("copies are not judged") << int(vcDirectCopy) << int(acDirectCopy) << int(ctWEBM) << "";

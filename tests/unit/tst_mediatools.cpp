@@ -86,6 +86,16 @@ void TestMediaTools::fragments_data()
     const auto ia = TToolMember::tmImageAudio;
     const auto dl = TToolMember::tmDownload;
     QTest::newRow("h264 bitrate") << TSetup([](TOptionsSnapshot&) {}) << wm << "-c:v libx264 -b:v 1024000" << "-vf";
+    QTest::newRow("AV1 preset, never a hardware encoder")
+        << TSetup([](TOptionsSnapshot& o) { o.Main.VideoCodec = vcAV1; o.Codec.Av1Preset = 12; o.Codec.HardwareMethod = hwVaapi; })
+        << dl << "-c:v libsvtav1 -b:v 1024000 -preset 12" << "vaapi";
+    QTest::newRow("VP9 quality")
+        << TSetup([](TOptionsSnapshot& o) {
+               o.Main.VideoCodec = vcVP9;
+               o.Codec.Vp9RateControl = rcQuality;
+               o.Codec.Vp9Quality = 31;
+           })
+        << wm << "-c:v libvpx-vp9 -crf 31 -b:v 0 -deadline good -cpu-used 4 -row-mt 1" << "1024000";
     QTest::newRow("crf without advanced uses the bitrate")
         << TSetup([](TOptionsSnapshot& o) { o.Codec.X264Crf = true; o.Codec.X264Profile = 3; }) << wm
         << "-c:v libx264 -b:v 1024000" << "-profile";
@@ -221,6 +231,12 @@ void TestMediaTools::refusals_data()
                               << "WEBM container does not support audio with Mp3 codec! WEBM supports Ogg Vorbis and Opus audio."
                               << false;
     QTest::newRow("fine") << int(vcH264) << int(acAAC) << int(ctMP4) << "" << "" << false;
+    QTest::newRow("AV1 in WEBM is fine") << int(vcAV1) << int(acOpus) << int(ctWEBM) << "" << "" << false;
+    QTest::newRow("VP9 in AVI")
+        << int(vcVP9) << int(acMp3) << int(ctAVI) << "Error"
+        << "AVI container does not support video with VP9 codec! AVI supports Mpeg 1, Mpeg 2, Xvid, Mpeg 4, H264, FLV, WMV, "
+           "VP8, Huffyuv and ProRes video."
+        << false;
     QTest::newRow("copy audio is fine") << int(vcMpeg4) << int(acDirectCopy) << int(ctAVI) << "" << "" << false;
 }
 

@@ -34,6 +34,9 @@ int Field(const TOptionsSnapshot& s, const QString& name)
         { "X264Level", [](const TOptionsSnapshot& o) { return o.Codec.X264Level; } },
         { "ProresQuality", [](const TOptionsSnapshot& o) { return o.Codec.ProresQuality; } },
         { "FlacCompression", [](const TOptionsSnapshot& o) { return o.Codec.FlacCompression; } },
+        { "Av1Preset", [](const TOptionsSnapshot& o) { return o.Codec.Av1Preset; } },
+        { "Vp9Quality", [](const TOptionsSnapshot& o) { return o.Codec.Vp9Quality; } },
+        { "HardwareMethod", [](const TOptionsSnapshot& o) { return o.Codec.HardwareMethod; } },
         { "DeintMethod", [](const TOptionsSnapshot& o) { return o.Filters.DeintMethod; } },
         { "Rotate", [](const TOptionsSnapshot& o) { return o.Filters.Rotate; } },
         { "CropEnabled", [](const TOptionsSnapshot& o) { return int(o.Filters.CropEnabled); } },
@@ -69,6 +72,7 @@ private slots:
     void processDefaultFollowsProcessorCount();
     void keyReads_data();
     void keyReads();
+    void olderInfoFileKeepsItsChoices();
     void sectionsIgnoreCase();
     void saveAndLoadRoundTrip();
     void saveKeepsOtherKeysAndWritesBooleansAsDigits();
@@ -86,7 +90,7 @@ private slots:
 
 void TestOptions::itemListsMatchTheirIndexNames()
 {
-    QCOMPARE(VideoEncoderItems.size(), 13);
+    QCOMPARE(VideoEncoderItems.size(), 15);
     QCOMPARE(AudioEncoderItems.size(), 12);
     QCOMPARE(ContainerItems.size(), 9);
     QCOMPARE(EncoderItems.size(), 2);
@@ -95,6 +99,8 @@ void TestOptions::itemListsMatchTheirIndexNames()
     QCOMPARE(VideoEncoderItems[vcDirectCopy], QStringLiteral("Direct Copy"));
     QCOMPARE(VideoEncoderItems[vcNone], QStringLiteral("None"));
     QCOMPARE(VideoEncoderItems[vcX265], QStringLiteral("x265"));
+    QCOMPARE(VideoEncoderItems[vcAV1], QStringLiteral("AV1"));
+    QCOMPARE(VideoEncoderItems[vcVP9], QStringLiteral("VP9"));
     QCOMPARE(AudioEncoderItems[acNone], QStringLiteral("None"));
     QCOMPARE(AudioEncoderItems[acFlac], QStringLiteral("Flac"));
     QCOMPARE(ContainerItems[ct3GP], QStringLiteral("3GP"));
@@ -173,7 +179,11 @@ void TestOptions::keyReads_data()
     QTest::addColumn<int>("expected");
 
     QTest::newRow("index in range") << "[Options]\nVEncoder=12" << "VideoCodec" << 12;
-    QTest::newRow("index past the list: no selection") << "[Options]\nVEncoder=13" << "VideoCodec" << -1;
+    QTest::newRow("AV1 and VP9 are appended") << "[Options]\nVEncoder=14" << "VideoCodec" << 14;
+    QTest::newRow("index past the list: no selection") << "[Options]\nVEncoder=15" << "VideoCodec" << -1;
+    QTest::newRow("AV1 preset 13 is the last item") << "[av1]\nPreset=13" << "Av1Preset" << 13;
+    QTest::newRow("VP9 quality above the range") << "[vp9]\nQuality=99" << "Vp9Quality" << 63;
+    QTest::newRow("hardware method 4 is none") << "[hardware]\nMethod=4" << "HardwareMethod" << -1;
     QTest::newRow("negative index: no selection") << "[Options]\nVEncoder=-5" << "VideoCodec" << -1;
     QTest::newRow("not a number: default") << "[Options]\nVEncoder=abc" << "VideoCodec" << 2;
     QTest::newRow("empty value: default") << "[Options]\nVEncoder=" << "VideoCodec" << 2;
@@ -206,6 +216,29 @@ void TestOptions::keyReads()
     QFETCH(QString, field);
     QFETCH(int, expected);
     QCOMPARE(Field(LoadAll(TIniDocument(ini)), field), expected);
+}
+
+// An info.dat written before AV1, VP9 and the hardware page: the same choices, the new ones at their
+// defaults; saved again, it keeps its old keys as they were.
+void TestOptions::olderInfoFileKeepsItsChoices()
+{
+    const QString old = QStringLiteral("[Options]\r\nVEncoder=12\r\nContainer=4\r\nAEncoder=9\r\nEncoder=1\r\n"
+                                       "[x265]\r\nEnabled=1\r\nPreset=3\r\n");
+    TIniDocument ini(old);
+    const TOptionsSnapshot s = LoadAll(ini);
+    QCOMPARE(ItemText(VideoEncoderItems, s.Main.VideoCodec), QStringLiteral("x265"));
+    QCOMPARE(ItemText(ContainerItems, s.Main.Container), QStringLiteral("MKV"));
+    QCOMPARE(ItemText(AudioEncoderItems, s.Main.AudioCodec), QStringLiteral("Opus"));
+    QCOMPARE(s.Codec.X265Preset, 3);
+    const TCodecOptions defaults;
+    QCOMPARE(s.Codec.Av1Preset, defaults.Av1Preset);
+    QCOMPARE(s.Codec.Vp9RateControl, int(rcBitrate));
+    QCOMPARE(s.Codec.HardwareMethod, int(hwSoftware));
+    SaveMainOptions(ini, s.Main);
+    SaveCodecOptions(ini, s.Codec);
+    QCOMPARE(ini.ReadString("Options", "VEncoder"), QStringLiteral("12"));
+    QCOMPARE(ini.ReadString("x265", "Preset"), QStringLiteral("3"));
+    QCOMPARE(LoadAll(ini), s);
 }
 
 void TestOptions::sectionsIgnoreCase()
@@ -346,7 +379,9 @@ void TestOptions::videoCodecRule_data()
     QTest::newRow("Direct Copy") << int(vcDirectCopy) << -1 << -1;
     QTest::newRow("None") << int(vcNone) << -1 << -1;
     QTest::newRow("x265") << int(vcX265) << int(ctMP4) << int(enFFmpeg);
-    QTest::newRow("outside the list") << 13 << -1 << -1;
+    QTest::newRow("AV1") << int(vcAV1) << int(ctMKV) << int(enFFmpeg);
+    QTest::newRow("VP9") << int(vcVP9) << int(ctMKV) << int(enFFmpeg);
+    QTest::newRow("outside the list") << 15 << -1 << -1;
 }
 
 void TestOptions::videoCodecRule()
@@ -448,6 +483,21 @@ void TestOptions::compatibility_data()
     QTest::newRow("MEncoder x265")
         << int(vcX265) << int(acMp3) << int(ctMP4) << MEnc << false << false << 5 << num << num2 << false
         << int(coRefused) << int(ckMEncoderX265) << "Mencoder does not support encoding video with x265 codec!" << "Error" << MEnc << false;
+    QTest::newRow("MEncoder AV1")
+        << int(vcAV1) << int(acMp3) << int(ctMKV) << MEnc << false << false << 5 << num << num2 << false
+        << int(coRefused) << int(ckMEncoderAv1Vp9) << "Mencoder does not support encoding video with AV1 codec!" << "Error" << MEnc << false;
+    QTest::newRow("MEncoder VP9")
+        << int(vcVP9) << int(acOggVorbis) << int(ctMKV) << MEnc << false << false << 5 << num << num2 << false
+        << int(coRefused) << int(ckMEncoderAv1Vp9) << "Mencoder does not support encoding video with VP9 codec!" << "Error" << MEnc << false;
+    QTest::newRow("AV1 runs one pass")
+        << int(vcAV1) << int(acOpus) << int(ctWEBM) << FF << true << false << 6 << num << num2 << false
+        << int(coAdjusted) << int(ckSinglePassEncoder) << "" << "" << FF << false;
+    QTest::newRow("VP9 keeps two pass")
+        << int(vcVP9) << int(acOpus) << int(ctWEBM) << FF << true << false << 6 << num << num2 << false
+        << int(coAccepted) << int(ckNone) << "" << "" << FF << true;
+    QTest::newRow("subtitles with AV1 refused")
+        << int(vcAV1) << int(acAAC) << int(ctMP4) << FF << false << true << 5 << num << num2 << false
+        << int(coRefused) << int(ckSubtitles) << "Mencoder does not support encoding video with AV1 codec!" << "Error" << FF << false;
     QTest::newRow("Speex at 44100")
         << int(vcH264) << int(acSpeex) << int(ctMKV) << FF << false << false << 5 << num << num2 << false
         << int(coRefused) << int(ckSpeexSampleRate)

@@ -166,6 +166,8 @@ private slots:
     void durationSeconds();
     void ffmpegVideoId_data();
     void ffmpegVideoId();
+    void videoPicture_data();
+    void videoPicture();
     void coverArtIsNoVideo_data();
     void coverArtIsNoVideo();
     void badStreamNumberStopsParse();
@@ -372,6 +374,34 @@ void TestProbe::ffmpegVideoId()
     TProbeResult r;
     QVERIFY(ParseFFmpegOutput(Lines(output), r));
     QCOMPARE(r.FFmpegVideoID, id);
+}
+
+// The transfer and depth of the chosen video stream, as FFmpeg 5.1 prints its pixel format.
+void TestProbe::videoPicture_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("transfer");
+    QTest::addColumn<int>("depth");
+    QTest::newRow("PQ HEVC") << "Stream #0:0: Video: hevc (Main 10), yuv420p10le(tv, bt2020nc/bt2020/smpte2084, progressive), "
+                                "320x180 [SAR 1:1 DAR 16:9], 25 fps" << "smpte2084" << 10;
+    QTest::newRow("HLG FFV1") << "Stream #0:0: Video: ffv1, yuv420p10le(tv, bt2020nc/bt2020/arib-std-b67), 160x120, 25 fps"
+                              << "arib-std-b67" << 10;
+    QTest::newRow("one name for all three") << "Stream #0:0(und): Video: h264 (High) (avc1 / 0x31637661), yuv420p(tv, bt709, "
+                                               "progressive), 1280x720" << "bt709" << 8;
+    QTest::newRow("no colour fields") << "Stream #0:0: Video: mpeg4 (Simple Profile), yuv420p(tv, progressive), 160x120"
+                                      << "" << 8;
+    QTest::newRow("12-bit, field order") << "Stream #0:0: Video: prores, yuv444p12le(tv, top first), 64x48" << "" << 12;
+    QTest::newRow("the chosen stream's") << "Stream #0:0: Video: hevc, yuv420p10le(tv, bt2020nc/bt2020/smpte2084)\n"
+                                            "Stream #0:1: Video: h264, yuv420p, 64x48" << "" << 8;
+}
+
+void TestProbe::videoPicture()
+{
+    QFETCH(QString, output);
+    TProbeResult r;
+    QVERIFY(ParseFFmpegOutput(Lines(output), r));
+    QTEST(r.VideoTransfer, "transfer");
+    QTEST(r.VideoBitDepth, "depth");
 }
 
 // As FFmpeg 5.1 and MPlayer 1.5 print music with a cover and a film with a cover beside its video.

@@ -50,6 +50,7 @@ private slots:
     void builtInProfiles_data();
     void builtInProfiles();
     void builtInProfilesAreListed();
+    void oldProfileKeepsItsChoices();
 };
 
 void TestProfiles::read_data()
@@ -154,7 +155,7 @@ void TestProfiles::apply_data()
     QTest::newRow("Original") << "[Main]\nVideoSize=Original\nFPS=Same as source" << 2 << 0 << 0 << 1 << 1 << 5 << 1 << 1 << 2;
     QTest::newRow("frame rate not in the list") << "[Main]\nFPS=24" << 2 << 13 << -1 << 1 << 1 << 5 << 1 << 1 << 2;
     QTest::newRow("indices past their lists")
-        << "[Main]\nVCodec=13\nVAR=7\nACodec=12\nASR=8\nAChan=4\nEncoder=2\nContainer=9"
+        << "[Main]\nVCodec=15\nVAR=7\nACodec=12\nASR=8\nAChan=4\nEncoder=2\nContainer=9"
         << -1 << 13 << 7 << -1 << -1 << -1 << -1 << -1 << -1;
     QTest::newRow("last items")
         << "[Main]\nVCodec=12\nVAR=6\nACodec=11\nASR=7\nAChan=3\nEncoder=0\nContainer=8\nVideoSize=1920x1080\nFPS=60"
@@ -457,6 +458,32 @@ void TestProfiles::builtInProfilesAreListed()
     QVERIFY2(l.Names.size() >= 40, qPrintable(QString::number(l.Names.size())));
     QCOMPARE(l.Names.size(), QDir(BuiltInFolder()).entryList({ "*.pdo" }, QDir::Files).size());
     QVERIFY(l.Names.contains("YouTube 1080p Upload"));
+    // The AV1 and VP9 profiles are found by the search as typed.
+    for (const QString& name : { QStringLiteral("AV1 + Opus WEBM"), QStringLiteral("VP9 + Opus WEBM"),
+                                 QStringLiteral("AV1 + Opus MKV") }) {
+        const TProfileSearch r = SearchProfiles(l.Names, name, -1);
+        QVERIFY2(r.Select && l.Names.value(r.Index) == name, qPrintable(name));
+    }
+    QCOMPARE(l.Names.value(SearchProfiles(l.Names, "vp9 webm", -1).Index), QStringLiteral("VP9 + Opus WEBM"));
+}
+
+// A profile written before AV1 and VP9 existed reads with the same choices: the old indices kept their items.
+void TestProfiles::oldProfileKeepsItsChoices()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("old.pdo");
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("[Main]\nVCodec=12\nVBitrate=900\nACodec=9\nASR=6\nEncoder=1\nContainer=4\n");
+    f.close();
+    TProfile p;
+    QVERIFY(ReadProfileFile(file, &p));
+    const TOptionsSnapshot s = ApplyProfile(TOptionsSnapshot{}, p);
+    QCOMPARE(ItemText(VideoEncoderItems, s.Main.VideoCodec), QStringLiteral("x265"));
+    QCOMPARE(ItemText(AudioEncoderItems, s.Main.AudioCodec), QStringLiteral("Opus"));
+    QCOMPARE(ItemText(ContainerItems, s.Main.Container), QStringLiteral("MKV"));
+    QCOMPARE(s.Codec.HardwareMethod, int(hwSoftware));
+    QCOMPARE(s.Codec.Av1RateControl, int(rcBitrate));
 }
 
 QTEST_APPLESS_MAIN(TestProfiles)

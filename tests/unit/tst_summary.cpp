@@ -77,7 +77,7 @@ void TestSummary::video_data()
     QTest::addColumn<QStringList>("progress");
 
     const QStringList picture = { "Aspect ratio: 4/3", "Force aspect ratio: False", "FPS: Same as source",
-                                  "Container: AVI" };
+                                  "Container: AVI", "HDR sources: tone-mapped to 8-bit SDR" };
     QTest::newRow("Xvid") << int(vcXvid) << 6 << false
                           << QStringList{ "Codec: Xvid", "Bitrate: 512 kbps", "Size: 352x288" } + picture
                           << QStringList{ "Codec: Xvid", "Bitrate: 512 kbps", "Size: 352x288" } + picture;
@@ -93,6 +93,14 @@ void TestSummary::video_data()
     QTest::newRow("CRF boxes set but codec x265") << int(vcX265) << 6 << true
                                                   << QStringList{ "Codec: x265", "Bitrate: 512 kbps", "Size: 352x288" } + picture
                                                   << QStringList{ "Codec: x265", "Bitrate: 512 kbps", "Size: 352x288" } + picture;
+    const QStringList webm = { "Aspect ratio: 4/3", "Force aspect ratio: False", "FPS: Same as source",
+                               "Container: WEBM", "HDR sources: kept as 10-bit HDR" };
+    QTest::newRow("AV1 in quality mode keeps HDR in WEBM")
+        << int(vcAV1) << 6 << false << QStringList{ "Codec: AV1", "Quality: 30", "Size: 352x288" } + webm
+        << QStringList{ "Codec: AV1", "Quality: 30", "Size: 352x288" } + webm;
+    QTest::newRow("VP9 by bitrate") << int(vcVP9) << 6 << false
+                                    << QStringList{ "Codec: VP9", "Bitrate: 512 kbps", "Size: 352x288" } + webm
+                                    << QStringList{ "Codec: VP9", "Bitrate: 512 kbps", "Size: 352x288" } + webm;
     QTest::newRow("None") << int(vcNone) << 6 << false
                           << QStringList{ "Codec: None", "Method: Audio-only encoding" }
                           << QStringList{ "Codec: None", "Bitrate: 512 kbps", "Size: 352x288", "Method: Audio-only encoding" };
@@ -114,6 +122,10 @@ void TestSummary::video()
     s.Main.VideoCodec = codec;
     s.Codec.VideoSize = size;
     s.Codec.X264Enabled = s.Codec.X264Crf = advancedCrf;
+    if (codec == vcAV1 || codec == vcVP9)
+        s.Main.Container = ctWEBM;
+    s.Codec.Av1RateControl = rcQuality; // read for AV1 only
+    s.Codec.Av1Quality = 30;
     QTEST(Node(Lines(BuildOptionSummary(s, skMain)), "Video"), "main");
     QTEST(Node(Lines(BuildOptionSummary(s, skProgress)), "Video"), "progress");
 }

@@ -16,6 +16,14 @@ TBatchTools TRunEnvironment::BatchTools() const
     return {Paths.FFMpegPath, Paths.MencoderPath, Paths.Mp4BoxPath, Paths.DVDRenamePath};
 }
 
+THardwareProbeSetup TRunEnvironment::HardwareProbeSetup() const
+{
+    THardwareProbeSetup setup;
+    setup.FFmpegPath = Paths.FFMpegPath;
+    setup.CacheFile = Folders.AppDataFolder + QStringLiteral("hwencoders.ini");
+    return setup;
+}
+
 TRunEnvironment SharedRunEnvironment(const TToolPaths& paths, const TWorkingFolders& folders)
 {
     TRunEnvironment env;
@@ -23,6 +31,7 @@ TRunEnvironment SharedRunEnvironment(const TToolPaths& paths, const TWorkingFold
     env.Paths = paths;
     env.Folders = folders;
     env.RunTempFolder = folders.TempFolder;
+    RegisterHardwareProbe(env.HardwareProbeSetup());
     return env;
 }
 
@@ -47,6 +56,7 @@ bool LoadRunEnvironment(const QString& programFolder, const QString& runFolderNa
     if (!MakePrivateFolder(env->Folders.TempFolder, error))
         return false;
     env->RunTempFolder = env->Folders.TempFolder + runFolderName + u'/';
+    RegisterHardwareProbe(env->HardwareProbeSetup());
     return MakePrivateFolder(env->RunTempFolder, error);
 }
 

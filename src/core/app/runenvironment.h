@@ -5,6 +5,7 @@
 #include "core/app/folders.h"
 #include "core/options/optionsnapshot.h"
 #include "core/options/profiles.h"
+#include "core/tools/hardwareprobe.h"
 #include "core/tools/toolpaths.h"
 
 #include <QString>
@@ -26,6 +27,8 @@ struct TRunEnvironment {
     TProfileFolders ProfileFolders() const { return {ProgramFolder, Folders.AppDataFolder}; }
     // The programs a conversion batch or a rip runs.
     TBatchTools BatchTools() const;
+    // The hardware encoder check: this FFmpeg, its cache beside info.dat.
+    THardwareProbeSetup HardwareProbeSetup() const;
 };
 
 // The window's environment: its tools and folders, its temporary folder shared by its runs.

@@ -1,5 +1,7 @@
 #include "conversionbatch.h"
 
+#include "core/tools/hardwareprobe.h"
+
 #include "myprocess.h"
 #include "outputnames.h"
 
@@ -105,6 +107,9 @@ QString TConversionBatch::Refusal(const TOptionsSnapshot& options, const TFileIn
         audioOnly.Main.TwoPass = false;
         refusal = FFmpegRefusal(audioOnly);
     }
+    // The hardware encoder is tried now, when the batch needs it.
+    if (refusal.isEmpty() && options.Main.Encoder == enFFmpeg)
+        refusal = HardwareEncoderRefusal(options);
     return refusal;
 }
 

@@ -109,6 +109,8 @@ TAddOutcome MakeFileInfoItem(const TProbeResult& result, const TDefaultLanguages
     item.FileDate.CreateDate = when;
     item.FileDate.ModifiedDate = when;
     item.FFMmpegVideoID = result.FFmpegVideoID;
+    item.VideoTransfer = result.VideoTransfer;
+    item.VideoBitDepth = result.VideoBitDepth;
     item.MEncoderVideoID = ChosenMEncoderVideoID(result);
     item.DurationText = result.DurationStr.isEmpty() ? IntegerToTime(item.EndPosition) : result.DurationStr;
     outcome.Added = true;

@@ -28,6 +28,8 @@ struct TFileInfoItem
 {
     int FFMmpegVideoID = -1; // FFmpeg stream number of the video stream; -1 without video
     int MEncoderVideoID = -1; // MPlayer video id; -1 without video
+    QString VideoTransfer; // transfer of the video ("smpte2084", "arib-std-b67", ...); empty when untold
+    int VideoBitDepth = 8; // bits per sample of the video's pixel format
     QStringList SubtitleFiles; // subtitle files beside the source
     int SubtitleIndex = -1; // chosen entry of SubtitleFiles
     double SubtitleDelay = 0; // seconds

@@ -102,6 +102,8 @@ QJsonObject FileInfoItemToJson(const TFileInfoItem& item)
         {QStringLiteral("modified"), DateText(item.FileDate.ModifiedDate)},
         {QStringLiteral("ffmpegVideoId"), item.FFMmpegVideoID},
         {QStringLiteral("mencoderVideoId"), item.MEncoderVideoID},
+        {QStringLiteral("videoTransfer"), item.VideoTransfer},
+        {QStringLiteral("videoBitDepth"), item.VideoBitDepth},
         {QStringLiteral("audioTracks"), QJsonArray::fromStringList(item.AudioTracks)},
         {QStringLiteral("audioIds"), IntArray(item.AudioIDs)},
         {QStringLiteral("audioMencoderIds"), IntArray(item.AudioMencoderIDs)},
@@ -134,6 +136,8 @@ bool FileInfoItemFromJson(const QJsonObject& o, TFileInfoItem* item)
     r.FileDate.ModifiedDate = Date(o, "modified", d.FileDate.ModifiedDate);
     r.FFMmpegVideoID = Int(o, "ffmpegVideoId", d.FFMmpegVideoID);
     r.MEncoderVideoID = Int(o, "mencoderVideoId", d.MEncoderVideoID);
+    r.VideoTransfer = String(o, "videoTransfer", d.VideoTransfer);
+    r.VideoBitDepth = Int(o, "videoBitDepth", d.VideoBitDepth);
     r.AudioTracks = Strings(o, "audioTracks", d.AudioTracks);
     r.AudioIDs = Ints(o, "audioIds", d.AudioIDs);
     r.AudioMencoderIDs = Ints(o, "audioMencoderIds", d.AudioMencoderIDs);

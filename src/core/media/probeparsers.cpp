@@ -76,6 +76,29 @@ bool ParseAudioLine(const QString& line, TProbeResult& result)
     return true;
 }
 
+// "hevc (Main 10), yuv420p10le(tv, bt2020nc/bt2020/smpte2084, progressive), 320x180, ...": the pixel
+// format's depth and the transfer, the last of the three colour names (one name stands for all three).
+void ParsePicture(const QString& details, TProbeResult& result)
+{
+    static const QRegularExpression format(QStringLiteral(", ([a-z0-9]+)(\\(([^)]*)\\))?(,|$)"));
+    static const QRegularExpression depth(QStringLiteral("p(9|10|12|14|16)(le|be)?$"));
+    result.VideoTransfer.clear();
+    result.VideoBitDepth = 8;
+    const QRegularExpressionMatch m = format.match(details);
+    if (!m.hasMatch())
+        return;
+    const QRegularExpressionMatch d = depth.match(m.captured(1));
+    if (d.hasMatch())
+        result.VideoBitDepth = d.captured(1).toInt();
+    for (const QString& field : m.captured(3).split(u',')) {
+        const QString f = field.trimmed();
+        if (f.isEmpty() || f == QLatin1String("tv") || f == QLatin1String("pc") || f.contains(QLatin1String("progressive"))
+            || f.endsWith(QLatin1String(" first")))
+            continue;
+        result.VideoTransfer = f.section(u'/', -1);
+    }
+}
+
 // "Stream #0:0[0x1e0](und): Video: ..."; the last video stream wins. A cover picture
 // ("... 90k tbn (attached pic)") is counted among the video streams but never chosen.
 bool ParseVideoLine(const QString& line, int ordinal, TProbeResult& result)
@@ -96,6 +119,7 @@ bool ParseVideoLine(const QString& line, int ordinal, TProbeResult& result)
     }
     result.FFmpegVideoID = id;
     result.FFmpegVideoOrdinal = ordinal;
+    ParsePicture(rest.mid(kind + 8), result);
     return true;
 }
 

@@ -28,6 +28,10 @@ struct TProbeResult
     int FFmpegVideoID = -1;
     // Position of FFmpegVideoID among all the video streams FFmpeg printed, pictures included; -1 without.
     int FFmpegVideoOrdinal = -1;
+    // Of the chosen video stream: the transfer FFmpeg names in its colour fields ("smpte2084") and the
+    // bits per sample of its pixel format ("yuv420p10le" gives 10).
+    QString VideoTransfer;
+    int VideoBitDepth = 8;
     QList<int> AttachedPictures; // FFmpeg stream numbers of the cover pictures
     // "HH:MM:SS"; NoDurationText when FFmpeg printed none; empty when the printed one is no time.
     QString DurationStr = NoDurationText;

@@ -23,12 +23,6 @@ QString TwoDigits(qint64 n)
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
 
-// Codecs whose encoder takes 4:2:0 pictures (Huffyuv and ProRes choose their own formats).
-bool TakesYuv420(int videoCodec)
-{
-    return videoCodec != vcHuffyuv && videoCodec != vcProRes;
-}
-
 } // namespace
 
 QString ToolFormatPart(const TOptionsSnapshot& options)
@@ -39,8 +33,11 @@ QString ToolFormatPart(const TOptionsSnapshot& options)
     return QStringLiteral(" -f ") + name;
 }
 
-QString ToolVideoPart(const TOptionsSnapshot& options, TToolMember member)
+QString ToolVideoPart(const TOptionsSnapshot& chosen, TToolMember member)
 {
+    // The tools encode in software: a hardware encoder is checked only for conversion batches.
+    TOptionsSnapshot options = chosen;
+    options.Codec.HardwareMethod = hwSoftware;
     const int videoCodec = options.Main.VideoCodec;
     if (videoCodec == vcDirectCopy)
         return member == TToolMember::tmDownload ? QStringLiteral(" -c:v copy ") : QString();
@@ -77,7 +74,7 @@ QString ToolOutputExtension(const TOptionsSnapshot& options, TToolMember member,
 TRefusal ToolCodecRefusal(const TOptionsSnapshot& options)
 {
     const int video = options.Main.VideoCodec;
-    if (video < 0 || video > vcProRes)
+    if (video < 0 || (video > vcProRes && video != vcAV1 && video != vcVP9))
         return { TSeverity::Warning, QStringLiteral("Select an video encoder.") };
     if (options.Main.AudioCodec < 0 || options.Main.AudioCodec == acNone)
         return { TSeverity::Warning, QStringLiteral("Select an audio encoder.") };

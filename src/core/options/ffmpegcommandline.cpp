@@ -77,7 +77,7 @@ TFFMpegCommandLine TFFMpegCommandLineCreator::FMpegCommandLine()
     switch (videoCodec) {
     case vcDirectCopy: video = QStringLiteral(" -c:v copy") + customVideo; break;
     case vcNone: video = QStringLiteral(" -vn "); break;
-    default: video = FFmpegEncodedVideoPart(FOptions, fl); break;
+    default: video = FFmpegEncodedVideoPart(FOptions, fl, { FItem.VideoTransfer, FItem.VideoBitDepth }); break;
     }
 
     if (FItem.FFMmpegVideoID == -1) {

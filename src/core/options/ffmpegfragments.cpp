@@ -1,5 +1,8 @@
 #include "ffmpegfragments.h"
 
+#include "core/options/hardwareencoders.h"
+#include "core/tools/commandline.h"
+
 #include <iterator>
 
 namespace durivo {
@@ -24,12 +27,44 @@ QString Pick(const char* option, const char* const (&names)[N], int index)
     return QStringLiteral(" ") + QLatin1String(option) + QStringLiteral(" ") + QLatin1String(names[index - 1]);
 }
 
+// PQ or HLG to linear light (SDR white at 100 cd/m2), BT.2020 to BT.709, linear up to 80 % of SDR white
+// and highlights rolled off above it, back to BT.709 video levels.
+const char ToneMapChain[] =
+    "zscale=t=linear:npl=100,format=gbrpf32le,zscale=p=bt709,tonemap=tonemap=mobius:param=0.8:desat=0,"
+    "zscale=t=bt709:m=bt709:r=tv";
+
+// The -vf chain of the picture handling, and its tags (with the 10-bit format for a software encoder).
+QString PictureFilter(TPictureHandling handling, int videoCodec)
+{
+    if (handling != phToneMapped)
+        return {};
+    return QStringLiteral(" -vf ") + QLatin1String(ToneMapChain)
+        + (TakesYuv420(videoCodec) ? QStringLiteral(",format=yuv420p") : QString());
+}
+
+QString PictureTags(TPictureHandling handling, const TSourcePicture& source, bool hardware)
+{
+    switch (handling) {
+    case phToneMapped: return QStringLiteral(" -color_primaries bt709 -color_trc bt709 -colorspace bt709");
+    case phHdrKept:
+        return (hardware ? QString() : QStringLiteral(" -pix_fmt yuv420p10le"))
+            + QStringLiteral(" -color_primaries bt2020 -color_trc ") + source.Transfer
+            + QStringLiteral(" -colorspace bt2020nc");
+    default: return {};
+    }
+}
+
 bool ValidContainer(int container)
 {
     return container >= 0 && container < int(std::size(ContainerExtensions));
 }
 
 } // namespace
+
+bool TakesYuv420(int videoCodec)
+{
+    return videoCodec != vcHuffyuv && videoCodec != vcProRes;
+}
 
 QString DecimalText(double value)
 {
@@ -135,19 +170,94 @@ QString CreateAdvancedOptions(const TOptionsSnapshot& options)
         return QStringLiteral(" -profile:v ") + QString::number(codec.ProresProfile) + QStringLiteral(" -qscale:v ")
             + codec.ProresQualityText();
     case vcX265: return Pick("-preset", Presets, codec.X265Preset);
+    case vcAV1: return QStringLiteral(" -preset ") + QString::number(qMax(0, codec.Av1Preset));
+    case vcVP9:
+        return QStringLiteral(" -deadline good -cpu-used ") + QString::number(qMax(0, codec.Vp9Speed))
+            + QStringLiteral(" -row-mt 1");
     default: return {};
     }
 }
 
-QString FFmpegEncodedVideoPart(const TOptionsSnapshot& options, const QString& filterPart)
+TPictureHandling PictureHandlingOf(int videoCodec, int container, const TSourcePicture& source)
 {
-    const TCodecOptions& codec = options.Codec;
+    if (!source.Hdr() || videoCodec == vcDirectCopy || videoCodec == vcNone)
+        return phAsSource;
+    const bool tenBitCodec = videoCodec == vcX265 || videoCodec == vcAV1 || videoCodec == vcVP9;
+    const bool hdrContainer = container == ctMKV || container == ctMP4 || container == ctWEBM;
+    return tenBitCodec && hdrContainer ? phHdrKept : phToneMapped;
+}
+
+namespace {
+
+QString BitrateText(const TCodecOptions& codec)
+{
     QString vb = codec.VideoBitrate + QStringLiteral("000 ");
     if (codec.VideoCBR) {
         const QString d = QString::number(2 * vb.trimmed().toLongLong());
         vb = vb + QStringLiteral(" -minrate ") + vb + QStringLiteral(" -maxrate ") + vb + QStringLiteral(" -bufsize ") + d
             + QStringLiteral(" -muxrate ") + d + QStringLiteral(" ");
     }
+    return vb;
+}
+
+// The constant quality form: " -c:v <encoder>  -crf <value> " (VP9 also needs the bitrate limit off).
+QString QualityForm(const TOptionsSnapshot& options)
+{
+    const TCodecOptions& codec = options.Codec;
+    switch (options.Main.VideoCodec) {
+    case vcH264:
+        return QStringLiteral(" -c:v libx264  -crf ") + QString(codec.X264CrfValue).replace(QLatin1Char(','), QLatin1Char('.'))
+            + QStringLiteral(" ");
+    case vcAV1: return QStringLiteral(" -c:v libsvtav1  -crf ") + QString::number(codec.Av1Quality) + QStringLiteral(" ");
+    case vcVP9:
+        return QStringLiteral(" -c:v libvpx-vp9  -crf ") + QString::number(codec.Vp9Quality) + QStringLiteral(" -b:v 0 ");
+    default: return {};
+    }
+}
+
+const char* SoftwareEncoder(int videoCodec)
+{
+    switch (videoCodec) {
+    case vcWMV: return "wmv2";
+    case vcHuffyuv: return "huffyuv";
+    case vcProRes: return "prores";
+    case vcMpeg1: return "mpeg1video";
+    case vcMpeg2: return "mpeg2video";
+    case vcXvid: return "libxvid";
+    case vcMpeg4: return "mpeg4";
+    case vcH264: return "libx264";
+    case vcFLV: return "flv";
+    case vcVP8: return "libvpx";
+    case vcX265: return "libx265";
+    case vcAV1: return "libsvtav1";
+    case vcVP9: return "libvpx-vp9";
+    default: return nullptr;
+    }
+}
+
+// The hardware encoder's device, upload and rate control in place of the software codec and bitrate.
+QString HardwareVideoPart(const TOptionsSnapshot& options, const QString& pictureOptions, const QString& filterPart,
+                          TPictureHandling handling)
+{
+    const THardwareArguments hw = HardwareArguments(options.Codec.HardwareMethod, options.Main.VideoCodec,
+                                                    FirstRenderDevice(), HardwareRateOf(options, handling == phHdrKept));
+    return QStringLiteral(" ") + JoinCommandLine(hw.Device) + QStringLiteral(" ") + JoinCommandLine(hw.Encoder)
+        + QStringLiteral(" ") + pictureOptions + filterPart + QStringLiteral(" -vf ") + QuoteArgument(hw.UploadFilter);
+}
+
+} // namespace
+
+QString FFmpegVideoEncoderName(int videoCodec)
+{
+    const char* name = SoftwareEncoder(videoCodec);
+    return name ? QLatin1String(name) : QString();
+}
+
+QString FFmpegEncodedVideoPart(const TOptionsSnapshot& options, const QString& filterPart, const TSourcePicture& source)
+{
+    const TCodecOptions& codec = options.Codec;
+    const int videoCodec = options.Main.VideoCodec;
+    const QString vb = BitrateText(codec);
     // A frame-rate list without selection counts as "Same as source".
     const QString rate = codec.FrameRate <= fpsSameAsSource ? QStringLiteral(" ")
                                                              : QStringLiteral(" -r ") + codec.FrameRateText();
@@ -156,25 +266,23 @@ QString FFmpegEncodedVideoPart(const TOptionsSnapshot& options, const QString& f
         : QString();
     const QString custom = codec.FFmpegCustomVideo ? QStringLiteral(" ") + codec.FFmpegCustomVideoText
                                                    : QStringLiteral(" ");
-    const QString common = aspect + rate + filterPart + CreateAdvancedOptions(options) + custom;
-    const QString bitrateForm = QStringLiteral("  -b:v ") + vb + common;
-    switch (options.Main.VideoCodec) {
-    case vcMpeg1: return QStringLiteral(" -c:v mpeg1video") + bitrateForm;
-    case vcMpeg2: return QStringLiteral(" -c:v mpeg2video") + bitrateForm;
-    case vcXvid: return QStringLiteral(" -c:v libxvid") + bitrateForm;
-    case vcMpeg4: return QStringLiteral(" -c:v mpeg4") + bitrateForm;
-    case vcH264:
-        if (options.UsesCrf())
-            return QStringLiteral(" -c:v libx264  -crf ")
-                + QString(codec.X264CrfValue).replace(QLatin1Char(','), QLatin1Char('.')) + QStringLiteral(" ") + common;
-        return QStringLiteral(" -c:v libx264") + bitrateForm;
-    case vcFLV: return QStringLiteral(" -c:v flv") + bitrateForm;
+    const TPictureHandling handling = PictureHandlingOf(videoCodec, options.Main.Container, source);
+    const bool hardware = UsesHardwareEncoder(options);
+    const QString filters = filterPart + PictureFilter(handling, videoCodec);
+    const QString tags = PictureTags(handling, source, hardware);
+    if (hardware)
+        return HardwareVideoPart(options, aspect + rate, filters, handling) + tags + custom;
+    const QString common = aspect + rate + filters + CreateAdvancedOptions(options) + tags + custom;
+    if (options.UsesCrf() || options.UsesQuality())
+        return QualityForm(options) + common;
+    switch (videoCodec) {
     case vcWMV: return rate + QStringLiteral(" -c:v wmv2 ") + QStringLiteral(" -b:v ") + vb + common;
-    case vcVP8: return QStringLiteral(" -c:v libvpx") + bitrateForm;
     case vcHuffyuv: return QStringLiteral(" -c:v huffyuv ") + common;
     case vcProRes: return QStringLiteral(" -c:v prores ") + common;
-    case vcX265: return QStringLiteral(" -c:v libx265") + bitrateForm;
-    default: return {};
+    default: {
+        const QString encoder = FFmpegVideoEncoderName(videoCodec);
+        return encoder.isEmpty() ? QString() : QStringLiteral(" -c:v ") + encoder + QStringLiteral("  -b:v ") + vb + common;
+    }
     }
 }
 

@@ -16,7 +16,8 @@ bool In(int value, std::initializer_list<int> set)
 
 // Encoded codecs only (Direct Copy and None are handled by the callers).
 const std::initializer_list<int> AllVideo = { vcMpeg1, vcMpeg2, vcXvid, vcMpeg4, vcH264, vcFLV,
-                                              vcWMV,   vcVP8,   vcHuffyuv, vcProRes, vcX265 };
+                                              vcWMV,   vcVP8,   vcHuffyuv, vcProRes, vcX265,
+                                              vcAV1,   vcVP9 };
 const std::initializer_list<int> AllAudio = { acMp3, acAAC, acOggVorbis, acWAV, acAC3, acMp2,
                                               acWmav2, acSpeex, acOpus, acFlac };
 
@@ -37,14 +38,14 @@ QString Names(const QStringList& items, std::initializer_list<int> all, bool (*t
 bool FFmpegContainerTakesVideo(int container, int videoCodec)
 {
     switch (container) {
-    case ctAVI: return videoCodec != vcX265;
-    case ctMPEG:
+    case ctAVI: return !In(videoCodec, { vcX265, vcAV1, vcVP9 });
+    case ctMPEG: return !In(videoCodec, { vcVP8, vcWMV, vcProRes, vcHuffyuv, vcFLV, vcAV1, vcVP9 });
     case ctMP4: return !In(videoCodec, { vcVP8, vcWMV, vcProRes, vcHuffyuv, vcFLV });
-    case ctMOV: return videoCodec != vcVP8;
+    case ctMOV: return !In(videoCodec, { vcVP8, vcAV1, vcVP9 });
     case ctMKV: return true;
     case ctFLV: return In(videoCodec, { vcH264, vcFLV });
-    case ctWMV: return !In(videoCodec, { vcX265, vcProRes });
-    case ctWEBM: return videoCodec == vcVP8;
+    case ctWMV: return !In(videoCodec, { vcX265, vcProRes, vcAV1, vcVP9 });
+    case ctWEBM: return In(videoCodec, { vcVP8, vcAV1, vcVP9 });
     case ct3GP: return In(videoCodec, { vcMpeg4, vcXvid, vcH264 });
     default: return true;
     }

@@ -83,8 +83,9 @@ TMEncoderRoute MEncoderRouteFor(const TOptionsSnapshot& options)
         return refuse(QStringLiteral("Mencoder does not support encoding audio with Opus codec!"));
     if (video == vcProRes)
         return refuse(QStringLiteral("Mencoder does not support encoding video with ProRes codec!"));
-    if (video == vcX265)
-        return refuse(QStringLiteral("Mencoder does not support encoding video with x265 codec!"));
+    if (video == vcX265 || video == vcAV1 || video == vcVP9)
+        return refuse(QStringLiteral("Mencoder does not support encoding video with %1 codec!")
+                          .arg(ItemText(VideoEncoderItems, video)));
 
     const QString containerText = ItemText(ContainerItems, container);
     if (video != vcDirectCopy && video != vcNone && !ContainerHoldsVideo(container, video))

@@ -23,12 +23,14 @@ enum TVideoCodec : int {
     vcDirectCopy = 10,
     vcNone = 11,
     vcX265 = 12,
+    vcAV1 = 13, // SVT-AV1
+    vcVP9 = 14, // libvpx-vp9
 };
 inline const QStringList VideoEncoderItems = {
     QStringLiteral("Mpeg 1"), QStringLiteral("Mpeg 2"), QStringLiteral("Xvid"), QStringLiteral("Mpeg 4"),
     QStringLiteral("H264"), QStringLiteral("FLV"), QStringLiteral("WMV"), QStringLiteral("VP8"),
     QStringLiteral("Huffyuv"), QStringLiteral("ProRes"), QStringLiteral("Direct Copy"), QStringLiteral("None"),
-    QStringLiteral("x265"),
+    QStringLiteral("x265"), QStringLiteral("AV1"), QStringLiteral("VP9"),
 };
 inline constexpr int VideoEncoderDesignIndex = vcXvid;
 
@@ -215,6 +217,44 @@ inline const QStringList ProresProfileItems = {
 inline constexpr int ProresProfileDesignIndex = 0;
 inline constexpr int ProresQualityMin = 0;  // "0 (Best quality)"
 inline constexpr int ProresQualityMax = 32; // "32 (Worst quality)"
+
+// AV1 and VP9 pages: rate control, quality (constant quality mode) and speed preset.
+enum TRateControl : int {
+    rcBitrate = 0,
+    rcQuality = 1,
+};
+inline const QStringList RateControlItems = { QStringLiteral("Bitrate"), QStringLiteral("Constant quality") };
+inline constexpr int QualityMin = 0; // best
+inline constexpr int QualityMax = 63;
+inline constexpr int Av1QualityDesignValue = 35;
+inline constexpr int Vp9QualityDesignValue = 33;
+// SVT-AV1 preset = index (0 slowest .. 13 fastest).
+inline const QStringList Av1PresetItems = {
+    QStringLiteral("0 (slowest)"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+    QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8"),
+    QStringLiteral("9"), QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("12"),
+    QStringLiteral("13 (fastest)"),
+};
+inline constexpr int Av1PresetDesignIndex = 10;
+// libvpx-vp9 -cpu-used = index (0 slowest .. 8 fastest).
+inline const QStringList Vp9SpeedItems = {
+    QStringLiteral("0 (slowest)"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+    QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"),
+    QStringLiteral("8 (fastest)"),
+};
+inline constexpr int Vp9SpeedDesignIndex = 4;
+
+// Hardware page: the encoder family H264, x265, AV1 and VP9 go through.
+enum THardwareMethod : int {
+    hwSoftware = 0,
+    hwVaapi = 1,
+    hwQsv = 2,
+    hwNvenc = 3,
+};
+inline const QStringList HardwareMethodItems = {
+    QStringLiteral("Off (software encoder)"), QStringLiteral("VAAPI"), QStringLiteral("QSV"), QStringLiteral("NVENC"),
+};
+inline constexpr int HardwareMethodDesignIndex = hwSoftware;
 
 // FLAC page
 inline constexpr int FlacCompressionMin = 0;

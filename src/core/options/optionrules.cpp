@@ -23,6 +23,9 @@ TVideoCodecRule VideoCodecRule(int videoCodec)
         return rule(ctWMV, enFFmpeg);
     case vcVP8:
         return rule(ctWEBM, enFFmpeg);
+    case vcAV1:
+    case vcVP9:
+        return rule(ctMKV, enFFmpeg); // holds every audio codec
     case vcHuffyuv:
         return rule(ctAVI, enFFmpeg);
     case vcProRes:
@@ -63,6 +66,10 @@ TCodecOptionsEnabling CodecOptionsEnabling(const TOptionsSnapshot& options)
     e.X264Lists = c.X264Enabled;
     e.X264CrfEdit = c.X264Enabled && c.X264Crf;
     e.X265Preset = c.X265Enabled;
+    e.Av1Quality = c.Av1RateControl == rcQuality;
+    e.Vp9Quality = c.Vp9RateControl == rcQuality;
+    if (options.UsesQuality())
+        e.VideoBitrate = e.VideoCBR = false;
     e.FFmpegCustomVideo = c.FFmpegCustomVideo;
     e.FFmpegCustomAudio = c.FFmpegCustomAudio;
     e.MEncoderCustomVideo = c.MEncoderCustomVideo;
@@ -77,6 +84,8 @@ const QString MsgSpeex = QStringLiteral("Mencoder does not support encoding audi
 const QString MsgOpus = QStringLiteral("Mencoder does not support encoding audio with Opus codec!");
 const QString MsgProRes = QStringLiteral("Mencoder does not support encoding video with ProRes codec!");
 const QString MsgX265 = QStringLiteral("Mencoder does not support encoding video with x265 codec!");
+const QString MsgAV1 = QStringLiteral("Mencoder does not support encoding video with AV1 codec!");
+const QString MsgVP9 = QStringLiteral("Mencoder does not support encoding video with VP9 codec!");
 const QString MsgSpeexRate = QStringLiteral(
     "Selected sample rate is not supported by Speex! Speex supports 8000Hz, 16000Hz and 32000Hz sampling rates.");
 const QString MsgVideoBitrate = QStringLiteral("Please enter a valid video bitrate value!");
@@ -96,10 +105,19 @@ QString MEncoderRefusal(const TMainOptions& m)
         return MsgProRes;
     if (m.VideoCodec == vcX265)
         return MsgX265;
+    if (m.VideoCodec == vcAV1)
+        return MsgAV1;
+    if (m.VideoCodec == vcVP9)
+        return MsgVP9;
     return {};
 }
 
 } // namespace
+
+bool FFmpegHasTwoPass(const TOptionsSnapshot& options)
+{
+    return options.Main.VideoCodec != vcAV1 && !UsesHardwareEncoder(options);
+}
 
 TCompatibilityResult CheckCompatibility(const TOptionsSnapshot& options, const TQuestionFunction& ask)
 {
@@ -132,6 +150,8 @@ TCompatibilityResult CheckCompatibility(const TOptionsSnapshot& options, const T
         return refuse(ckMEncoderProRes, MsgProRes);
     if (m.Encoder == enMEncoder && m.VideoCodec == vcX265)
         return refuse(ckMEncoderX265, MsgX265);
+    if (m.Encoder == enMEncoder && (m.VideoCodec == vcAV1 || m.VideoCodec == vcVP9))
+        return refuse(ckMEncoderAv1Vp9, MEncoderRefusal(m));
     if (m.AudioCodec == acSpeex) {
         const int sr = r.Options.Codec.SampleRate;
         if (sr != sr8000 && sr != sr16000 && sr != sr32000 && sr != srSameAsSource)
@@ -148,6 +168,10 @@ TCompatibilityResult CheckCompatibility(const TOptionsSnapshot& options, const T
             adjusted(ckNoVideoEncoding);
         m.Encoder = enFFmpeg;
         m.TwoPass = false;
+    }
+    if (m.TwoPass && m.Encoder == enFFmpeg && !FFmpegHasTwoPass(r.Options)) {
+        m.TwoPass = false;
+        adjusted(ckSinglePassEncoder);
     }
     if (m.AudioCodec == acDirectCopy && m.Encoder == enMEncoder) {
         m.Encoder = enFFmpeg;

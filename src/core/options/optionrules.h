@@ -1,6 +1,7 @@
 #pragma once
 // Option rules without widgets: what choosing a video codec changes, which Codec Options controls are
 // enabled, and the codec compatibility checks run when a conversion starts.
+#include "core/options/hardwareencoders.h"
 #include "core/options/optionsnapshot.h"
 
 #include <QList>
@@ -37,6 +38,8 @@ struct TCodecOptionsEnabling {
     bool X264Lists = false;  // profile, preset, level and tune lists and "Use CRF instead of bitrate"
     bool X264CrfEdit = false;
     bool X265Preset = false;
+    bool Av1Quality = false; // the quality spin boxes follow their rate control lists
+    bool Vp9Quality = false;
     bool FFmpegCustomVideo = false; // each custom edit follows its check box
     bool FFmpegCustomAudio = false;
     bool MEncoderCustomVideo = false;
@@ -78,6 +81,8 @@ enum TCompatibilityCheck {
     ckVp8TwoPass,             // the VP8 two-pass question
     ckVp8Container,           // VP8 only with Vorbis in WebM
     ckSubtitles,              // subtitles are burnt in by MEncoder
+    ckMEncoderAv1Vp9,         // runs right after ckMEncoderX265
+    ckSinglePassEncoder,      // SVT-AV1 and the hardware encoders run one pass: two-pass is unchecked
 };
 
 struct TCheckMessage {
@@ -100,6 +105,9 @@ struct TCompatibilityResult {
 
     bool Refused() const { return Outcome == coRefused; }
 };
+
+// False for the encoders FFmpeg drives in one pass only (SVT-AV1, the hardware encoders).
+bool FFmpegHasTwoPass(const TOptionsSnapshot& options);
 
 // Asked with the question text (caption "Warning", Yes/No); true for Yes.
 using TQuestionFunction = std::function<bool(const QString& question)>;

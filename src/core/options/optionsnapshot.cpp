@@ -167,6 +167,13 @@ const std::vector<TBinding<C>>& CodecKeys()
         Text<C>("Options", "Men", &C::MEncoderGlobal),
         Text<C>("Options", "FF", &C::FFmpegGlobal),
         Range<C>("Options", "FlacComp", &C::FlacCompression, FlacCompressionMin, FlacCompressionMax),
+        Index<C>("av1", "RateControl", &C::Av1RateControl, RateControlItems.size()),
+        Range<C>("av1", "Quality", &C::Av1Quality, QualityMin, QualityMax),
+        Index<C>("av1", "Preset", &C::Av1Preset, Av1PresetItems.size()),
+        Index<C>("vp9", "RateControl", &C::Vp9RateControl, RateControlItems.size()),
+        Range<C>("vp9", "Quality", &C::Vp9Quality, QualityMin, QualityMax),
+        Index<C>("vp9", "Speed", &C::Vp9Speed, Vp9SpeedItems.size()),
+        Index<C>("hardware", "Method", &C::HardwareMethod, HardwareMethodItems.size()),
     };
     return keys;
 }

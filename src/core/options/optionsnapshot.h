@@ -73,6 +73,14 @@ struct TCodecOptions {
 
     int FlacCompression = 12;                      // Options/FlacComp      track bar 0..12
 
+    int Av1RateControl = rcBitrate;                // av1/RateControl       RateControlItems index
+    int Av1Quality = Av1QualityDesignValue;        // av1/Quality           0..63
+    int Av1Preset = Av1PresetDesignIndex;          // av1/Preset            Av1PresetItems index
+    int Vp9RateControl = rcBitrate;                // vp9/RateControl
+    int Vp9Quality = Vp9QualityDesignValue;        // vp9/Quality           0..63
+    int Vp9Speed = Vp9SpeedDesignIndex;            // vp9/Speed             Vp9SpeedItems index
+    int HardwareMethod = hwSoftware;               // hardware/Method       HardwareMethodItems index
+
     QString VideoSizeText() const { return ItemText(VideoSizeItems, VideoSize); }
     QString FrameRateText() const { return ItemText(FrameRateItems, FrameRate); }
     QString AspectRatioText() const { return ItemText(AspectRatioItems, AspectRatio); }
@@ -146,6 +154,12 @@ struct TOptionsSnapshot {
     bool UsesCrf() const
     {
         return Main.VideoCodec == vcH264 && Codec.X264Enabled && Codec.X264Crf;
+    }
+    // AV1 or VP9 in constant quality mode.
+    bool UsesQuality() const
+    {
+        return (Main.VideoCodec == vcAV1 && Codec.Av1RateControl == rcQuality)
+            || (Main.VideoCodec == vcVP9 && Codec.Vp9RateControl == rcQuality);
     }
 
     friend bool operator==(const TOptionsSnapshot&, const TOptionsSnapshot&) = default;

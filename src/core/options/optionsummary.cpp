@@ -1,5 +1,8 @@
 #include "optionsummary.h"
 
+#include "core/options/ffmpegfragments.h"
+#include "core/options/hardwareencoders.h"
+
 namespace durivo {
 
 namespace {
@@ -18,6 +21,9 @@ void AddRateAndSize(const TOptionsSnapshot& o, TSummaryNode& video)
 {
     if (o.UsesCrf())
         video.Children.push_back(Line(QStringLiteral("CRF: ") + o.Codec.X264CrfValue));
+    else if (o.UsesQuality())
+        video.Children.push_back(Line(QStringLiteral("Quality: ")
+                                      + QString::number(o.Main.VideoCodec == vcAV1 ? o.Codec.Av1Quality : o.Codec.Vp9Quality)));
     else
         video.Children.push_back(Line(QStringLiteral("Bitrate: ") + o.Codec.VideoBitrate + QStringLiteral(" kbps")));
     video.Children.push_back(Line(QStringLiteral("Size: ") + SizeText(o.Codec)));
@@ -30,6 +36,13 @@ void AddPicture(const TOptionsSnapshot& o, TSummaryNode& video)
                                   + (o.Codec.ForceAspect ? QStringLiteral("True") : QStringLiteral("False"))));
     video.Children.push_back(Line(QStringLiteral("FPS: ") + o.Codec.FrameRateText()));
     video.Children.push_back(Line(QStringLiteral("Container: ") + ItemText(ContainerItems, o.Main.Container)));
+    if (UsesHardwareEncoder(o))
+        video.Children.push_back(Line(QStringLiteral("Hardware encoder: ")
+                                      + HardwareEncoderName(o.Codec.HardwareMethod, o.Main.VideoCodec)));
+    const TSourcePicture hdr{ QStringLiteral("smpte2084"), 10 };
+    video.Children.push_back(Line(PictureHandlingOf(o.Main.VideoCodec, o.Main.Container, hdr) == phHdrKept
+                                      ? QStringLiteral("HDR sources: kept as 10-bit HDR")
+                                      : QStringLiteral("HDR sources: tone-mapped to 8-bit SDR")));
 }
 
 TSummaryNode VideoNode(const TOptionsSnapshot& o, TSummaryKind kind)

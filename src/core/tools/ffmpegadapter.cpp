@@ -233,6 +233,22 @@ void ProResPixelFormat(TAdaptedArguments& args)
         InsertBeforeOutput(a, QStringLiteral("-pix_fmt"), QStringLiteral("yuv422p10le"));
 }
 
+// H.264 is written 8-bit 4:2:0, the form phones, TVs and browsers decode: libx264 would keep a 10-bit or
+// 4:2:2 source's format (High 10, High 4:2:2). A line that names its format or a high profile is left alone.
+void H264EightBit(TAdaptedArguments& args)
+{
+    QStringList& a = args.Arguments;
+    if (LastOutputValue(a, IsVideoCodecOption) != QLatin1String("libx264") || !HasOutputOptions(a)
+        || HasOutputOption(a, { "-pix_fmt", "-pix_fmt:v", "-pix_fmt:v:0" }))
+        return;
+    const int outputStart = OutputStart(a);
+    for (int i = outputStart; i + 1 < a.size(); ++i)
+        if (IsOneOf(a[i], { "-profile:v", "-profile:v:0", "-vprofile" })
+            && QStringList{ "high10", "high422", "high444", "high444p" }.contains(a[i + 1]))
+            return;
+    InsertBeforeOutput(a, QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"));
+}
+
 // MPEG-1 refuses a source rate outside its table (10 or 15 fps clips) unless unofficial rates are
 // allowed; a line that sets its own rate or strictness is left alone.
 void Mpeg1UnofficialRates(TAdaptedArguments& args)
@@ -286,6 +302,7 @@ const QList<TArgumentRule>& FFmpegRules()
         { "wmv is asf", WmvIsAsf },
         { "accepted sample rates", AcceptedSampleRates },
         { "ProRes pixel format", ProResPixelFormat },
+        { "H264 8-bit 4:2:0", H264EightBit },
         { "MPEG-1 unofficial rates", Mpeg1UnofficialRates },
         { "audio delay on a second input", AudioDelayOnSecondInput },
         { "NUL is the null device", NulIsNullDevice },
