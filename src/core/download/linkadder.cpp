@@ -64,6 +64,7 @@ void TLinkAdder::Next()
     FCurrentIsPlaylist = task.Playlist;
     FInspector = new TYouTubeVideoInfoExtractor(task.Link, FYoutubedlPath, FTempFolder, FLogin,
                                                 FDownloadImages && !task.Playlist, this);
+    FInspector->SetCookiesFromBrowser(FCookies);
     connect(FInspector, &TYouTubeVideoInfoExtractor::Changed, this, &TLinkAdder::Inspected);
     if (task.Playlist) {
         emit Busy(QStringLiteral("Extracting video links from playlist, this may take a while..."));

@@ -19,6 +19,8 @@ public:
 
     void SetLogin(const TUserPass& login) { FLogin = login; }
     void SetDownloadImages(bool on) { FDownloadImages = on; }
+    // "BROWSER[:PROFILE]" whose cookies every query sends; empty: none.
+    void SetCookiesFromBrowser(const QString& spec) { FCookies = spec; }
     void SetPreferredFormat(const QString& text) { FPreferred = text; }
     // Put before a playlist entry that is a bare id.
     void SetWatchPrefix(const QString& prefix) { FWatchPrefix = prefix; }
@@ -54,6 +56,7 @@ private:
     QString FYoutubedlPath;
     QString FTempFolder;
     TUserPass FLogin;
+    QString FCookies;
     bool FDownloadImages = true;
     QString FPreferred;
     QString FWatchPrefix;
