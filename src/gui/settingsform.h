@@ -127,6 +127,7 @@ private:
     QSlider* FProcessCountBar = nullptr;
     QLineEdit* FProcessCountEdit = nullptr;
     QCheckBox* FDontDoubleDownloadBtn = nullptr;
+    class TDownloadExtrasBox* FDownloadExtrasBox = nullptr;
     QCheckBox* FDontPreviewImgBtn = nullptr;
     QCheckBox* FDashVideoBtn = nullptr;
 
