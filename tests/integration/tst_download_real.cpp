@@ -178,6 +178,12 @@ void TestDownloadReal::adapterRefuses_data()
                                         << "not taken from the command line";
     QTest::newRow("unknown option") << QStringList { "--exec", "rm x", "--", "http://127.0.0.1:1/" } << 2 << "unknown option";
     QTest::newRow("update") << QStringList { "-U" } << 0 << "package manager";
+    QTest::newRow("rate not a number") << QStringList { "-f", "b", "-o", "x", "--limit-rate", "1;rm", "--", "http://127.0.0.1:1/" }
+                                       << 2 << "not a value it takes";
+    QTest::newRow("unknown browser") << QStringList { "-F", "--cookies-from-browser", "netscape", "--", "http://127.0.0.1:1/" }
+                                     << 2 << "not a value it takes";
+    QTest::newRow("embedding without a download") << QStringList { "-F", "--embed-metadata", "--", "http://127.0.0.1:1/" }
+                                                  << 2 << "goes with a download only";
 }
 
 void TestDownloadReal::adapterRefuses()
@@ -531,6 +537,8 @@ void TestDownloadReal::archiveSkipsWhatWasDownloaded()
     options.DashPairing = false;
     options.ArchiveFile = DefaultArchiveFile(out);
     const QString link = Site("/watch/vid0001");
+    const auto fetched = [this] { return QString::fromUtf8(Fetch(Site("/requests"))).count("/media/v137.mp4 "); };
+    const qsizetype before = fetched();
     TDownloadProcess process;
     TDownloadRun run({ &process });
     QStringList shown;
@@ -542,6 +550,7 @@ void TestDownloadReal::archiveSkipsWhatWasDownloaded()
     QCOMPARE(run.Results().last(), (TItemResult { 1, "again", TItemStatus::isDone, kAlreadyDownloaded, QString() }));
     QVERIFY(shown.contains(QStringLiteral("1Already downloaded")));
     QCOMPARE(QDir(out + "/Downloaded").entryList(QDir::Files), QStringList { "first.mp4" });
+    QCOMPARE(fetched(), before + 1);
     QVERIFY(QFile::remove(out + "/Downloaded/first.mp4"));
 
     TLinkAdder adder(Adapter, FDir.path());
@@ -555,7 +564,7 @@ void TestDownloadReal::archiveSkipsWhatWasDownloaded()
     QCOMPARE(run.FailureCount(), 0);
     QCOMPARE(run.AlreadyDownloadedRows(), QList<int> { 0 });
     QCOMPARE(QDir(out + "/Downloaded").entryList(QDir::Files).size(), 2);
-    QCOMPARE(QString::fromUtf8(Fetch(Site("/requests"))).count("/media/v137.mp4 "), 3);
+    QCOMPARE(fetched(), before + 3);
     QFile archive(options.ArchiveFile);
     QVERIFY(archive.open(QIODevice::ReadOnly));
     QCOMPARE(archive.readAll().count('\n'), 3);

@@ -204,7 +204,7 @@ void TDownloadProcess::OnTerminated(int exitCode, bool crashed)
         // Nothing was fetched: the row's later steps would only work on a file that is not there.
         FArchivedRows.insert(command->FileListIndex);
         emit RowProgress(command->FileListIndex, QString::fromLatin1(kAlreadyDownloaded), 100);
-        emit LogLine(QStringLiteral("%1: %2").arg(QString::fromLatin1(kAlreadyDownloaded), command->CommandText.section(QStringLiteral(" -- "), -1)));
+        emit LogLine(QStringLiteral("%1: %2").arg(QString::fromLatin1(kAlreadyDownloaded), command->Arguments.constLast()));
         ReportItem({ command->FileListIndex, QString(), TItemStatus::isDone, QString::fromLatin1(kAlreadyDownloaded), QString() });
     } else {
         emit RowProgress(command->FileListIndex, QStringLiteral("Done"), 100);
