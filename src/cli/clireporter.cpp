@@ -103,6 +103,14 @@ void TCliReporter::ItemDone(const QString& item, bool ok, const QString& detail)
         Line(stdout, QStringLiteral("failed %1: %2").arg(item, detail));
 }
 
+void TCliReporter::ItemSkipped(const QString& item, const QString& reason)
+{
+    if (FMode == TOutputMode::omJson)
+        Event({{"event", "skipped"}, {"item", item}, {"reason", reason}});
+    else
+        Line(stdout, QStringLiteral("skipped %1: %2").arg(item, reason));
+}
+
 void TCliReporter::Progress(int percent, const QString& current)
 {
     percent = qBound(0, percent, 100);

@@ -22,6 +22,8 @@ public:
     void ItemStarted(const QString& item);
     // reason: why it failed (ok false); detail: where the result went (ok true).
     void ItemDone(const QString& item, bool ok, const QString& detail = {});
+    // An item that needed no work (a link downloaded before): neither a failure nor a new output.
+    void ItemSkipped(const QString& item, const QString& reason);
     // The whole run's percentage and the item being worked on; drawn on a terminal, sent as a
     // "progress" event in JSON (only when it changed), nothing in plain lines.
     void Progress(int percent, const QString& current);

@@ -12,6 +12,8 @@
 #include "core/options/optionitems.h"
 
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 
 namespace durivo::cli {
@@ -33,6 +35,20 @@ void AddDownloadOptions(QCommandLineParser& p)
     p.addOption({QStringLiteral("profile"), QStringLiteral("Profile for --convert."), QStringLiteral("NAME")});
     p.addOption({QStringLiteral("no-dash-audio"), QStringLiteral("Do not download audio for a DASH video.")});
     p.addOption({QStringLiteral("user"), QStringLiteral("Login name for the site."), QStringLiteral("NAME")});
+    p.addOption({QStringLiteral("archive"), QStringLiteral("Download archive to use (else DIR/Downloaded's)."),
+                 QStringLiteral("FILE")});
+    p.addOption({QStringLiteral("no-archive"), QStringLiteral("Keep no download archive.")});
+    p.addOption({QStringLiteral("limit-rate"), QStringLiteral("Speed limit of the whole run: bytes/s, or 200K, 1.5M."),
+                 QStringLiteral("RATE")});
+    p.addOption({QStringLiteral("cookies-from-browser"), QStringLiteral("Send the cookies of this browser profile."),
+                 QStringLiteral("BROWSER[:PROFILE]")});
+    p.addOption({QStringLiteral("embed-metadata"), QStringLiteral("Embed title, uploader, date, description, chapters.")});
+    p.addOption({QStringLiteral("embed-thumbnail"), QStringLiteral("Embed the thumbnail as cover where it fits.")});
+    p.addOption({QStringLiteral("embed-subs"), QStringLiteral("Embed the --subtitle language where it fits.")});
+    p.addOption({QStringLiteral("sponsorblock"), QStringLiteral("SponsorBlock segments: mark or remove."),
+                 QStringLiteral("mark|remove")});
+    p.addOption({QStringLiteral("links-file"), QStringLiteral("Read links from a text file, one a line."),
+                 QStringLiteral("FILE")});
     p.addPositionalArgument(QStringLiteral("URL"), QStringLiteral("http or https links."));
 }
 
@@ -50,9 +66,58 @@ std::optional<int> CheckLinks(TCommandLine& cl, const QStringList& links)
     return std::nullopt;
 }
 
+// The downloader extras asked for on the command line, over the settings'. A value: exit with it.
+std::optional<int> ApplyExtras(TCommandLine& cl, TSettingsOptions* settings, TDownloadChoices* choices)
+{
+    if (cl.IsSet(QStringLiteral("archive")) && cl.IsSet(QStringLiteral("no-archive")))
+        return cl.UsageError(QStringLiteral("--archive and --no-archive exclude each other."));
+    choices->UseArchive = !cl.IsSet(QStringLiteral("no-archive"));
+    if (cl.IsSet(QStringLiteral("archive")))
+        choices->ArchiveFile = QFileInfo(cl.Value(QStringLiteral("archive"))).absoluteFilePath();
+    if (cl.IsSet(QStringLiteral("limit-rate"))) {
+        choices->RateLimit = ParseRate(cl.Value(QStringLiteral("limit-rate")));
+        if (choices->RateLimit <= 0)
+            return cl.UsageError(QStringLiteral("--limit-rate: give bytes per second, or a number with K or M."));
+    }
+    if (cl.IsSet(QStringLiteral("cookies-from-browser"))) {
+        const QString spec = cl.Value(QStringLiteral("cookies-from-browser"));
+        QString error;
+        if (CookieSpec(spec.section(u':', 0, 0), spec.section(u':', 1), &error).isEmpty())
+            return cl.UsageError(error);
+        settings->CookieBrowser = spec.section(u':', 0, 0);
+        settings->CookieProfile = spec.section(u':', 1);
+    }
+    settings->EmbedMetadata |= cl.IsSet(QStringLiteral("embed-metadata"));
+    settings->EmbedThumbnail |= cl.IsSet(QStringLiteral("embed-thumbnail"));
+    settings->EmbedSubtitles |= cl.IsSet(QStringLiteral("embed-subs"));
+    if (cl.IsSet(QStringLiteral("sponsorblock"))) {
+        const QString how = cl.Value(QStringLiteral("sponsorblock"));
+        if (how != QLatin1String("mark") && how != QLatin1String("remove"))
+            return cl.UsageError(QStringLiteral("--sponsorblock: mark or remove."));
+        settings->SponsorBlock = how == QLatin1String("mark") ? sbMark : sbRemove;
+    }
+    return std::nullopt;
+}
+
+// The links of the command line and of --links-file. A value: exit with it.
+std::optional<int> GatherLinks(TCommandLine& cl, QStringList* links)
+{
+    *links = cl.Positional();
+    if (!cl.IsSet(QStringLiteral("links-file")))
+        return std::nullopt;
+    QFile file(cl.Value(QStringLiteral("links-file")));
+    if (!file.open(QIODevice::ReadOnly))
+        return cl.UsageError(QStringLiteral("--links-file: cannot read %1.").arg(file.fileName()));
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n'))
+        if (!line.trimmed().isEmpty() && !line.trimmed().startsWith(u'#'))
+            *links << line.trimmed();
+    return std::nullopt;
+}
+
 // The links as the window's list has them; false when Ctrl-C stopped the reading.
-bool ReadLinks(const TCommandLine& cl, const TCliEnvironment& env, const TOptionsSnapshot& options,
-               const TUserPass& login, TCliReporter& reporter, QList<TDownloadItem>* items)
+bool ReadLinks(const TCommandLine& cl, const QStringList& links, const TCliEnvironment& env,
+               const TOptionsSnapshot& options, const TUserPass& login, TCliReporter& reporter,
+               QList<TDownloadItem>* items)
 {
     TLinkAdder adder(env.Paths.YoutubedlPath, env.RunTempFolder);
     SetUpLinkAdder(&adder, env, options.Settings, login, false);
@@ -64,21 +129,22 @@ bool ReadLinks(const TCommandLine& cl, const TCliEnvironment& env, const TOption
     TInterrupt& interrupt = *TInterrupt::Instance();
     QObject::connect(&interrupt, &TInterrupt::Interrupted, &loop, [&] { adder.Abort(); });
     if (cl.IsSet(QStringLiteral("playlist")))
-        adder.AddPlaylists(cl.Positional());
+        adder.AddPlaylists(links);
     else
-        adder.AddLinks(cl.Positional());
+        adder.AddLinks(links);
     if (adder.IsBusy())
         loop.exec();
     return !interrupt.Received();
 }
 
 // The links that gave no item (a playlist's may give any number) fail; their count.
-int ReportUnreadLinks(const TCommandLine& cl, const QList<TDownloadItem>& items, TCliReporter& reporter)
+int ReportUnreadLinks(const TCommandLine& cl, const QStringList& links, const QList<TDownloadItem>& items,
+                      TCliReporter& reporter)
 {
     if (cl.IsSet(QStringLiteral("playlist")))
         return 0;
     int failed = 0;
-    for (const QString& link : cl.Positional()) {
+    for (const QString& link : links) {
         const bool added = std::any_of(items.cbegin(), items.cend(),
                                        [&](const TDownloadItem& i) { return i.Link == link.trimmed(); });
         if (!added) {
@@ -177,13 +243,17 @@ int RunDownloads(const QList<TDownloadItem>& items, const TDownloadRunOptions& r
         return kExitInterrupted;
     }
     const QList<int> failedRows = download.FailedRows();
-    const TDownloadPlan& plan = download.Plan();
+    const QList<int> already = download.AlreadyDownloadedRows();
     int succeeded = 0;
     for (int row = 0; row < items.size(); ++row) {
-        const bool skipped = plan.SkippedRows.contains(row);
-        const bool ok = skipped || (!refused && !failedRows.contains(row));
-        const QString output = skipped ? QStringLiteral("already downloaded") : RowOutput(download, row);
-        reporter.ItemDone(items[row].Link, ok, ok ? output : refused ? message : QStringLiteral("the download failed"));
+        if (already.contains(row)) {
+            reporter.ItemSkipped(items[row].Link, QString::fromLatin1(kAlreadyDownloaded));
+            ++succeeded;
+            continue;
+        }
+        const bool ok = !refused && !failedRows.contains(row);
+        reporter.ItemDone(items[row].Link, ok,
+                          ok ? RowOutput(download, row) : refused ? message : QStringLiteral("the download failed"));
         (ok ? succeeded : failed) += 1;
     }
     reporter.Summary(succeeded, failed);
@@ -197,17 +267,25 @@ int RunDownload(const QStringList& arguments)
     TCommandLine cl(
         QStringLiteral("download"),
         QStringLiteral("download [--format CODE] [--subtitle LANG] [--output DIR] [--processes N] [--playlist] "
-                       "[--convert [--profile NAME]] [--no-dash-audio] [--user NAME] [--json] URL..."),
+                       "[--convert [--profile NAME]] [--no-dash-audio] [--user NAME] [--archive FILE | --no-archive] "
+                       "[--limit-rate RATE] [--cookies-from-browser BROWSER[:PROFILE]] [--embed-metadata] "
+                       "[--embed-thumbnail] [--embed-subs] [--sponsorblock mark|remove] [--links-file FILE] "
+                       "[--json] URL..."),
         QStringLiteral("Downloads the videos of http(s) links (or of playlists) into DIR/Downloaded, with the "
                        "format the settings prefer unless --format names one of the link's format codes. "
                        "--convert converts each download with the window's codecs (or a profile's) into "
                        "DIR/Converted. The password for --user is read from the environment variable "
-                       "DURIVO_PASSWORD, never from the command line."));
+                       "DURIVO_PASSWORD, never from the command line. A link in the download archive "
+                       "(DIR/Downloaded/.download-archive.txt unless --archive or --no-archive) is not fetched "
+                       "again: it is reported \"skipped ... Already downloaded\"."));
     AddDownloadOptions(cl.Parser());
     int processes = 0; // downloads at once; 0: the setting's
     if (const auto exit = ParseWithProcesses(cl, arguments, kDownloadProcessCount, &processes))
         return *exit;
-    if (const auto exit = CheckLinks(cl, cl.Positional()))
+    QStringList links;
+    if (const auto exit = GatherLinks(cl, &links))
+        return *exit;
+    if (const auto exit = CheckLinks(cl, links))
         return *exit;
 
     TCliEnvironment env;
@@ -221,15 +299,17 @@ int RunDownload(const QStringList& arguments)
         choices.Login = {cl.Value(QStringLiteral("user")), qEnvironmentVariable("DURIVO_PASSWORD")};
     choices.DashPairing = !cl.IsSet(QStringLiteral("no-dash-audio"));
     choices.ConvertDownloaded = cl.IsSet(QStringLiteral("convert"));
+    if (const auto exit = ApplyExtras(cl, &options.Settings, &choices))
+        return *exit;
     TCliReporter reporter(cl.Json());
-    reporter.Begin(QStringLiteral("download"), int(cl.Positional().size()));
+    reporter.Begin(QStringLiteral("download"), int(links.size()));
 
     QList<TDownloadItem> items;
-    if (!ReadLinks(cl, env, options, choices.Login, reporter, &items)) {
+    if (!ReadLinks(cl, links, env, options, choices.Login, reporter, &items)) {
         reporter.Summary(0, 0, true);
         return kExitInterrupted;
     }
-    int failed = ReportUnreadLinks(cl, items, reporter);
+    int failed = ReportUnreadLinks(cl, links, items, reporter);
     failed += DropUnfitItems(cl, items, reporter);
     if (items.isEmpty()) {
         reporter.Summary(0, failed);

@@ -2,6 +2,7 @@
 
 #include "core/app/cleanup.h"
 #include "gui/controls.h"
+#include "gui/downloadextrasbox.h"
 #include "gui/machinespage.h"
 #include "gui/messages.h"
 
@@ -202,6 +203,8 @@ QWidget* TSettingsForm::BuildDownloaderPage()
     layout->addWidget(FDontDoubleDownloadBtn);
     layout->addWidget(FDontPreviewImgBtn);
     layout->addWidget(FDashVideoBtn);
+    FDownloadExtrasBox = new TDownloadExtrasBox;
+    layout->addWidget(FDownloadExtrasBox);
     layout->addStretch(1);
     return page;
 }
@@ -272,6 +275,7 @@ TSettingsOptions TSettingsForm::Gather() const
     o.NoThumbnails = FDontPreviewImgBtn->isChecked();
     o.DefaultAudioLanguage = FDefAudEdit->text();
     o.DefaultSubtitleLanguage = FDefSubEdit->text();
+    FDownloadExtrasBox->Gather(o);
     return o;
 }
 
@@ -300,6 +304,7 @@ void TSettingsForm::Apply(const TSettingsOptions& o)
     FDontPreviewImgBtn->setChecked(o.NoThumbnails);
     FDefAudEdit->setText(o.DefaultAudioLanguage);
     FDefSubEdit->setText(o.DefaultSubtitleLanguage);
+    FDownloadExtrasBox->Apply(o);
     FProcessCountEdit->setText(QString::number(FProcessCountBar->value()));
 }
 

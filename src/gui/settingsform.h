@@ -133,6 +133,7 @@ private:
     QSlider* FProcessCountBar = nullptr;
     QLineEdit* FProcessCountEdit = nullptr;
     QCheckBox* FDontDoubleDownloadBtn = nullptr;
+    class TDownloadExtrasBox* FDownloadExtrasBox = nullptr;
     QCheckBox* FDontPreviewImgBtn = nullptr;
     QCheckBox* FDashVideoBtn = nullptr;
 

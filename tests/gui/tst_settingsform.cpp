@@ -1,6 +1,10 @@
 // The Settings window: its process counts, reset, signals and messages, and the font list it offers.
 #include "optionwindows.h"
 
+#include <QSpinBox>
+
+#include <tuple>
+
 class TestSettingsForm : public QObject, public TOptionWindowsFixture {
     Q_OBJECT
 
@@ -54,6 +58,13 @@ void TestSettingsForm::settingsReset()
     stored.DownloadCount = 5;
     stored.NoThumbnails = true;
     stored.DownloadFormat = QStringLiteral("flv");
+    stored.DownloadArchive = false;
+    stored.DownloadLimit = 2048;
+    stored.DownloadLimitInMB = true;
+    stored.CookieBrowser = QStringLiteral("chromium");
+    stored.CookieProfile = QStringLiteral("/home/u/.config/chromium/Profile 1");
+    stored.EmbedMetadata = stored.EmbedThumbnail = stored.EmbedSubtitles = true;
+    stored.SponsorBlock = sbRemove;
     TIniFile file(FInfoFile);
     QVERIFY(SaveSettingsOptions(file, stored));
 
@@ -61,6 +72,15 @@ void TestSettingsForm::settingsReset()
     settings->SetPostEncodeAction(paShutdown);
     QSignalSpy postEncode(settings.get(), &TSettingsForm::PostEncodeActionChanged);
     const TSettingsOptions before = settings->Gather();
+    // The downloader extras come back as stored; 2048 KB/s shows as 2 MB/s.
+    QCOMPARE(settings->findChild<QSpinBox*>("DownloadLimitEdit")->value(), 2);
+    QCOMPARE(settings->findChild<QComboBox*>("DownloadLimitUnitList")->currentText(), QStringLiteral("MB/s"));
+    QCOMPARE(std::tie(before.DownloadArchive, before.DownloadLimit, before.DownloadLimitInMB, before.CookieBrowser,
+                      before.CookieProfile, before.EmbedMetadata, before.EmbedThumbnail, before.EmbedSubtitles,
+                      before.SponsorBlock),
+             std::tie(stored.DownloadArchive, stored.DownloadLimit, stored.DownloadLimitInMB, stored.CookieBrowser,
+                      stored.CookieProfile, stored.EmbedMetadata, stored.EmbedThumbnail, stored.EmbedSubtitles,
+                      stored.SponsorBlock));
 
     FAnswer = QMessageBox::No;
     settings->ResetBtnClick();

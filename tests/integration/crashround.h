@@ -65,8 +65,12 @@ inline QStringList FilesBelow(const QString& folder)
     QStringList names;
     const QDir root(folder);
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        names << root.relativeFilePath(it.next());
+    while (it.hasNext()) {
+        // The download archive is the downloader's record of what it fetched, not an output.
+        const QString path = it.next();
+        if (QFileInfo(path).fileName() != QLatin1String(".download-archive.txt"))
+            names << root.relativeFilePath(path);
+    }
     names.sort();
     return names;
 }

@@ -164,6 +164,13 @@ private slots:
         QTest::newRow("ftp link") << QStringList{"download", "ftp://127.0.0.1/a"} << "only http and https";
         QTest::newRow("option as link") << QStringList{"download", "--", "--exec=touch x"} << "only http and https";
         QTest::newRow("file link") << QStringList{"download", "file:///etc/passwd"} << "only http and https";
+        QTest::newRow("bad rate") << QStringList{"download", "--limit-rate", "fast", "http://127.0.0.1:1/"} << "--limit-rate";
+        QTest::newRow("unknown browser") << QStringList{"download", "--cookies-from-browser", "netscape", "http://127.0.0.1:1/"}
+                                         << "not a browser the downloader reads cookies from";
+        QTest::newRow("archive twice") << QStringList{"download", "--archive", "a.txt", "--no-archive", "http://127.0.0.1:1/"}
+                                       << "exclude each other";
+        QTest::newRow("bad sponsorblock") << QStringList{"download", "--sponsorblock", "all", "http://127.0.0.1:1/"}
+                                          << "mark or remove";
         QTest::newRow("rip without title") << QStringList{"rip", "."} << "--title";
         QTest::newRow("gif bad time") << QStringList{"gif", "PLACEHOLDER", "--start", "1:xx"} << "is no time";
         QTest::newRow("watermark one file") << QStringList{"watermark", "PLACEHOLDER"} << "exactly two files";
@@ -587,6 +594,14 @@ private slots:
         const QStringList files = FilesIn(out);
         QCOMPARE(files.size(), 1);
         QVERIFY(files[0].endsWith(".webm"));
+
+        // Again, with the file moved away: the output folder's archive holds the link.
+        QVERIFY(QFile::remove(out + QStringLiteral("/Downloaded/") + files[0]));
+        const TRun again = RunCli({"download", "--output", out, "--format", "244", "--", good});
+        QVERIFY2(again.Exit == 0, qPrintable(again.Say()));
+        QVERIFY2(again.Out.contains(QStringLiteral("skipped ") + good + QStringLiteral(": Already downloaded")),
+                 qPrintable(again.Say()));
+        QCOMPARE(FilesIn(out), QStringList());
     }
 };
 

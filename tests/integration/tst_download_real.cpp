@@ -16,7 +16,10 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QtTest>
 
 using namespace durivo;
@@ -50,6 +53,41 @@ QList<qint64> ProcessesWith(const QString& argument)
             pids << pid;
     }
     return pids;
+}
+
+// The body of a page of the site.
+QByteArray Fetch(const QString& link)
+{
+    QProcess fetch;
+    fetch.start("python3", { "-c", "import sys,urllib.request;sys.stdout.buffer.write(urllib.request.urlopen(sys.argv[1]).read())",
+                             link });
+    fetch.waitForFinished(Timeout);
+    return fetch.readAllStandardOutput();
+}
+
+// Runs the items to the end; false when the run did not start or did not finish in time.
+bool RunToEnd(TDownloadRun& run, const QList<TDownloadItem>& items, const TDownloadRunOptions& options)
+{
+    QSignalSpy finished(&run, &TTaskRunner::Finished);
+    QString message;
+    if (!run.Start(items, options, &message)) {
+        qWarning() << message;
+        return false;
+    }
+    return finished.wait(Timeout);
+}
+
+// The files under folder whose bytes hold text.
+QStringList FilesHolding(const QString& folder, const QByteArray& text)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text))
+            found << file.fileName();
+    }
+    return found;
 }
 
 // What a link adder reports.
@@ -96,6 +134,10 @@ private slots:
     void stopMidDownload();
     void resumeFromPartial();
     void downloadConverted();
+    void archiveSkipsWhatWasDownloaded();
+    void speedLimitIsShared();
+    void cookiesFromBrowserProfile();
+    void embeddedMetadata();
 
 private:
     QString Site(const QString& path) const { return FSite.Link(path); }
@@ -103,12 +145,13 @@ private:
 
     QTemporaryDir FDir;
     TVideoSite FSite;
+    QString FCookie = QUuid::createUuid().toString(QUuid::Id128);
 };
 
 void TestDownloadReal::initTestCase()
 {
     QVERIFY(QFileInfo(Adapter).isExecutable());
-    QVERIFY2(FSite.Start(Timeout), "the video site did not start");
+    QVERIFY2(FSite.Start(Timeout, FCookie), "the video site did not start");
 }
 
 TDownloadRunOptions TestDownloadReal::Options(const QString& out) const
@@ -135,6 +178,12 @@ void TestDownloadReal::adapterRefuses_data()
                                         << "not taken from the command line";
     QTest::newRow("unknown option") << QStringList { "--exec", "rm x", "--", "http://127.0.0.1:1/" } << 2 << "unknown option";
     QTest::newRow("update") << QStringList { "-U" } << 0 << "package manager";
+    QTest::newRow("rate not a number") << QStringList { "-f", "b", "-o", "x", "--limit-rate", "1;rm", "--", "http://127.0.0.1:1/" }
+                                       << 2 << "not a value it takes";
+    QTest::newRow("unknown browser") << QStringList { "-F", "--cookies-from-browser", "netscape", "--", "http://127.0.0.1:1/" }
+                                     << 2 << "not a value it takes";
+    QTest::newRow("embedding without a download") << QStringList { "-F", "--embed-metadata", "--", "http://127.0.0.1:1/" }
+                                                  << 2 << "goes with a download only";
 }
 
 void TestDownloadReal::adapterRefuses()
@@ -427,11 +476,10 @@ void TestDownloadReal::resumeFromPartial()
     QVERIFY2(run.GetConsoleOutput().join('\n').contains(QStringLiteral("Resuming download at byte %1").arg(kept)),
              qPrintable(run.GetConsoleOutput().join('\n')));
     QCOMPARE(run.Results().first().Output, file);
-    QProcess fetch;
-    fetch.start("python3", { "-c", "import sys,urllib.request;sys.stdout.buffer.write(urllib.request.urlopen(sys.argv[1]).read())",
-                             Site("/media/v137.mp4") });
-    QVERIFY(fetch.waitForFinished(Timeout));
-    const QByteArray original = fetch.readAllStandardOutput();
+    // The site was asked for the rest only.
+    const QStringList requests = QString::fromUtf8(Fetch(Site("/requests"))).split('\n');
+    QVERIFY2(requests.contains(QStringLiteral("/slow/media/v137.mp4 bytes=%1-").arg(kept)), qPrintable(requests.join('\n')));
+    const QByteArray original = Fetch(Site("/media/v137.mp4"));
     QFile downloaded(file);
     QVERIFY(downloaded.open(QIODevice::ReadOnly));
     QVERIFY(original.size() > kept);
@@ -478,6 +526,140 @@ void TestDownloadReal::downloadConverted()
     QCOMPARE(QFileInfo(out + "/conv.avi").size(), 4);
     QVERIFY(run.CheckResult().FailedFiles.isEmpty());
     QVERIFY2(converting > 0, "the conversion showed no progress");
+}
+
+// The same link twice gives one file and an "Already downloaded" row; a playlist run then fetches only
+// the entries the archive lacks, though the earlier file was moved away.
+void TestDownloadReal::archiveSkipsWhatWasDownloaded()
+{
+    const QString out = FDir.filePath("archived");
+    TDownloadRunOptions options = Options(out);
+    options.DashPairing = false;
+    options.ArchiveFile = DefaultArchiveFile(out);
+    const QString link = Site("/watch/vid0001");
+    const auto fetched = [this] { return QString::fromUtf8(Fetch(Site("/requests"))).count("/media/v137.mp4 "); };
+    const qsizetype before = fetched();
+    TDownloadProcess process;
+    TDownloadRun run({ &process });
+    QStringList shown;
+    connect(&run, &TDownloadRun::RowProgress, this, [&](int row, const QString& text, int) { shown << QString::number(row) + text; });
+    QVERIFY(RunToEnd(run, { Item(link, "MP4, 320X240, DASH, VIDEO", "137", "first"),
+                            Item(link, "MP4, 320X240, DASH, VIDEO", "137", "again") }, options));
+    QCOMPARE(run.FailureCount(), 0);
+    QCOMPARE(run.AlreadyDownloadedRows(), QList<int> { 1 });
+    QCOMPARE(run.Results().last(), (TItemResult { 1, "again", TItemStatus::isDone, kAlreadyDownloaded, QString() }));
+    QVERIFY(shown.contains(QStringLiteral("1Already downloaded")));
+    QCOMPARE(QDir(out + "/Downloaded").entryList(QDir::Files), QStringList { "first.mp4" });
+    QCOMPARE(fetched(), before + 1);
+    QVERIFY(QFile::remove(out + "/Downloaded/first.mp4"));
+
+    TLinkAdder adder(Adapter, FDir.path());
+    adder.SetDownloadImages(false);
+    adder.SetPreferredFormat("mp4, 320x240, DASH, video");
+    TAdderRecord record(adder);
+    adder.AddPlaylists({ Site("/feed.rss?n=3") });
+    QVERIFY(record.Finished.wait(Timeout));
+    QCOMPARE(record.Items.size(), 3);
+    QVERIFY(RunToEnd(run, record.Items, options));
+    QCOMPARE(run.FailureCount(), 0);
+    QCOMPARE(run.AlreadyDownloadedRows(), QList<int> { 0 });
+    QCOMPARE(QDir(out + "/Downloaded").entryList(QDir::Files).size(), 2);
+    QCOMPARE(fetched(), before + 3);
+    QFile archive(options.ArchiveFile);
+    QVERIFY(archive.open(QIODevice::ReadOnly));
+    QCOMPARE(archive.readAll().count('\n'), 3);
+}
+
+// Two downloads of about 1 MB under 200 KB/s in total cannot be done in less than 8 s.
+void TestDownloadReal::speedLimitIsShared()
+{
+    const QString out = FDir.filePath("limited");
+    TDownloadRunOptions options = Options(out);
+    options.ProcessCount = 2;
+    options.RateLimit = 200 * 1024;
+    TDownloadProcess first, second;
+    TDownloadRun run({ &first, &second });
+    const QString link = Site("/media/big.mp4");
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(RunToEnd(run, { Item(link, "MP4, UNKNOWN", "mp4", "one"), Item(link, "MP4, UNKNOWN", "mp4", "two") }, options));
+    const qint64 elapsed = clock.elapsed();
+    QCOMPARE(run.FailureCount(), 0);
+    const qint64 size = QFileInfo(out + "/Downloaded/one.mp4").size();
+    QVERIFY2(size > 900 * 1000, qPrintable(QString::number(size)));
+    QCOMPARE(QFileInfo(out + "/Downloaded/two.mp4").size(), size);
+    QVERIFY2(elapsed >= 8000, qPrintable(QString::number(elapsed)));
+}
+
+// A page that answers 403 without its cookie is read and downloaded with a browser profile holding it,
+// and the cookie's value is in none of the files written meanwhile.
+void TestDownloadReal::cookiesFromBrowserProfile()
+{
+    QTemporaryDir profile;
+    QProcess sqlite;
+    sqlite.start("python3", { "-c",
+                              "import sqlite3,sys\n"
+                              "c=sqlite3.connect(sys.argv[1])\n"
+                              "c.execute(\"CREATE TABLE moz_cookies (id INTEGER PRIMARY KEY, originAttributes TEXT NOT NULL "
+                              "DEFAULT '', name TEXT, value TEXT, host TEXT, path TEXT, expiry INTEGER, lastAccessed INTEGER, "
+                              "creationTime INTEGER, isSecure INTEGER, isHttpOnly INTEGER)\")\n"
+                              "c.execute('INSERT INTO moz_cookies (name,value,host,path,expiry,lastAccessed,creationTime,"
+                              "isSecure,isHttpOnly) VALUES (?,?,?,?,?,0,0,0,0)', ('session',sys.argv[2],'127.0.0.1','/',4102444800))\n"
+                              "c.commit()\n",
+                              profile.filePath("cookies.sqlite"), FCookie });
+    QVERIFY(sqlite.waitForFinished(Timeout) && sqlite.exitCode() == 0);
+    const QString link = Site("/members/ld/vid002");
+    QVERIFY(Fetch(link).isEmpty()); // 403 without the cookie
+
+    QTemporaryDir work;
+    TLinkAdder adder(Adapter, work.path());
+    adder.SetDownloadImages(false);
+    adder.SetCookiesFromBrowser(CookieSpec("firefox", profile.path()));
+    TAdderRecord record(adder);
+    adder.AddLinks({ link });
+    QVERIFY(record.Finished.wait(Timeout));
+    QCOMPARE(record.Items.size(), 1);
+
+    TDownloadRunOptions options = Options(work.filePath("out"));
+    options.TempFolder = work.filePath("temp");
+    QVERIFY(QDir().mkpath(options.TempFolder));
+    options.LogFolder = work.filePath("logs");
+    options.CookiesFromBrowser = CookieSpec("firefox", profile.path());
+    options.ArchiveFile = DefaultArchiveFile(options.OutputFolder);
+    TDownloadProcess process;
+    TDownloadRun run({ &process });
+    QVERIFY(RunToEnd(run, record.Items, options));
+    QCOMPARE(run.FailureCount(), 0);
+    QCOMPARE(Streams(run.Results().first().Output), QStringLiteral("h264,aac"));
+    QFile cmd(options.LogFolder + "/cmd.txt");
+    QVERIFY(cmd.open(QIODevice::ReadOnly));
+    QVERIFY(cmd.readAll().contains("--cookies-from-browser firefox:" + profile.path().toUtf8()));
+    QVERIFY(!run.GetConsoleOutput().join('\n').contains(FCookie));
+    QCOMPARE(FilesHolding(work.path(), FCookie.toUtf8()), QStringList());
+}
+
+// Title, uploader and chapters the page gives end up in the file, with the thumbnail as its cover.
+void TestDownloadReal::embeddedMetadata()
+{
+    const QString out = FDir.filePath("embedded");
+    TDownloadRunOptions options = Options(out);
+    options.Extras.Metadata = true;
+    options.Extras.Thumbnail = true;
+    TDownloadProcess process;
+    TDownloadRun run({ &process });
+    QVERIFY(RunToEnd(run, { Item(Site("/ld/vid001"), "MP4, UNKNOWN", "0", "tagged") }, options));
+    QCOMPARE(run.FailureCount(), 0);
+    const QString file = out + "/Downloaded/tagged.mp4";
+    QProcess probe;
+    probe.start("ffprobe", { "-v", "error", "-show_entries", "format_tags=title,artist:chapter_tags=title", "-of",
+                             "default=nw=1", file });
+    QVERIFY(probe.waitForFinished(Timeout));
+    const QString tags = QString::fromUtf8(probe.readAllStandardOutput());
+    QVERIFY2(tags.contains("TAG:title=First Test Video") && tags.contains("TAG:artist=Test Uploader"), qPrintable(tags));
+    for (const char* chapter : { "Opening", "Middle", "Closing" })
+        QVERIFY2(tags.contains(QStringLiteral("TAG:title=") + chapter), qPrintable(tags));
+    const QString streams = Streams(file);
+    QVERIFY2(streams.startsWith("h264,aac") && streams.endsWith(",mjpeg"), qPrintable(streams));
 }
 
 QTEST_GUILESS_MAIN(TestDownloadReal)

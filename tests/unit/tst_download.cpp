@@ -1,6 +1,7 @@
 #include "core/download/downloaditem.h"
 #include "core/download/downloadjournal.h"
 #include "core/download/downloadparsers.h"
+#include "core/download/linkadder.h"
 #include "core/download/videoinfoextractor.h"
 #include "core/engine/outputnames.h"
 #include "core/options/optionitems.h"
@@ -10,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
 
 using namespace durivo;
 
@@ -94,6 +97,16 @@ private slots:
     void planNamesStayInOutputFolder();
     void planNamesUniqueInRun();
     void loginNeverInArguments();
+    void planExtras_data();
+    void planExtras();
+    void planArchiveRateCookies();
+    void findLinks_data();
+    void findLinks();
+    void parseRate_data();
+    void parseRate();
+    void cookieSpec_data();
+    void cookieSpec();
+    void mergeArchive();
     void downloadItemJson();
     void downloadJournal();
     void downloadListFile();
@@ -609,6 +622,205 @@ void TestDownload::downloadListFile()
     QVERIFY(broken.open(QIODevice::WriteOnly) && broken.write("[{\"link\": ") > 0);
     broken.close();
     QCOMPARE(LoadDownloadList(path), QList<TSavedDownload>());
+}
+
+// The embedding options of a row's download, by what its container takes: flags m metadata, t thumbnail,
+// s subtitles, k SponsorBlock mark, r SponsorBlock remove.
+void TestDownload::planExtras_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<int>("subIndex");
+    QTest::addColumn<QString>("flags");
+    QTest::addColumn<QStringList>("wanted");
+    QTest::addColumn<QStringList>("unwanted");
+    const QStringList all = { "--embed-metadata", "--embed-chapters", "--embed-thumbnail", "--embed-subs",
+                              "--sponsorblock-mark", "--sponsorblock-remove" };
+    QTest::newRow("off") << "MP4, 360P" << 1 << "" << QStringList() << all;
+    QTest::newRow("mp4 takes all") << "MP4, 360P" << 1 << "mts"
+                                   << QStringList { "--embed-metadata", "--embed-chapters", "--embed-thumbnail", "--embed-subs" }
+                                   << QStringList { "--sponsorblock-mark", "--sponsorblock-remove" };
+    QTest::newRow("no subtitles chosen") << "MP4, 360P" << 0 << "s" << QStringList() << QStringList { "--embed-subs" };
+    QTest::newRow("dash video: the mux would take the cover for the video")
+        << "MP4, 1920X1080, DASH, VIDEO" << 1 << "mt" << QStringList { "--embed-metadata" } << QStringList { "--embed-thumbnail" };
+    QTest::newRow("webm holds subtitles, no cover") << "WEBM, 640X360" << 1 << "ts" << QStringList { "--embed-subs" }
+                                                    << QStringList { "--embed-thumbnail" };
+    QTest::newRow("m4a takes a cover, no subtitles") << "M4A, AUDIO, ONLY, DASH" << 1 << "ts"
+                                                     << QStringList { "--embed-thumbnail" } << QStringList { "--embed-subs" };
+    QTest::newRow("sponsorblock mark") << "MP4, 360P" << 0 << "k" << QStringList { "--sponsorblock-mark", "all" }
+                                       << QStringList { "--sponsorblock-remove" };
+    QTest::newRow("sponsorblock remove") << "MP4, 360P" << 0 << "r" << QStringList { "--sponsorblock-remove", "sponsor" }
+                                         << QStringList { "--sponsorblock-mark" };
+}
+
+void TestDownload::planExtras()
+{
+    QFETCH(QString, description);
+    QFETCH(int, subIndex);
+    QFETCH(QString, flags);
+    QFETCH(QStringList, wanted);
+    QFETCH(QStringList, unwanted);
+    TDownloadRunOptions options = Options("/out");
+    options.Extras = { flags.contains('m'), flags.contains('t'), flags.contains('s'),
+                       flags.contains('k') ? int(sbMark) : flags.contains('r') ? int(sbRemove) : int(sbOff) };
+    TDownloadItem item = Item(description, "137");
+    item.SubIndex = subIndex;
+    const TDownloadPlan plan = PlanDownloadRun({ item }, options);
+    const QStringList argv = plan.Processes.at(0).first().Arguments;
+    // The options in this order, each value right after its option.
+    if (!wanted.isEmpty())
+        QVERIFY2((" " + argv.join(' ') + " ").contains(" " + wanted.join(' ') + " "), qPrintable(argv.join(' ')));
+    for (const QString& a : unwanted)
+        QVERIFY2(!argv.contains(a), qPrintable(a));
+    QCOMPARE(argv.mid(argv.size() - 2), (QStringList { "--", item.Link }));
+    // The audio half of a DASH pair gets none of it.
+    for (const TDownloadCommand& c : plan.Processes.at(0))
+        if (c.Step == TDownloadStep::AudioDownload)
+            QVERIFY(!c.Arguments.join(' ').contains("--embed") && !c.Arguments.join(' ').contains("--sponsorblock"));
+}
+
+// Every download of a row sends the cookies and runs under the run's rate; only the row's main download
+// records into its working copy of the archive.
+void TestDownload::planArchiveRateCookies()
+{
+    TDownloadRunOptions options = Options("/out");
+    options.ProcessCount = 2;
+    options.ArchiveFile = DefaultArchiveFile("/out");
+    options.RateLimit = 200 * 1024;
+    options.CookiesFromBrowser = CookieSpec("Firefox", "/home/u/my profile");
+    QCOMPARE(options.ArchiveFile, QStringLiteral("/out/Downloaded/.download-archive.txt"));
+    QCOMPARE(options.CookiesFromBrowser, QStringLiteral("firefox:/home/u/my profile"));
+    const TDownloadItem dash = Item("MP4, 1920X1080, DASH, VIDEO", "137");
+    const TDownloadPlan plan = PlanDownloadRun({ dash, dash }, options);
+    QCOMPARE(plan.RowArchives, (QStringList { "/out/tmp/archive-0.txt", "/out/tmp/archive-1.txt" }));
+    const auto after = [](const QStringList& argv, const QString& option) {
+        const qsizetype at = argv.indexOf(option);
+        return at >= 0 && at + 1 < argv.size() ? argv.at(at + 1) : QString();
+    };
+    for (int k = 0; k < 2; ++k) {
+        const QList<TDownloadCommand>& queue = plan.Processes.at(k);
+        QCOMPARE(queue.at(0).Step, TDownloadStep::Download);
+        QCOMPARE(queue.at(1).Step, TDownloadStep::AudioDownload);
+        QCOMPARE(after(queue.at(0).Arguments, "--download-archive"), plan.RowArchives.at(k));
+        QVERIFY(!queue.at(1).Arguments.contains("--download-archive"));
+        for (const TDownloadCommand& c : queue.mid(0, 2)) {
+            QCOMPARE(after(c.Arguments, "--cookies-from-browser"), options.CookiesFromBrowser);
+            QCOMPARE(after(c.Arguments, "--limit-rate"), QStringLiteral("102400")); // two queues share the limit
+            QCOMPARE(c.Arguments.mid(c.Arguments.size() - 2), (QStringList { "--", dash.Link }));
+        }
+    }
+    // The share is set again as a download starts; the logged command follows.
+    TDownloadCommand command = plan.Processes.at(0).first();
+    SetRateArgument(&command, 204800);
+    QCOMPARE(after(command.Arguments, "--limit-rate"), QStringLiteral("204800"));
+    QVERIFY(command.CommandText.contains(" --limit-rate 204800 "));
+    QVERIFY(!command.CommandText.contains("102400"));
+}
+
+void TestDownload::findLinks_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("links");
+    QTest::addColumn<QStringList>("refused");
+    const QString reason = ": only http and https links are downloaded";
+    QTest::newRow("lines") << "http://a.example/1\r\n\n  https://b.example/2  \n"
+                           << QStringList { "http://a.example/1", "https://b.example/2" } << QStringList();
+    QTest::newRow("words on a line") << "http://a.example/1 http://b.example/2"
+                                     << QStringList { "http://a.example/1", "http://b.example/2" } << QStringList();
+    QTest::newRow("comment") << "# http://a.example/1\nhttp://b.example/2" << QStringList { "http://b.example/2" }
+                             << QStringList();
+    QTest::newRow("others refused") << "file:///etc/passwd\nftp://h/x\n--exec=rm\nhttp://\nHTTPS://c.example/3"
+                                    << QStringList { "HTTPS://c.example/3" }
+                                    << QStringList { "file:///etc/passwd" + reason, "ftp://h/x" + reason,
+                                                     "--exec=rm" + reason, "http://" + reason };
+}
+
+void TestDownload::findLinks()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, links);
+    QFETCH(QStringList, refused);
+    const TFoundLinks found = FindLinks(text);
+    QCOMPARE(found.Links, links);
+    QCOMPARE(found.Refused, refused);
+}
+
+void TestDownload::parseRate_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("bytes");
+    QTest::newRow("bytes") << "204800" << qint64(204800);
+    QTest::newRow("K") << "200K" << qint64(204800);
+    QTest::newRow("k with unit") << "200 KB/s" << qint64(204800);
+    QTest::newRow("M fraction") << "1.5M" << qint64(1572864);
+    QTest::newRow("MiB") << "2MiB" << qint64(2097152);
+    QTest::newRow("zero") << "0" << qint64(0);
+    QTest::newRow("negative") << "-5K" << qint64(0);
+    QTest::newRow("unknown unit") << "5X" << qint64(0);
+    QTest::newRow("option-like") << "--exec" << qint64(0);
+}
+
+void TestDownload::parseRate()
+{
+    QFETCH(QString, text);
+    QFETCH(qint64, bytes);
+    QCOMPARE(ParseRate(text), bytes);
+}
+
+void TestDownload::cookieSpec_data()
+{
+    QTest::addColumn<QString>("browser");
+    QTest::addColumn<QString>("profile");
+    QTest::addColumn<QString>("spec");
+    QTest::newRow("browser only") << "Firefox" << "" << "firefox";
+    QTest::newRow("with profile") << "chromium" << " /home/u/.config/chromium/Profile 1 " << "chromium:/home/u/.config/chromium/Profile 1";
+    QTest::newRow("unknown browser") << "netscape" << "" << "";
+    QTest::newRow("option-like") << "--exec" << "" << "";
+}
+
+void TestDownload::cookieSpec()
+{
+    QFETCH(QString, browser);
+    QFETCH(QString, profile);
+    QFETCH(QString, spec);
+    QString error;
+    QCOMPARE(CookieSpec(browser, profile, &error), spec);
+    QCOMPARE(error.isEmpty(), !spec.isEmpty());
+}
+
+// A row's new archive lines reach the folder's archive once, and a failed write leaves it as it was.
+void TestDownload::mergeArchive()
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath("Downloaded/.download-archive.txt");
+    const QString row = dir.filePath("archive-0.txt");
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    const auto read = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    QVERIFY(write(row, "generic a\n"));
+    QVERIFY(MergeArchive(row, archive, nullptr)); // the folder's first archive
+    QCOMPARE(read(archive), QByteArray("generic a\n"));
+    QVERIFY(write(row, "generic a\ngeneric b\n"));
+    QVERIFY(MergeArchive(row, archive, nullptr));
+    QVERIFY(MergeArchive(row, archive, nullptr));
+    QCOMPARE(read(archive), QByteArray("generic a\ngeneric b\n"));
+    QVERIFY(MergeArchive(dir.filePath("none.txt"), archive, nullptr)); // nothing recorded: nothing changes
+    QCOMPARE(read(archive), QByteArray("generic a\ngeneric b\n"));
+
+    QVERIFY(write(row, "generic c\n"));
+    QVERIFY(QFile::setPermissions(dir.filePath("Downloaded"), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    QString error;
+    const bool merged = MergeArchive(row, archive, &error);
+    QVERIFY(QFile::setPermissions(dir.filePath("Downloaded"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    if (::geteuid() != 0) { // root writes anyway
+        QVERIFY(!merged);
+        QVERIFY(error.startsWith(archive));
+        QCOMPARE(read(archive), QByteArray("generic a\ngeneric b\n"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDownload)

@@ -1,14 +1,18 @@
 #include "downloaditem.h"
 
+#include "core/app/logfiles.h"
 #include "core/engine/batchplan.h"
 #include "core/engine/outputnames.h"
 #include "core/mediatools/toolfragments.h"
+#include "core/options/optionitems.h"
 #include "core/tools/commandline.h"
 #include "core/tools/mediainfo.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
 
 namespace durivo {
 
@@ -84,6 +88,87 @@ bool FileHasAudio(const QString& path)
     return count.toInt(&ok) > 0 && ok;
 }
 
+bool IsArchivedLine(const QString& line)
+{
+    return line.contains(QLatin1String("has already been recorded in the archive"));
+}
+
+QString DefaultArchiveFile(const QString& outputFolder)
+{
+    return outputFolder + QStringLiteral("/Downloaded/.download-archive.txt");
+}
+
+namespace {
+
+QStringList ArchiveLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (!line.trimmed().isEmpty())
+            lines << QString::fromUtf8(line.trimmed());
+    return lines;
+}
+
+} // namespace
+
+bool MergeArchive(const QString& rowArchive, const QString& archive, QString* error)
+{
+    QStringList lines = ArchiveLines(archive);
+    const qsizetype before = lines.size();
+    for (const QString& line : ArchiveLines(rowArchive))
+        if (!lines.contains(line))
+            lines << line;
+    if (lines.size() == before)
+        return true;
+    // Written whole: a crash leaves the earlier archive, never a cut one.
+    QDir().mkpath(QFileInfo(archive).absolutePath());
+    QSaveFile file(archive);
+    if (!file.open(QIODevice::WriteOnly) || file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()) < 0
+        || !file.commit()) {
+        if (error)
+            *error = archive + QStringLiteral(": ") + file.errorString();
+        return false;
+    }
+    return true;
+}
+
+qint64 ParseRate(const QString& text)
+{
+    static const QRegularExpression rate(QStringLiteral("^(\\d+(?:\\.\\d+)?)\\s*([kKmM]?)(?:i?B(?:/s)?)?$"));
+    const QRegularExpressionMatch m = rate.match(text.trimmed());
+    if (!m.hasMatch())
+        return 0;
+    const QString unit = m.captured(2).toUpper();
+    const double factor = unit == QLatin1String("K") ? 1024.0 : unit == QLatin1String("M") ? 1024.0 * 1024.0 : 1.0;
+    const double bytes = m.captured(1).toDouble() * factor;
+    return bytes >= 1 && bytes < 1e15 ? qint64(bytes) : 0;
+}
+
+QString CookieSpec(const QString& browser, const QString& profile, QString* error)
+{
+    const QString name = browser.trimmed().toLower();
+    if (!CookieBrowserItems.contains(name)) {
+        if (error)
+            *error = QStringLiteral("'%1' is not a browser the downloader reads cookies from (%2).")
+                         .arg(browser, CookieBrowserItems.join(QStringLiteral(", ")));
+        return {};
+    }
+    return profile.trimmed().isEmpty() ? name : name + QLatin1Char(':') + profile.trimmed();
+}
+
+void SetRateArgument(TDownloadCommand* command, qint64 bytes)
+{
+    const qsizetype at = command->Arguments.indexOf(QStringLiteral("--limit-rate"));
+    if (at < 0 || at + 1 >= command->Arguments.size())
+        return;
+    const QString old = QStringLiteral(" --limit-rate ") + command->Arguments.at(at + 1);
+    command->Arguments[at + 1] = QString::number(bytes);
+    command->CommandText.replace(old, QStringLiteral(" --limit-rate ") + QString::number(bytes));
+}
+
 namespace {
 
 struct TDashAudio {
@@ -103,6 +188,28 @@ TDashAudio DashAudioFor(const QString& description)
     if (d.startsWith(QLatin1String("FLV")))
         return { QStringLiteral(".mp3"), m4a, QStringLiteral(".flv") };
     return { QStringLiteral(".m4a"), m4a, QStringLiteral(".mp4") };
+}
+
+// The embedding options of a row: the thumbnail only where the container takes a cover (and not on a
+// DASH video, whose mux would take the cover for the video), subtitles only with a language chosen and
+// where the container holds them.
+QString ExtrasArguments(const TDownloadExtras& extras, const TDownloadItem& item, bool paired)
+{
+    static const QStringList covers = { "mp3", "mkv", "mka", "m4a", "mp4", "mov", "ogg", "opus", "flac" };
+    static const QStringList subtitled = { "mp4", "webm", "mkv" };
+    const QString extension = item.DownloadedExtension().mid(1);
+    QString arguments;
+    if (extras.Metadata)
+        arguments += QStringLiteral(" --embed-metadata --embed-chapters");
+    if (extras.Thumbnail && !paired && covers.contains(extension))
+        arguments += QStringLiteral(" --embed-thumbnail");
+    if (extras.Subtitles && !item.SubtitleLanguage().isEmpty() && subtitled.contains(extension))
+        arguments += QStringLiteral(" --embed-subs");
+    if (extras.SponsorBlock == sbMark)
+        arguments += QStringLiteral(" --sponsorblock-mark all");
+    else if (extras.SponsorBlock == sbRemove)
+        arguments += QStringLiteral(" --sponsorblock-remove sponsor");
+    return arguments;
 }
 
 // name itself when no other row of the run took it, else the first free of name_1, name_2, ...; reserved.
@@ -161,6 +268,7 @@ struct TRowContext {
     QString Folder; // the output folder's "Downloaded/"
     bool Convert = false;
     QSet<QString>* TakenOutputs; // converted files of the run
+    int Queues = 1;              // queues of the run
 };
 
 // The commands of one row, and what the plan learns from them.
@@ -176,6 +284,8 @@ private:
     QStringList AddDashPair(const TDownloadItem& item, const QString& name, const QString& file,
                             const QString& link);
     void AddConversion(const QString& file);
+    // The cookies and the rate every download of the row runs with.
+    QString SessionArguments() const;
 
     const TRowContext& C;
     TDownloadPlan* FPlan;
@@ -197,6 +307,17 @@ void TRowPlanner::Add(TDownloadStep step, const QString& line, const QString& ex
     FCommands << command;
 }
 
+QString TRowPlanner::SessionArguments() const
+{
+    QString arguments;
+    if (!C.Options.CookiesFromBrowser.isEmpty())
+        arguments += QStringLiteral(" --cookies-from-browser ") + QuoteArgument(C.Options.CookiesFromBrowser);
+    // The run's share of the limit is set as each download starts; planned, every queue gets an equal one.
+    if (C.Options.RateLimit > 0)
+        arguments += QStringLiteral(" --limit-rate ") + QString::number(qMax<qint64>(1, C.Options.RateLimit / C.Queues));
+    return arguments;
+}
+
 // A DASH video comes without its audio: the audio is downloaded too, both are muxed and the renaming tool
 // puts the muxed file in place of the video (file: the video's unfinished name). Returns the row's
 // partial files.
@@ -210,7 +331,8 @@ QStringList TRowPlanner::AddDashPair(const TDownloadItem& item, const QString& n
     const QString muxed = UnfinishedName(folder + name + QStringLiteral("_muxed") + dash.VideoExtension);
     Add(TDownloadStep::AudioDownload,
         QStringLiteral("  -o ") + QuotedPath(TemplateText(audio))
-            + QStringLiteral(" -i --no-playlist -f ") + QuoteArgument(dash.AudioFormat) + QStringLiteral(" -c -w") + link,
+            + QStringLiteral(" -i --no-playlist -f ") + QuoteArgument(dash.AudioFormat) + SessionArguments()
+            + QStringLiteral(" -c -w") + link,
         C.Options.YoutubedlPath, QStringLiteral("5"), QStringLiteral("[Downloading]"));
     Add(TDownloadStep::Mux,
         QStringLiteral("  -y -i ") + QuotedPath(video) + QStringLiteral(" -i ") + QuotedPath(audio)
@@ -253,15 +375,19 @@ QList<TDownloadCommand> TRowPlanner::Commands(const TDownloadItem& item, const Q
     const QString description = item.SelectedFormat();
     const QString link = QStringLiteral(" -- ") + QuotedPath(item.Link);
     const QString unfinished = UnfinishedName(file);
+    const bool paired = C.Options.DashPairing && description.contains(QLatin1String("DASH, VIDEO"), Qt::CaseInsensitive);
     QString download = QStringLiteral("  -o ") + QuotedPath(TemplateText(DownloadStem(file)) + QStringLiteral(".%(ext)s"))
                        + QStringLiteral(" -i --no-playlist -f ") + QuoteArgument(item.SelectedCode());
     if (!item.SubtitleLanguage().isEmpty())
         download += QStringLiteral(" --write-sub --sub-lang ") + QuoteArgument(item.SubtitleLanguage());
-    download += QStringLiteral(" -v -c -w") + link;
+    download += ExtrasArguments(C.Options.Extras, item, paired);
+    if (!C.Options.ArchiveFile.isEmpty())
+        download += QStringLiteral(" --download-archive ") + QuotedPath(FPlan->RowArchives.at(FRow));
+    download += SessionArguments() + QStringLiteral(" -v -c -w") + link;
     Add(TDownloadStep::Download, download, C.Options.YoutubedlPath, QStringLiteral("5"), QStringLiteral("[Downloading]"));
 
     QStringList partial = { unfinished, unfinished + QStringLiteral(".part") };
-    if (C.Options.DashPairing && description.contains(QLatin1String("DASH, VIDEO"), Qt::CaseInsensitive))
+    if (paired)
         partial = AddDashPair(item, name, unfinished, link);
     FPlan->FilesToCheck << file;
     FPlan->FileRows << FRow;
@@ -309,13 +435,16 @@ TDownloadPlan PlanDownloadRun(const QList<TDownloadItem>& items, const TDownload
     QSet<QString> takenNames; // download names of the run's rows, without extension
     QSet<QString> takenOutputs;
     const TRowContext context { options, options.OutputFolder + QStringLiteral("/Downloaded/"),
-                                options.ConvertDownloaded && options.CodecCombinationUsable, &takenOutputs };
+                                options.ConvertDownloaded && options.CodecCombinationUsable, &takenOutputs,
+                                qMin(processCount, qMax(1, int(items.size()))) };
     for (int i = 0; i < items.size(); ++i) {
         const TDownloadItem& item = items.at(i);
         const QString name = ReserveName(SafeDownloadFileName(item.OutputFileName), &takenNames);
         plan.RowNames << name;
         const QString file = context.Folder + SafeDownloadFileName(name + item.DownloadedExtension());
         plan.RowFiles << file;
+        if (!options.ArchiveFile.isEmpty())
+            plan.RowArchives << QDir(options.TempFolder).filePath(QStringLiteral("archive-%1.txt").arg(i));
         if (options.DontDownloadAgain && hasAudio(file)) {
             plan.LogLines << QStringLiteral("Ignoring \"%1\" because it contains audio.").arg(QFileInfo(file).fileName());
             plan.SkippedRows << i;

@@ -60,6 +60,16 @@ TDownloadConversion DownloadConversion(const TOptionsSnapshot& options);
 // video "Direct copy" or "None".
 bool DownloadCodecsUsable(const TOptionsSnapshot& options);
 
+// What the downloader embeds in a download, or does to it.
+struct TDownloadExtras {
+    bool Metadata = false;  // title, uploader, date, description and chapters
+    bool Thumbnail = false; // as cover, where the container takes one
+    bool Subtitles = false; // the row's subtitles, where the container holds them
+    int SponsorBlock = 0;   // TSponsorBlock: segments marked as chapters or removed
+
+    friend bool operator==(const TDownloadExtras&, const TDownloadExtras&) = default;
+};
+
 struct TDownloadRunOptions {
     QString OutputFolder; // {out}, without a trailing separator
     QString TempFolder;
@@ -77,6 +87,10 @@ struct TDownloadRunOptions {
     bool DeleteUnfinished = true;
     int ProcessCount = 1; // 1 to 8
     TUserPass Login;
+    QString ArchiveFile;        // links downloaded before are not fetched again; empty: no archive
+    qint64 RateLimit = 0;       // bytes per second for the whole run, shared by its downloads; 0: none
+    QString CookiesFromBrowser; // "BROWSER" or "BROWSER:PROFILE"; empty: no cookies
+    TDownloadExtras Extras;
     TDownloadConversion Conversion; // empty: downloaded videos are not converted
     std::function<bool(const QString&)> HasAudio; // empty: the media-information library decides
 };
@@ -100,8 +114,26 @@ struct TDownloadPlan {
     // writes beside it (subtitles) starts with its unfinished name's stem (DownloadStem).
     QStringList RowFiles;
     QStringList LogLines;
+    // Each row's working copy of the archive (the downloader records into it; it is merged into
+    // ArchiveFile when the row's files passed their check). Empty without an archive.
+    QStringList RowArchives;
     int QueuedCount = 0;
 };
+
+// What a row shows, and the reason of its result, when the archive holds its link.
+inline constexpr char kAlreadyDownloaded[] = "Already downloaded";
+// The downloader's line for a link its archive holds.
+bool IsArchivedLine(const QString& line);
+// The archive of an output folder: "/out/Downloaded/.download-archive.txt".
+QString DefaultArchiveFile(const QString& outputFolder);
+// Appends the lines of rowArchive that archive lacks; false with *error when it cannot be written.
+bool MergeArchive(const QString& rowArchive, const QString& archive, QString* error);
+// "200K", "1.5M", "204800" (bytes; K and M are 1024 and 1024*1024) -> bytes per second; 0 when malformed.
+qint64 ParseRate(const QString& text);
+// "BROWSER[:PROFILE]" for a browser the downloader knows; empty otherwise (the reason in *error).
+QString CookieSpec(const QString& browser, const QString& profile, QString* error = nullptr);
+// A download command's rate: the argument after "--limit-rate" (and the command text) becomes bytes.
+void SetRateArgument(TDownloadCommand* command, qint64 bytes);
 
 // What "Update video downloader" tells: the downloader belongs to the system's packages.
 QString VideoDownloaderUpdateText();

@@ -68,6 +68,9 @@ QString DownloadJournalSettings(const TOptionsSnapshot& options, const TDownload
         { QStringLiteral("options"), SnapshotIniText(options) },
         { QStringLiteral("dashPairing"), choices.DashPairing },
         { QStringLiteral("convert"), choices.ConvertDownloaded },
+        { QStringLiteral("useArchive"), choices.UseArchive },
+        { QStringLiteral("archive"), choices.ArchiveFile },
+        { QStringLiteral("rateLimit"), double(choices.RateLimit) },
     };
     return QString::fromUtf8(QJsonDocument(settings).toJson(QJsonDocument::Compact));
 }
@@ -82,6 +85,9 @@ bool ReadDownloadJournalSettings(const QString& text, const TOptionsSnapshot& de
     *options = SnapshotFromIniText(settings.value(QStringLiteral("options")).toString(), defaults);
     choices->DashPairing = settings.value(QStringLiteral("dashPairing")).toBool(true);
     choices->ConvertDownloaded = settings.value(QStringLiteral("convert")).toBool(false);
+    choices->UseArchive = settings.value(QStringLiteral("useArchive")).toBool(true);
+    choices->ArchiveFile = settings.value(QStringLiteral("archive")).toString();
+    choices->RateLimit = qint64(settings.value(QStringLiteral("rateLimit")).toDouble(-1));
     return true;
 }
 

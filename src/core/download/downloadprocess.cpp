@@ -30,6 +30,7 @@ void TDownloadProcess::ResetValues()
     FStoppedByUser = false;
     FFailedRows.clear();
     FFailedRowList.clear();
+    FArchivedRows.clear();
     FProgress = 0;
     FCommandPercent = 0;
     ClearResults();
@@ -84,6 +85,7 @@ TStartStatus TDownloadProcess::Start()
     FStoppedByUser = false;
     FFailedRows.clear();
     FFailedRowList.clear();
+    FArchivedRows.clear();
     FProgress = 0;
     ClearResults();
     RunCommand(0);
@@ -91,12 +93,28 @@ TStartStatus TDownloadProcess::Start()
     return ProgramExists(FCommands.first()) ? TStartStatus::ssStarted : TStartStatus::ssProgramMissing;
 }
 
+bool TDownloadProcess::DownloadsLeft() const
+{
+    if (FEncoderStatus != TEncoderStatus::esEncoding)
+        return false;
+    for (qsizetype i = FCommandIndex; i < FCommands.size(); ++i) {
+        const TDownloadCommand& c = FCommands.at(i);
+        if ((c.Step == TDownloadStep::Download || c.Step == TDownloadStep::AudioDownload)
+            && !FFailedRows.contains(c.FileListIndex) && !FArchivedRows.contains(c.FileListIndex))
+            return true;
+    }
+    return false;
+}
+
 void TDownloadProcess::RunCommand(int index)
 {
+    FEncoderStatus = TEncoderStatus::esEncoding;
+    if (FPrepare)
+        FPrepare(&FCommands[index]);
     const TDownloadCommand& command = FCommands.at(index);
+    FArchived = false;
     FProcess->SetCommand(command.ProcessPath, command.Arguments, command.IdlePriority);
     FProcess->SetEnvironment(DownloaderEnvironment(command.UsesLogin ? FLogin : TUserPass()));
-    FEncoderStatus = TEncoderStatus::esEncoding;
     FConsoleOutput.clear();
     FCommandPercent = 0;
     FSourceSeconds = command.SourceFileName.isEmpty() ? QString() : ReadToolDuration(command.SourceFileName, command.ProcessPath).Seconds();
@@ -124,6 +142,8 @@ void TDownloadProcess::OnText(const QString& text, bool /*newLine*/)
     const TDownloadCommand* command = Current();
     if (!command || FStoppedByUser)
         return;
+    if (command->Step == TDownloadStep::Download && IsArchivedLine(text))
+        FArchived = true;
     const int percent = command->Step == TDownloadStep::Convert ? FFMpegPosition(text, FSourceSeconds).toInt()
                                                                 : DownloadPercentage(text);
     FCommandPercent = percent;
@@ -140,8 +160,10 @@ void TDownloadProcess::DeletePartialFiles(const TDownloadCommand& command)
 {
     if (!FDeleteUnfinished)
         return;
+    // The downloader's partial files stay: a later run continues them with a range request.
     for (const QString& path : command.PartialFiles)
-        DeleteFile(path);
+        if (!path.endsWith(QLatin1String(".part")))
+            DeleteFile(path);
 }
 
 void TDownloadProcess::OnTerminated(int exitCode, bool crashed)
@@ -178,6 +200,12 @@ void TDownloadProcess::OnTerminated(int exitCode, bool crashed)
         }
         DeletePartialFiles(*command);
         ReportItem({ row, QString(), TItemStatus::isFailed, text, QString() });
+    } else if (FArchived) {
+        // Nothing was fetched: the row's later steps would only work on a file that is not there.
+        FArchivedRows.insert(command->FileListIndex);
+        emit RowProgress(command->FileListIndex, QString::fromLatin1(kAlreadyDownloaded), 100);
+        emit LogLine(QStringLiteral("%1: %2").arg(QString::fromLatin1(kAlreadyDownloaded), command->Arguments.constLast()));
+        ReportItem({ command->FileListIndex, QString(), TItemStatus::isDone, QString::fromLatin1(kAlreadyDownloaded), QString() });
     } else {
         emit RowProgress(command->FileListIndex, QStringLiteral("Done"), 100);
         ReportRowIfDone(*command);
@@ -198,7 +226,8 @@ void TDownloadProcess::ReportRowIfDone(const TDownloadCommand& command)
 void TDownloadProcess::RunNext()
 {
     // The later steps of a failed row would only work on a missing or half file.
-    while (FCommandIndex < FCommands.size() && FFailedRows.contains(FCommands.at(FCommandIndex).FileListIndex)) {
+    while (FCommandIndex < FCommands.size() && (FFailedRows.contains(FCommands.at(FCommandIndex).FileListIndex)
+                                                 || FArchivedRows.contains(FCommands.at(FCommandIndex).FileListIndex))) {
         ++FCommandIndex;
         emit CommandFinished();
     }

@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QStringList>
 
+#include <functional>
+
 namespace durivo {
 
 class TConsoleRunner;
@@ -18,7 +20,10 @@ class TConsoleRunner;
 // the downloader's message when it gave one), the row's later commands are skipped, and the row's
 // unfinished files are deleted (unless SetDeleteUnfinished(false)). The other rows go on. A stop keeps
 // what the downloader wrote (its ".part" files too) so that a later run of the row continues from it;
-// only the half-written output of a stopped conversion, mux or extraction goes.
+// only the half-written output of a stopped conversion, mux or extraction goes. The downloader's ".part"
+// files stay on a failure too (a lost connection): the next run asks only for the rest. A download whose
+// link the archive holds settles its row as "Already downloaded" (done, nothing written); the row's
+// later commands are skipped.
 class TDownloadProcess : public TTaskRunner {
     Q_OBJECT
 public:
@@ -29,6 +34,10 @@ public:
     void SetLogin(const TUserPass& login) { FLogin = login; }
     void SetDeleteUnfinished(bool on) { FDeleteUnfinished = on; }
     void AddCommand(const TDownloadCommand& command);
+    // Called with each command right before it starts; it may change what the command runs with.
+    void SetPrepare(std::function<void(TDownloadCommand*)> prepare) { FPrepare = std::move(prepare); }
+    // A download of this queue runs or is still to run.
+    bool DownloadsLeft() const;
     // Starts command 0. Nothing happens when a process still runs or there are no commands; a missing
     // program of command 0 (ssProgramMissing) still runs and fails. Each row's result is reported when
     // it ends: failed at its first failing command, done after its last, stopped with the run.
@@ -77,6 +86,9 @@ private:
     bool FStoppedByUser = false;
     TUserPass FLogin;
     bool FDeleteUnfinished = true;
+    std::function<void(TDownloadCommand*)> FPrepare;
+    bool FArchived = false; // the running download's link is in the archive
+    QSet<int> FArchivedRows;
     QSet<int> FFailedRows;
     QList<int> FFailedRowList;
     int FCommandPercent = 0;

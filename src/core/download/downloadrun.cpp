@@ -33,6 +33,7 @@ bool TDownloadRun::Start(const QList<TDownloadItem>& items, const TDownloadRunOp
     FOptions = options;
     FOptions.ProcessCount = qBound(1, options.ProcessCount, int(FProcesses.size()));
     FCheck = {};
+    FArchivedRows.clear();
     ClearResults();
     FStopped = false;
     const QString out = options.OutputFolder;
@@ -80,6 +81,7 @@ bool TDownloadRun::Start(const QList<TDownloadItem>& items, const TDownloadRunOp
         TDownloadProcess* process = FProcesses.at(k);
         process->SetLogin(options.Login);
         process->SetDeleteUnfinished(options.DeleteUnfinished);
+        process->SetPrepare([this](TDownloadCommand* command) { PrepareCommand(command); });
         for (const TDownloadCommand& command : FPlan.Processes.at(k))
             process->AddCommand(command);
         ++FRunning;
@@ -88,6 +90,25 @@ bool TDownloadRun::Start(const QList<TDownloadItem>& items, const TDownloadRunOp
         if (!FPlan.Processes.at(k).isEmpty())
             FProcesses.at(k)->Start();
     return true;
+}
+
+void TDownloadRun::PrepareCommand(TDownloadCommand* command)
+{
+    const bool download = command->Step == TDownloadStep::Download || command->Step == TDownloadStep::AudioDownload;
+    if (download && FOptions.RateLimit > 0) {
+        // The queue of this command is among those counted.
+        const auto left = std::count_if(FProcesses.cbegin(), FProcesses.cend(),
+                                        [](const auto& p) { return p && p->DownloadsLeft(); });
+        SetRateArgument(command, qMax<qint64>(1, FOptions.RateLimit / qMax<qsizetype>(1, left)));
+    }
+    const int row = command->FileListIndex;
+    if (command->Step == TDownloadStep::Download && row >= 0 && row < FPlan.RowArchives.size()) {
+        // The row's downloader sees the archive as it is now, rows finished earlier in this run included.
+        const QString& copy = FPlan.RowArchives.at(row);
+        QFile::remove(copy);
+        if (QFileInfo::exists(FOptions.ArchiveFile) && !QFile::copy(FOptions.ArchiveFile, copy))
+            emit LogLine(QStringLiteral("Cannot read the download archive %1").arg(FOptions.ArchiveFile));
+    }
 }
 
 void TDownloadRun::Stop()
@@ -147,6 +168,13 @@ void TDownloadRun::DeleteRenameLists()
 {
     for (const TRenameList& list : std::as_const(FPlan.RenameLists))
         QFile::remove(list.Path);
+    for (const QString& copy : std::as_const(FPlan.RowArchives))
+        QFile::remove(copy);
+}
+
+QList<int> TDownloadRun::AlreadyDownloadedRows() const
+{
+    return FPlan.SkippedRows + FArchivedRows;
 }
 
 void TDownloadRun::ProcessFinished()
@@ -164,8 +192,15 @@ void TDownloadRun::RowEnded(const TItemResult& ended)
     if (FStatus != TEncoderStatus::esEncoding || ended.Item < 0 || ended.Item >= FPlan.RowNames.size())
         return;
     TItemResult result { ended.Item, FPlan.RowNames.at(ended.Item), ended.Status, ended.Reason, QString() };
-    if (result.Status == TItemStatus::isDone)
+    if (result.Status == TItemStatus::isDone && result.Reason == QLatin1String(kAlreadyDownloaded))
+        FArchivedRows << result.Item;
+    else if (result.Status == TItemStatus::isDone)
         FinishRow(&result);
+    if (result.Status == TItemStatus::isDone && result.Item < FPlan.RowArchives.size()) {
+        QString error;
+        if (!MergeArchive(FPlan.RowArchives.at(result.Item), FOptions.ArchiveFile, &error))
+            emit LogLine(QStringLiteral("Cannot record the download in the archive: ") + error);
+    }
     ReportItem(result);
 }
 

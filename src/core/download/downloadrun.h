@@ -13,8 +13,12 @@ namespace durivo {
 // A download run over the download queues: plans every row, starts the queues and follows them. When a
 // row's last command is done its outputs are checked under their unfinished names and only then moved
 // to their final names (never replacing a file); the row is then reported done with its final output.
-// A row already downloaded is reported done at the start. Finished(failures) counts the rows that
-// failed or whose outputs were missing, empty or cut short.
+// A row already downloaded is reported done at the start; one whose link the archive holds is reported
+// done with the reason "Already downloaded" and no output. Finished(failures) counts the rows that
+// failed or whose outputs were missing, empty or cut short. With an archive, a row's links are recorded
+// in it only once its files got their final names. A rate limit is the whole run's: each download
+// starts with the limit divided among the queues that still have downloads to run, so the running
+// downloads never take more than the limit together, and later ones get more as queues finish.
 class TDownloadRun : public TTaskRunner {
     Q_OBJECT
 public:
@@ -40,12 +44,15 @@ public:
     int Total() const { return FPlan.QueuedCount + int(FPlan.SkippedRows.size()); }
     const TOutputCheckResult& CheckResult() const { return FCheck; }
     QList<int> FailedRows() const;
+    // Rows not fetched because they were downloaded before (their file is there, or the archive holds them).
+    QList<int> AlreadyDownloadedRows() const;
 
 signals:
     void RowProgress(int row, const QString& text, int percent);
 
 private:
     void ProcessFinished();
+    void PrepareCommand(TDownloadCommand* command);
     void DeleteRenameLists();
     // A queue reported a row's end: a row done is checked and its files get their final names first.
     void RowEnded(const TItemResult& result);
@@ -65,6 +72,7 @@ private:
     bool FStopped = false;
     int FRunning = 0;
     TStartStatus FStartStatus = TStartStatus::ssNoJobs;
+    QList<int> FArchivedRows;
 };
 
 } // namespace durivo

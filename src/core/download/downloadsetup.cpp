@@ -30,6 +30,14 @@ TDownloadRunOptions MakeDownloadRunOptions(const TRunEnvironment& env, const TOp
     run.DeleteUnfinished = options.Settings.DeleteUnfinished;
     run.ProcessCount = options.Settings.DownloadCount;
     run.Conversion = DownloadConversion(options);
+    const TSettingsOptions& settings = options.Settings;
+    if (choices.UseArchive && !choices.ArchiveFile.isEmpty())
+        run.ArchiveFile = choices.ArchiveFile;
+    else if (choices.UseArchive && settings.DownloadArchive && !run.OutputFolder.isEmpty())
+        run.ArchiveFile = DefaultArchiveFile(run.OutputFolder);
+    run.RateLimit = choices.RateLimit >= 0 ? choices.RateLimit : qint64(qMax(0, settings.DownloadLimit)) * 1024;
+    run.CookiesFromBrowser = SettingsCookieSpec(settings);
+    run.Extras = { settings.EmbedMetadata, settings.EmbedThumbnail, settings.EmbedSubtitles, settings.SponsorBlock };
     return run;
 }
 
@@ -38,10 +46,21 @@ void SetUpLinkAdder(TLinkAdder* adder, const TRunEnvironment& env, const TSettin
 {
     adder->SetLogin(login);
     adder->SetDownloadImages(downloadImages);
+    adder->SetCookiesFromBrowser(SettingsCookieSpec(settings));
     adder->SetPreferredFormat(settings.DownloadFormat);
     adder->SetWatchPrefix(TIniFile(env.InfoFile())
                               .ReadString(QStringLiteral("options"), QStringLiteral("watchprefix"),
                                           QStringLiteral("https://www.youtube.com/watch?v=")));
+}
+
+} // namespace durivo
+
+namespace durivo {
+
+QString SettingsCookieSpec(const TSettingsOptions& settings)
+{
+    return settings.CookieBrowser.trimmed().isEmpty() ? QString()
+                                                      : CookieSpec(settings.CookieBrowser, settings.CookieProfile);
 }
 
 } // namespace durivo

@@ -17,10 +17,14 @@ struct TDownloadChoices {
     bool ConvertDownloaded = false;
     TUserPass Login;
     QString LogFolder; // empty: the run's command lines are not written
+    bool UseArchive = true; // false: no archive, whatever the settings say
+    QString ArchiveFile;    // an archive of its own; empty: the output folder's when the settings keep one
+    qint64 RateLimit = -1;  // bytes per second for the whole run; -1: the settings' limit
 };
 
 // The output folder without trailing separators, the environment's tools and temporary folder, and
-// the options' codecs (taken now: changing them during the run changes nothing queued).
+// the options' codecs (taken now: changing them during the run changes nothing queued), and the
+// downloader extras of the settings (archive, speed limit, browser cookies, embedding).
 TDownloadRunOptions MakeDownloadRunOptions(const TRunEnvironment& env, const TOptionsSnapshot& options,
                                            const TDownloadChoices& choices);
 
@@ -28,5 +32,7 @@ TDownloadRunOptions MakeDownloadRunOptions(const TRunEnvironment& env, const TOp
 // watch-page address (info.dat) that a playlist's bare ids are appended to.
 void SetUpLinkAdder(TLinkAdder* adder, const TRunEnvironment& env, const TSettingsOptions& settings,
                     const TUserPass& login, bool downloadImages);
+// The settings' browser cookies as the downloader's option value; empty when none (or an unknown browser).
+QString SettingsCookieSpec(const TSettingsOptions& settings);
 
 } // namespace durivo

@@ -1,8 +1,37 @@
 #include "linkadder.h"
 
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace durivo {
+
+TFoundLinks FindLinks(const QString& text)
+{
+    TFoundLinks found;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        if (line.trimmed().startsWith(QLatin1Char('#')))
+            continue;
+        for (const QString& word : line.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+            const QUrl url(word, QUrl::StrictMode);
+            const QString scheme = url.scheme().toLower();
+            if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty())
+                found.Links << word;
+            else
+                found.Refused << word + QStringLiteral(": only http and https links are downloaded");
+        }
+    }
+    return found;
+}
+
+TFoundLinks FindLinks(const QList<QUrl>& urls, const QString& text)
+{
+    if (urls.isEmpty())
+        return FindLinks(text);
+    QStringList lines;
+    for (const QUrl& url : urls)
+        lines << url.toString(QUrl::FullyEncoded);
+    return FindLinks(lines.join(QLatin1Char('\n')));
+}
 
 TLinkAdder::TLinkAdder(const QString& youtubedlPath, const QString& tempFolder, QObject* parent)
     : QObject(parent), FYoutubedlPath(youtubedlPath), FTempFolder(tempFolder)
@@ -64,6 +93,7 @@ void TLinkAdder::Next()
     FCurrentIsPlaylist = task.Playlist;
     FInspector = new TYouTubeVideoInfoExtractor(task.Link, FYoutubedlPath, FTempFolder, FLogin,
                                                 FDownloadImages && !task.Playlist, this);
+    FInspector->SetCookiesFromBrowser(FCookies);
     connect(FInspector, &TYouTubeVideoInfoExtractor::Changed, this, &TLinkAdder::Inspected);
     if (task.Playlist) {
         emit Busy(QStringLiteral("Extracting video links from playlist, this may take a while..."));

@@ -6,8 +6,20 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QUrl>
 
 namespace durivo {
+
+// Links found in text from anywhere (a drop, a paste of several lines, a text file): every line or
+// blank-separated word; lines starting with "#" are skipped. Only http and https links are taken; each
+// other text is refused with the reason.
+struct TFoundLinks {
+    QStringList Links;
+    QStringList Refused; // "text: reason"
+};
+TFoundLinks FindLinks(const QString& text);
+// The links of a dragged or pasted selection: its URL list (text/uri-list) when it has one, else its text.
+TFoundLinks FindLinks(const QList<QUrl>& urls, const QString& text);
 
 // Turns links and playlists into download entries, one inspection at a time, without blocking: the
 // window stays alive and Abort works at any moment (the running queries are stopped first).
@@ -19,6 +31,8 @@ public:
 
     void SetLogin(const TUserPass& login) { FLogin = login; }
     void SetDownloadImages(bool on) { FDownloadImages = on; }
+    // "BROWSER[:PROFILE]" whose cookies every query sends; empty: none.
+    void SetCookiesFromBrowser(const QString& spec) { FCookies = spec; }
     void SetPreferredFormat(const QString& text) { FPreferred = text; }
     // Put before a playlist entry that is a bare id.
     void SetWatchPrefix(const QString& prefix) { FWatchPrefix = prefix; }
@@ -54,6 +68,7 @@ private:
     QString FYoutubedlPath;
     QString FTempFolder;
     TUserPass FLogin;
+    QString FCookies;
     bool FDownloadImages = true;
     QString FPreferred;
     QString FWatchPrefix;

@@ -99,7 +99,10 @@ bool TYouTubeVideoInfoExtractor::LinkInspected() const
 
 void TYouTubeVideoInfoExtractor::Run(TConsoleRunner* runner, const QString& arguments)
 {
-    runner->SetCommandLine(arguments);
+    // The option names the browser and its profile; the cookies themselves stay in the browser's files.
+    runner->SetCommandLine(FCookies.isEmpty() ? arguments
+                                              : QStringLiteral(" --cookies-from-browser ") + QuoteArgument(FCookies)
+                                                    + arguments);
     runner->Run(); // a failed start still ends in Terminated
 }
 

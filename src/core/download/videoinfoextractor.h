@@ -40,6 +40,8 @@ public:
                                const TUserPass& UserPass, bool DownloadImg, QObject* parent = nullptr);
     ~TYouTubeVideoInfoExtractor() override;
 
+    // "BROWSER[:PROFILE]" whose cookies every query sends (before Start); empty: none.
+    void SetCookiesFromBrowser(const QString& spec) { FCookies = spec; }
     void Start();
     void Start2();
     void Start3();
@@ -102,6 +104,7 @@ private:
     QStringList FSubtitles;
     TLinkType FURLType = TLinkType::general;
     TUserPass FPass;
+    QString FCookies;
     bool FDownloadImg = true;
     QString FError;
 };

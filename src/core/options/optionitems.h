@@ -363,6 +363,19 @@ inline const QStringList ExistingOutputItems = { QStringLiteral("Add index"), QS
 inline constexpr int MinDownloadCount = 1;
 inline constexpr int MaxDownloadCount = 8;
 
+// "Limit download speed" for a whole run, in KB/s (0: no limit).
+inline constexpr int MaxDownloadLimit = 10 * 1024 * 1024;
+// "SponsorBlock segments:", index = sponsorblock.
+enum TSponsorBlock : int { sbOff = 0, sbMark = 1, sbRemove = 2 };
+inline const QStringList SponsorBlockItems = {
+    QStringLiteral("Leave them"), QStringLiteral("Mark them as chapters"), QStringLiteral("Remove them"),
+};
+// Browsers whose cookies the downloader reads, as it names them.
+inline const QStringList CookieBrowserItems = {
+    QStringLiteral("firefox"), QStringLiteral("chromium"), QStringLiteral("chrome"), QStringLiteral("brave"),
+    QStringLiteral("edge"), QStringLiteral("opera"), QStringLiteral("vivaldi"), QStringLiteral("safari"),
+};
+
 // ---- Helpers -----------------------------------------------------------------------------------
 
 // The index when it names an item of a list with `count` items, otherwise -1 (no selection).

@@ -222,6 +222,15 @@ const std::vector<TBinding<T>>& SettingsKeys()
         Bool<T>("options", "noimg", &T::NoThumbnails),
         Text<T>("options", "defaud", &T::DefaultAudioLanguage),
         Text<T>("options", "defsub", &T::DefaultSubtitleLanguage),
+        Bool<T>("options", "downloadarchive", &T::DownloadArchive),
+        Range<T>("options", "downloadlimit", &T::DownloadLimit, 0, MaxDownloadLimit),
+        Bool<T>("options", "downloadlimitmb", &T::DownloadLimitInMB),
+        Text<T>("options", "cookiebrowser", &T::CookieBrowser),
+        Text<T>("options", "cookieprofile", &T::CookieProfile),
+        Bool<T>("options", "embedmetadata", &T::EmbedMetadata),
+        Bool<T>("options", "embedthumbnail", &T::EmbedThumbnail),
+        Bool<T>("options", "embedsubtitles", &T::EmbedSubtitles),
+        Index<T>("options", "sponsorblock", &T::SponsorBlock, SponsorBlockItems.size()),
     };
     return keys;
 }

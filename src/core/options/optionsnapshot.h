@@ -137,6 +137,17 @@ struct TSettingsOptions {
     QString DefaultAudioLanguage = QStringLiteral("english;eng;en");    // options/defaud
     QString DefaultSubtitleLanguage = QStringLiteral("english;eng;en"); // options/defsub
 
+    // Downloader extras.
+    bool DownloadArchive = true;                   // options/downloadarchive  one archive per output folder
+    int DownloadLimit = 0;                         // options/downloadlimit    whole run, KB/s; 0 = no limit
+    bool DownloadLimitInMB = false;                // options/downloadlimitmb  shown in MB/s
+    QString CookieBrowser;                         // options/cookiebrowser    as yt-dlp names it; "" = none
+    QString CookieProfile;                         // options/cookieprofile    profile folder; "" = the default
+    bool EmbedMetadata = false;                    // options/embedmetadata    tags and chapters
+    bool EmbedThumbnail = false;                   // options/embedthumbnail
+    bool EmbedSubtitles = false;                   // options/embedsubtitles
+    int SponsorBlock = 0;                          // options/sponsorblock     SponsorBlockItems index
+
     QString LanguageText() const { return ItemText(LanguageItems, LangID); }
     QString AutoScaleText() const { return ItemText(AutoScaleItems, AutoScale); }
     int Processes() const { return ProcessNumber < 0 ? 1 : ProcessNumber + 1; }

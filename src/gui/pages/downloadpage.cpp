@@ -21,6 +21,14 @@
 #include "gui/videoaddingform.h"
 
 #include <QAbstractItemView>
+#include <QClipboard>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QShortcut>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -210,6 +218,11 @@ void TDownloadPage::BuildPage()
     BuildLinkRows(layout);
     BuildListRows(layout);
     Connect();
+    Host()->setAcceptDrops(true);
+    Host()->installEventFilter(this);
+    FLinkEdit->installEventFilter(this);
+    auto* paste = new QShortcut(QKeySequence::Paste, FVideoDownloaderList, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(paste, &QShortcut::activated, this, &TDownloadPage::PasteLinks);
 }
 
 void TDownloadPage::BuildLinkRows(QVBoxLayout* layout)
@@ -231,6 +244,8 @@ void TDownloadPage::BuildLinkRows(QVBoxLayout* layout)
     FAddLinkMenu->addAction(QStringLiteral("Add links in batch"));
     FAddLinkMenu->addAction(QStringLiteral("Add playlist/user"));
     FAddLinkMenu->addAction(QStringLiteral("Add playlists/users in batch"));
+    FAddLinkMenu->addAction(QStringLiteral("Paste links"));
+    FAddLinkMenu->addAction(QStringLiteral("Add links from a text file..."));
     FAddLinkBtn->setMenu(FAddLinkMenu);
     FClearLinksBtn = Button(QStringLiteral("Clear All"), "ClearLinksBtn");
     FPassBtn = Button(QStringLiteral("Password"), "PassBtn");
@@ -366,6 +381,16 @@ void TDownloadPage::AddLinkMenuClick(int item)
             AddLinks({text}, true);
         break;
     }
+    case 4:
+        PasteLinks();
+        break;
+    case 5: {
+        const QString path = QFileDialog::getOpenFileName(Frame()->FrameWindow(), QStringLiteral("Links"), QString(),
+                                                          QStringLiteral("Text files (*.txt);;All files (*)"));
+        if (!path.isEmpty())
+            AddLinksFromFile(path);
+        break;
+    }
     default:
         BatchAddForm()->Open(item == 1 ? TBatchAddForm::singlelink : TBatchAddForm::playlist);
         break;
@@ -390,6 +415,64 @@ void TDownloadPage::AddLinks(const QStringList& links, bool playlists)
         else
             FAdder->AddLinks(links);
     });
+}
+
+void TDownloadPage::AddFoundLinks(const TFoundLinks& found)
+{
+    if (!found.Refused.isEmpty()) {
+        for (const QString& line : found.Refused)
+            Frame()->AddToLog(0, QStringLiteral("Not added: ") + line);
+        ShowMessage(Frame()->FrameWindow(), QStringLiteral("Warning"),
+                    QStringLiteral("Not added:\n") + found.Refused.join(QLatin1Char('\n')), QMessageBox::Warning);
+    }
+    if (!found.Links.isEmpty())
+        AddLinks(found.Links, false);
+}
+
+void TDownloadPage::PasteLinks()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (data)
+        AddFoundLinks(FindLinks(data->urls(), data->text()));
+}
+
+void TDownloadPage::AddLinksFromFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ShowMessage(Frame()->FrameWindow(), QStringLiteral("Error"),
+                    QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()), QMessageBox::Critical);
+        return;
+    }
+    AddFoundLinks(FindLinks(QString::fromUtf8(file.readAll())));
+}
+
+bool TDownloadPage::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (watched == FLinkEdit && type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
+        // One line is the field's; several are links to add.
+        const QString text = QGuiApplication::clipboard()->text().trimmed();
+        if (!text.contains(QLatin1Char('\n')))
+            return false;
+        PasteLinks();
+        return true;
+    }
+    if (watched != Host() || IsBusy())
+        return TPageController::eventFilter(watched, event);
+    if (type == QEvent::DragEnter || type == QEvent::DragMove) {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (drag->mimeData()->hasUrls() || drag->mimeData()->hasText()) {
+            drag->acceptProposedAction();
+            return true;
+        }
+    } else if (type == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        drop->acceptProposedAction();
+        AddFoundLinks(FindLinks(drop->mimeData()->urls(), drop->mimeData()->text()));
+        return true;
+    }
+    return TPageController::eventFilter(watched, event);
 }
 
 void TDownloadPage::AddLink(const QString& link)

@@ -3,6 +3,7 @@
 
 #include "core/download/downloaditem.h"
 #include "core/download/downloadsetup.h"
+#include "core/download/linkadder.h"
 #include "core/options/optionitems.h"
 
 #include <QElapsedTimer>
@@ -79,6 +80,13 @@ public:
     void AddLinks(const QStringList& links, bool playlists);
     // Queues one link given on its own (the link field, "Add a link").
     void AddLink(const QString& link);
+    // Links from a drop, a paste of several lines or a text file: the http(s) links are queued as single
+    // videos, every other text is refused with the reason (one message for all).
+    void AddFoundLinks(const TFoundLinks& found);
+    // The clipboard's links ("Paste links", Ctrl+V on the list or the link field with several lines).
+    void PasteLinks();
+    // The links of a text file, one a line.
+    void AddLinksFromFile(const QString& path);
     // "Add links in batch" and "Add playlists/users in batch" (made on first use).
     TBatchAddForm* BatchAddForm();
     void StartDownloadBtnClick();
@@ -88,6 +96,8 @@ public:
 
 protected:
     QList<QPushButton*> CreateBottomButtons() override;
+    // Drops of links on the page; a paste of several lines into the link field.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void BuildPage() override;
 
 private:

@@ -6,7 +6,11 @@
 //   --list-subs           "Available subtitles for video: en, fr" (or "video has no subtitles")
 //   --write-thumbnail -o F  the thumbnail only, written to F
 //   --get-id              one line per playlist entry: its link, or its id when it has no link
-//   -f CODE -o T [--write-sub --sub-lang L]   the download, with "[download]  45.3% of ..." progress
+//   -f CODE -o T [--write-sub --sub-lang L]   the download, with "[download]  45.3% of ..." progress;
+//                         with it --download-archive FILE, --limit-rate RATE, --embed-metadata,
+//                         --embed-chapters, --embed-thumbnail, --embed-subs, --sponsorblock-mark CATS,
+//                         --sponsorblock-remove CATS
+//   --cookies-from-browser BROWSER[:PROFILE]  with any query or download: the browser's cookies
 //   -U                    says how the downloader is updated on this system; changes nothing
 //   --version
 // Links come after "--" and must be http or https. A login never travels in arguments: it is read from
@@ -24,6 +28,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -43,6 +48,8 @@ struct TOptions {
     QString SubLanguage;
     bool WriteSub = false;
     QStringList Links;
+    QStringList Cookies;  // "--cookies-from-browser" and its value, for every query
+    QStringList Download; // what only a download takes
 };
 
 struct TLogin {
@@ -52,6 +59,7 @@ struct TLogin {
 };
 
 TLogin GLogin;
+QStringList GCookies; // "--cookies-from-browser" and its value, or nothing
 
 void Print(const QString& line, FILE* stream = stdout)
 {
@@ -80,6 +88,45 @@ bool IsWebLink(const QString& link)
            && !url.host().isEmpty();
 }
 
+bool Matches(const QString& value, const char* pattern)
+{
+    return QRegularExpression(QRegularExpression::anchoredPattern(QLatin1String(pattern))).match(value).hasMatch();
+}
+
+// The option at i when it is one of the download extras or the cookies: how many arguments it took (0:
+// another option), -1 with *error when its value is refused.
+int DownloadOption(const QStringList& arguments, int i, TOptions& options, QString& error)
+{
+    static const QStringList kFlags = { "--embed-metadata", "--embed-chapters", "--embed-thumbnail", "--embed-subs" };
+    const QString& a = arguments.at(i);
+    if (kFlags.contains(a)) {
+        options.Download << a;
+        return 1;
+    }
+    static const QStringList kValued = { "--download-archive", "--limit-rate", "--sponsorblock-mark",
+                                         "--sponsorblock-remove", "--cookies-from-browser" };
+    if (!kValued.contains(a))
+        return 0;
+    if (i + 1 >= arguments.size()) {
+        error = a + QStringLiteral(" needs a value");
+        return -1;
+    }
+    const QString& value = arguments.at(i + 1);
+    bool fits = !value.isEmpty() && !value.startsWith(QLatin1Char('-'));
+    if (a == QLatin1String("--limit-rate"))
+        fits = Matches(value, "\\d+(\\.\\d+)?[KMG]?");
+    else if (a.startsWith(QLatin1String("--sponsorblock")))
+        fits = Matches(value, "-?[a-z_]+(,-?[a-z_]+)*");
+    else if (a == QLatin1String("--cookies-from-browser"))
+        fits = Matches(value.section(QLatin1Char(':'), 0, 0), "brave|chrome|chromium|edge|firefox|opera|safari|vivaldi");
+    if (!fits) {
+        error = QStringLiteral("%1: '%2' is not a value it takes").arg(a, value);
+        return -1;
+    }
+    (a == QLatin1String("--cookies-from-browser") ? options.Cookies : options.Download) << a << value;
+    return 2;
+}
+
 // Reads the classic options; false (with a message) for anything it does not know.
 bool ParseArguments(const QStringList& arguments, TOptions& options, QString& error)
 {
@@ -106,6 +153,13 @@ bool ParseArguments(const QStringList& arguments, TOptions& options, QString& er
         QString ignored;
         if (kIgnored.contains(a))
             continue;
+        const int taken = DownloadOption(arguments, i, options, error);
+        if (taken < 0)
+            return false;
+        if (taken > 0) {
+            i += taken - 1;
+            continue;
+        }
         if (kIgnoredWithValue.contains(a)) {
             if (!value(ignored))
                 return false;
@@ -176,6 +230,7 @@ TRun RunDownloader(const QStringList& arguments, bool live)
     QStringList all = { QStringLiteral("--ignore-config"), QStringLiteral("--no-colors") };
     if (GLogin.IsSet())
         all << QStringLiteral("--config-locations") << QStringLiteral("-");
+    all += GCookies;
     all += arguments;
 
     QProcess process;
@@ -459,6 +514,7 @@ int Download(const TOptions& options)
     };
     if (options.WriteSub && !options.SubLanguage.isEmpty())
         arguments << "--write-subs" << "--sub-langs" << options.SubLanguage;
+    arguments += options.Download;
     arguments << "--" << options.Links.first();
     return RunDownloader(arguments, true).ExitCode;
 }
@@ -476,6 +532,9 @@ int main(int argc, char** argv)
     QString error;
     if (!ParseArguments(app.arguments().mid(1), options, error))
         return Refuse(error);
+    GCookies = options.Cookies;
+    if (!options.Download.isEmpty() && options.Mode != TMode::Download)
+        return Refuse(options.Download.first() + QStringLiteral(" goes with a download only"));
     if (options.Mode == TMode::Update) {
         Print(QStringLiteral("The video downloader is yt-dlp from the system's packages. It is updated with the "
                              "system's package manager (for example: sudo apt update && sudo apt install --only-upgrade "
