@@ -80,12 +80,12 @@ std::optional<int> ApplyExtras(TCommandLine& cl, TSettingsOptions* settings, TDo
             return cl.UsageError(QStringLiteral("--limit-rate: give bytes per second, or a number with K or M."));
     }
     if (cl.IsSet(QStringLiteral("cookies-from-browser"))) {
-        const QString spec = cl.Value(QStringLiteral("cookies-from-browser"));
+        const QString cookies = cl.Value(QStringLiteral("cookies-from-browser"));
         QString error;
-        if (CookieSpec(spec.section(u':', 0, 0), spec.section(u':', 1), &error).isEmpty())
+        if (CookieOption(cookies.section(u':', 0, 0), cookies.section(u':', 1), &error).isEmpty())
             return cl.UsageError(error);
-        settings->CookieBrowser = spec.section(u':', 0, 0);
-        settings->CookieProfile = spec.section(u':', 1);
+        settings->CookieBrowser = cookies.section(u':', 0, 0);
+        settings->CookieProfile = cookies.section(u':', 1);
     }
     settings->EmbedMetadata |= cl.IsSet(QStringLiteral("embed-metadata"));
     settings->EmbedThumbnail |= cl.IsSet(QStringLiteral("embed-thumbnail"));

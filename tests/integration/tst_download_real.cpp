@@ -614,7 +614,7 @@ void TestDownloadReal::cookiesFromBrowserProfile()
     QTemporaryDir work;
     TLinkAdder adder(Adapter, work.path());
     adder.SetDownloadImages(false);
-    adder.SetCookiesFromBrowser(CookieSpec("firefox", profile.path()));
+    adder.SetCookiesFromBrowser(CookieOption("firefox", profile.path()));
     TAdderRecord record(adder);
     adder.AddLinks({ link });
     QVERIFY(record.Finished.wait(Timeout));
@@ -624,7 +624,7 @@ void TestDownloadReal::cookiesFromBrowserProfile()
     options.TempFolder = work.filePath("temp");
     QVERIFY(QDir().mkpath(options.TempFolder));
     options.LogFolder = work.filePath("logs");
-    options.CookiesFromBrowser = CookieSpec("firefox", profile.path());
+    options.CookiesFromBrowser = CookieOption("firefox", profile.path());
     options.ArchiveFile = DefaultArchiveFile(options.OutputFolder);
     TDownloadProcess process;
     TDownloadRun run({ &process });

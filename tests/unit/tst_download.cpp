@@ -104,8 +104,8 @@ private slots:
     void findLinks();
     void parseRate_data();
     void parseRate();
-    void cookieSpec_data();
-    void cookieSpec();
+    void cookieOption_data();
+    void cookieOption();
     void mergeArchive();
     void downloadItemJson();
     void downloadJournal();
@@ -686,7 +686,7 @@ void TestDownload::planArchiveRateCookies()
     options.ProcessCount = 2;
     options.ArchiveFile = DefaultArchiveFile("/out");
     options.RateLimit = 200 * 1024;
-    options.CookiesFromBrowser = CookieSpec("Firefox", "/home/u/my profile");
+    options.CookiesFromBrowser = CookieOption("Firefox", "/home/u/my profile");
     QCOMPARE(options.ArchiveFile, QStringLiteral("/out/Downloaded/.download-archive.txt"));
     QCOMPARE(options.CookiesFromBrowser, QStringLiteral("firefox:/home/u/my profile"));
     const TDownloadItem dash = Item("MP4, 1920X1080, DASH, VIDEO", "137");
@@ -766,25 +766,25 @@ void TestDownload::parseRate()
     QCOMPARE(ParseRate(text), bytes);
 }
 
-void TestDownload::cookieSpec_data()
+void TestDownload::cookieOption_data()
 {
     QTest::addColumn<QString>("browser");
     QTest::addColumn<QString>("profile");
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("option");
     QTest::newRow("browser only") << "Firefox" << "" << "firefox";
     QTest::newRow("with profile") << "chromium" << " /home/u/.config/chromium/Profile 1 " << "chromium:/home/u/.config/chromium/Profile 1";
     QTest::newRow("unknown browser") << "netscape" << "" << "";
     QTest::newRow("option-like") << "--exec" << "" << "";
 }
 
-void TestDownload::cookieSpec()
+void TestDownload::cookieOption()
 {
     QFETCH(QString, browser);
     QFETCH(QString, profile);
-    QFETCH(QString, spec);
+    QFETCH(QString, option);
     QString error;
-    QCOMPARE(CookieSpec(browser, profile, &error), spec);
-    QCOMPARE(error.isEmpty(), !spec.isEmpty());
+    QCOMPARE(CookieOption(browser, profile, &error), option);
+    QCOMPARE(error.isEmpty(), !option.isEmpty());
 }
 
 // A row's new archive lines reach the folder's archive once, and a failed write leaves it as it was.

@@ -147,7 +147,7 @@ qint64 ParseRate(const QString& text)
     return bytes >= 1 && bytes < 1e15 ? qint64(bytes) : 0;
 }
 
-QString CookieSpec(const QString& browser, const QString& profile, QString* error)
+QString CookieOption(const QString& browser, const QString& profile, QString* error)
 {
     const QString name = browser.trimmed().toLower();
     if (!CookieBrowserItems.contains(name)) {

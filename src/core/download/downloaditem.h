@@ -131,7 +131,7 @@ bool MergeArchive(const QString& rowArchive, const QString& archive, QString* er
 // "200K", "1.5M", "204800" (bytes; K and M are 1024 and 1024*1024) -> bytes per second; 0 when malformed.
 qint64 ParseRate(const QString& text);
 // "BROWSER[:PROFILE]" for a browser the downloader knows; empty otherwise (the reason in *error).
-QString CookieSpec(const QString& browser, const QString& profile, QString* error = nullptr);
+QString CookieOption(const QString& browser, const QString& profile, QString* error = nullptr);
 // A download command's rate: the argument after "--limit-rate" (and the command text) becomes bytes.
 void SetRateArgument(TDownloadCommand* command, qint64 bytes);
 

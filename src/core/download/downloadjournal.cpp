@@ -1,5 +1,6 @@
 #include "downloadjournal.h"
 
+#include "core/app/jsonstrings.h"
 #include "core/engine/journalrecorder.h"
 
 #include <QDir>
@@ -10,33 +11,16 @@
 
 namespace durivo {
 
-namespace {
-
-QJsonArray Strings(const QStringList& list)
-{
-    return QJsonArray::fromStringList(list);
-}
-
-QStringList Strings(const QJsonValue& value)
-{
-    QStringList list;
-    for (const QJsonValue& v : value.toArray())
-        list << v.toString();
-    return list;
-}
-
-} // namespace
-
 QJsonObject DownloadItemToJson(const TDownloadItem& item)
 {
     return QJsonObject {
         { QStringLiteral("link"), item.Link },
-        { QStringLiteral("formats"), Strings(item.Formats) },
+        { QStringLiteral("formats"), JsonStrings(item.Formats) },
         { QStringLiteral("format"), item.FormatIndex },
-        { QStringLiteral("codes"), Strings(item.FormatIntegers) },
-        { QStringLiteral("extensions"), Strings(item.OutputExtensions) },
+        { QStringLiteral("codes"), JsonStrings(item.FormatIntegers) },
+        { QStringLiteral("extensions"), JsonStrings(item.OutputExtensions) },
         { QStringLiteral("extension"), item.OutputExtensionIndex },
-        { QStringLiteral("subtitles"), Strings(item.Subtitles) },
+        { QStringLiteral("subtitles"), JsonStrings(item.Subtitles) },
         { QStringLiteral("subtitle"), item.SubIndex },
         { QStringLiteral("image"), item.ImagePath },
         { QStringLiteral("name"), item.OutputFileName },
@@ -48,12 +32,12 @@ TDownloadItem DownloadItemFromJson(const QJsonObject& object)
 {
     TDownloadItem item;
     item.Link = object.value(QStringLiteral("link")).toString();
-    item.Formats = Strings(object.value(QStringLiteral("formats")));
+    item.Formats = JsonStrings(object.value(QStringLiteral("formats")));
     item.FormatIndex = object.value(QStringLiteral("format")).toInt(-1);
-    item.FormatIntegers = Strings(object.value(QStringLiteral("codes")));
-    item.OutputExtensions = Strings(object.value(QStringLiteral("extensions")));
+    item.FormatIntegers = JsonStrings(object.value(QStringLiteral("codes")));
+    item.OutputExtensions = JsonStrings(object.value(QStringLiteral("extensions")));
     item.OutputExtensionIndex = object.value(QStringLiteral("extension")).toInt(0);
-    item.Subtitles = Strings(object.value(QStringLiteral("subtitles")));
+    item.Subtitles = JsonStrings(object.value(QStringLiteral("subtitles")));
     item.SubIndex = object.value(QStringLiteral("subtitle")).toInt(-1);
     item.ImagePath = object.value(QStringLiteral("image")).toString();
     // The name is one file name, whatever the file says.

@@ -36,7 +36,7 @@ TDownloadRunOptions MakeDownloadRunOptions(const TRunEnvironment& env, const TOp
     else if (choices.UseArchive && settings.DownloadArchive && !run.OutputFolder.isEmpty())
         run.ArchiveFile = DefaultArchiveFile(run.OutputFolder);
     run.RateLimit = choices.RateLimit >= 0 ? choices.RateLimit : qint64(qMax(0, settings.DownloadLimit)) * 1024;
-    run.CookiesFromBrowser = SettingsCookieSpec(settings);
+    run.CookiesFromBrowser = SettingsCookieOption(settings);
     run.Extras = { settings.EmbedMetadata, settings.EmbedThumbnail, settings.EmbedSubtitles, settings.SponsorBlock };
     return run;
 }
@@ -46,7 +46,7 @@ void SetUpLinkAdder(TLinkAdder* adder, const TRunEnvironment& env, const TSettin
 {
     adder->SetLogin(login);
     adder->SetDownloadImages(downloadImages);
-    adder->SetCookiesFromBrowser(SettingsCookieSpec(settings));
+    adder->SetCookiesFromBrowser(SettingsCookieOption(settings));
     adder->SetPreferredFormat(settings.DownloadFormat);
     adder->SetWatchPrefix(TIniFile(env.InfoFile())
                               .ReadString(QStringLiteral("options"), QStringLiteral("watchprefix"),
@@ -57,10 +57,10 @@ void SetUpLinkAdder(TLinkAdder* adder, const TRunEnvironment& env, const TSettin
 
 namespace durivo {
 
-QString SettingsCookieSpec(const TSettingsOptions& settings)
+QString SettingsCookieOption(const TSettingsOptions& settings)
 {
     return settings.CookieBrowser.trimmed().isEmpty() ? QString()
-                                                      : CookieSpec(settings.CookieBrowser, settings.CookieProfile);
+                                                      : CookieOption(settings.CookieBrowser, settings.CookieProfile);
 }
 
 } // namespace durivo

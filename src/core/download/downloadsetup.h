@@ -33,6 +33,6 @@ TDownloadRunOptions MakeDownloadRunOptions(const TRunEnvironment& env, const TOp
 void SetUpLinkAdder(TLinkAdder* adder, const TRunEnvironment& env, const TSettingsOptions& settings,
                     const TUserPass& login, bool downloadImages);
 // The settings' browser cookies as the downloader's option value; empty when none (or an unknown browser).
-QString SettingsCookieSpec(const TSettingsOptions& settings);
+QString SettingsCookieOption(const TSettingsOptions& settings);
 
 } // namespace durivo

@@ -32,7 +32,7 @@ public:
     void SetLogin(const TUserPass& login) { FLogin = login; }
     void SetDownloadImages(bool on) { FDownloadImages = on; }
     // "BROWSER[:PROFILE]" whose cookies every query sends; empty: none.
-    void SetCookiesFromBrowser(const QString& spec) { FCookies = spec; }
+    void SetCookiesFromBrowser(const QString& cookies) { FCookies = cookies; }
     void SetPreferredFormat(const QString& text) { FPreferred = text; }
     // Put before a playlist entry that is a bare id.
     void SetWatchPrefix(const QString& prefix) { FWatchPrefix = prefix; }

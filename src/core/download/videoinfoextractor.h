@@ -41,7 +41,7 @@ public:
     ~TYouTubeVideoInfoExtractor() override;
 
     // "BROWSER[:PROFILE]" whose cookies every query sends (before Start); empty: none.
-    void SetCookiesFromBrowser(const QString& spec) { FCookies = spec; }
+    void SetCookiesFromBrowser(const QString& cookies) { FCookies = cookies; }
     void Start();
     void Start2();
     void Start3();

@@ -1,5 +1,7 @@
 #include "manifest.h"
 
+#include "core/app/jsonstrings.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -163,29 +165,16 @@ bool JobTexts(const TEncodeJob& job, const TManifestPaths& planned, TManifestJob
     return ok;
 }
 
-QJsonArray ToArray(const QStringList& list)
-{
-    return QJsonArray::fromStringList(list);
-}
-
-QStringList FromArray(const QJsonValue& value)
-{
-    QStringList out;
-    for (const QJsonValue& v : value.toArray())
-        out << v.toString();
-    return out;
-}
-
 QJsonObject JobToJson(const TManifestJob& j)
 {
     QJsonObject o{{"program", j.Program}, {"tool", NameOf(kToolNames, j.Tool)},
-        {"type", NameOf(kTypeNames, j.ProcessType)}, {"arguments", ToArray(j.Arguments)},
+        {"type", NameOf(kTypeNames, j.ProcessType)}, {"arguments", JsonStrings(j.Arguments)},
         {"information", j.Information}, {"duration", j.Duration}, {"writes", j.Writes}, {"final", j.FinalFile}};
     if (j.IdlePriority)
         o.insert(QStringLiteral("idle"), true);
     if (!j.ListFile.isEmpty()) {
         o.insert(QStringLiteral("listFile"), j.ListFile);
-        o.insert(QStringLiteral("listLines"), ToArray(j.ListLines));
+        o.insert(QStringLiteral("listLines"), JsonStrings(j.ListLines));
     }
     return o;
 }
@@ -193,14 +182,14 @@ QJsonObject JobToJson(const TManifestJob& j)
 bool JobFromJson(const QJsonObject& o, TManifestJob* j)
 {
     j->Program = o.value(QLatin1String("program")).toString();
-    j->Arguments = FromArray(o.value(QLatin1String("arguments")));
+    j->Arguments = JsonStrings(o.value(QLatin1String("arguments")));
     j->IdlePriority = o.value(QLatin1String("idle")).toBool();
     j->Information = o.value(QLatin1String("information")).toString();
     j->Duration = o.value(QLatin1String("duration")).toInt();
     j->Writes = o.value(QLatin1String("writes")).toString();
     j->FinalFile = o.value(QLatin1String("final")).toString();
     j->ListFile = o.value(QLatin1String("listFile")).toString();
-    j->ListLines = FromArray(o.value(QLatin1String("listLines")));
+    j->ListLines = JsonStrings(o.value(QLatin1String("listLines")));
     return !j->Program.isEmpty() && o.value(QLatin1String("arguments")).isArray()
         && ValueOf(kToolNames, o.value(QLatin1String("tool")).toString(), &j->Tool)
         && ValueOf(kTypeNames, o.value(QLatin1String("type")).toString(), &j->ProcessType);
@@ -212,7 +201,7 @@ QJsonObject ItemToJson(const TManifestItem& item)
     for (const TManifestJob& j : item.Jobs)
         jobs << JobToJson(j);
     return {{"index", item.Index}, {"source", item.Source}, {"output", item.Output}, {"unfinished", item.Unfinished},
-        {"seconds", item.Seconds}, {"jobs", jobs}, {"temp", ToArray(item.TempFiles)}};
+        {"seconds", item.Seconds}, {"jobs", jobs}, {"temp", JsonStrings(item.TempFiles)}};
 }
 
 bool ItemFromJson(const QJsonObject& o, TManifestItem* item)
@@ -222,7 +211,7 @@ bool ItemFromJson(const QJsonObject& o, TManifestItem* item)
     item->Output = o.value(QLatin1String("output")).toString();
     item->Unfinished = o.value(QLatin1String("unfinished")).toString();
     item->Seconds = o.value(QLatin1String("seconds")).toInt();
-    item->TempFiles = FromArray(o.value(QLatin1String("temp")));
+    item->TempFiles = JsonStrings(o.value(QLatin1String("temp")));
     const QJsonArray jobs = o.value(QLatin1String("jobs")).toArray();
     for (const QJsonValue& v : jobs) {
         TManifestJob j;
